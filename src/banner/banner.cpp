@@ -1,0 +1,183 @@
+#include "banner.h"
+
+#include "glyphname.h"
+
+#include <utility>
+
+namespace {
+
+std::int16_t narrow(int value)
+{
+    return static_cast<std::int16_t>(value);
+}
+
+} // namespace
+
+Banner::Banner(BannerState &state, CellRow &row, FolderSource pictureFolder, TextPreparer prepareText)
+    : m_state(state)
+    , m_row(row)
+    , m_pictureFolder(std::move(pictureFolder))
+    , m_prepareText(std::move(prepareText))
+{}
+
+void Banner::ShowChar(std::int16_t cellNumber, std::int16_t charIndex)
+{
+    if (cellNumber < 1 || cellNumber > CellRow::CellCount || charIndex < 1)
+        return;
+    const QString &text = m_state.vantreltext;
+    const QStringView ch =
+        charIndex <= text.size() ? QStringView(text).sliced(charIndex - 1, 1) : QStringView();
+    const std::optional<QString> file = GlyphFileName(ch);
+    if (!file)
+        return;
+    m_row.setCellPicture(cellNumber - 1, m_pictureFolder() + *file);
+}
+
+bool Banner::BlankCell(int cellIndex)
+{
+    if (cellIndex < 0 || cellIndex >= CellRow::CellCount)
+        return false;
+    return m_row.setCellPicture(cellIndex, m_pictureFolder().append(BlankGlyph));
+}
+
+bool Banner::BlankRow()
+{
+    for (int i = 0; i < CellRow::CellCount; ++i) {
+        if (!BlankCell(i))
+            return false;
+    }
+    return true;
+}
+
+bool Banner::Tick()
+{
+    return textLength() >= LongTextLength ? StepLong() : StepShort();
+}
+
+bool Banner::StepLong()
+{
+    switch (m_state.mode) {
+    case BannerState::Entering:
+        EnterLong();
+        return true;
+    case BannerState::Crossing:
+        CrossLong();
+        return true;
+    case BannerState::Leaving:
+        return LeaveLong();
+    default:
+        return true;
+    }
+}
+
+bool Banner::StepShort()
+{
+    switch (m_state.mode) {
+    case BannerState::Entering:
+        EnterShort();
+        return true;
+    case BannerState::Crossing:
+        CrossShort();
+        return true;
+    case BannerState::Leaving:
+        return LeaveShort();
+    default:
+        return true;
+    }
+}
+
+// A failing blank inside a step leaves that cell as it was and the banner goes on, as a missing
+// character glyph does; only the blank at Start decides whether the banner can run at all.
+
+void Banner::EnterLong()
+{
+    const int last = CellRow::CellCount;
+    for (int k = m_state.position, j = 1; k <= last; ++k, ++j)
+        ShowChar(narrow(k), narrow(j));
+    m_state.position = narrow(m_state.position - 1);
+    if (m_state.position <= 0) {
+        m_state.mode = BannerState::Crossing;
+        m_state.position = 2;
+    }
+}
+
+void Banner::CrossLong()
+{
+    const int length = textLength();
+    for (int k = 1, j = m_state.position; k <= CellRow::CellCount; ++k, ++j)
+        ShowChar(narrow(k), narrow(j));
+    m_state.position = narrow(m_state.position + 1);
+    if (m_state.position >= length - 18) {
+        m_state.mode = BannerState::Leaving;
+        m_state.position = narrow(length - 18);
+    }
+}
+
+bool Banner::LeaveLong()
+{
+    const int length = textLength();
+    const int last = length - m_state.position + 1;
+    for (int k = 1, j = m_state.position; k <= last; ++k, ++j)
+        ShowChar(narrow(k), narrow(j));
+    BlankCell(last);
+    m_state.position = narrow(m_state.position + 1);
+    if (m_state.position >= length + 2)
+        return RestartCycle(LongTextLength);
+    return true;
+}
+
+void Banner::EnterShort()
+{
+    const int length = textLength();
+    const int first = CellRow::CellCount - m_state.position;
+    for (int k = 1; k <= first; ++k)
+        BlankCell(k - 1);
+    for (int k = first, j = 1; k <= CellRow::CellCount; ++k, ++j)
+        ShowChar(narrow(k), narrow(j));
+    m_state.position = narrow(m_state.position + 1);
+    if (m_state.position >= length) {
+        m_state.mode = BannerState::Crossing;
+        m_state.position = narrow(CellRow::CellCount - length);
+    }
+}
+
+void Banner::CrossShort()
+{
+    const int length = textLength();
+    const int last = m_state.position + length;
+    for (int k = m_state.position, j = 1; k <= last; ++k, ++j)
+        ShowChar(narrow(k), narrow(j));
+    for (int i = last; i <= CellRow::CellCount - 1; ++i)
+        BlankCell(i);
+    m_state.position = narrow(m_state.position - 1);
+    if (m_state.position == 0) {
+        m_state.mode = BannerState::Leaving;
+        m_state.position = 1;
+    }
+}
+
+bool Banner::LeaveShort()
+{
+    const int length = textLength();
+    const int last = length - m_state.position;
+    for (int k = 1, j = m_state.position + 1; k <= last; ++k, ++j)
+        ShowChar(narrow(k), narrow(j));
+    for (int k = std::max(last + 1, 1); k <= CellRow::CellCount; ++k)
+        BlankCell(k - 1);
+    m_state.position = narrow(m_state.position + 1);
+    if (m_state.position >= length)
+        return RestartCycle(0);
+    return true;
+}
+
+bool Banner::RestartCycle(std::int16_t startPosition)
+{
+    m_state.mode = BannerState::Entering;
+    m_state.position = startPosition;
+    return m_prepareText();
+}
+
+std::int16_t Banner::startPosition() const
+{
+    return textLength() >= LongTextLength ? narrow(LongTextLength) : 0;
+}

@@ -1,0 +1,67 @@
+#include "glyphname.h"
+
+namespace {
+
+// Punctuation with a glyph of its own (besides letters and digits).
+constexpr QStringView RecognisedPunctuation = u"!$,.?\"+-*=():^#@%&_|\\/[]{};><~'";
+// Punctuation whose file is named by the character itself.
+constexpr QStringView SelfNamedPunctuation = u"!$,+-=()^#@%&_[]{};~'";
+
+struct NamedGlyph
+{
+    char16_t ch;
+    QStringView file;
+};
+
+// Characters that cannot stand in a file name.
+constexpr NamedGlyph NamedGlyphs[] = {
+    {u'.', u"period.bmp"}, {u'?', u"question.bmp"}, {u'"', u"quote.bmp"},     {u'*', u"star.bmp"},
+    {u':', u"colon.bmp"},  {u'|', u"pipe.bmp"},     {u'\\', u"backslsh.bmp"}, {u'/', u"frwdslsh.bmp"},
+    {u'>', u"gt.bmp"},     {u'<', u"lt.bmp"},
+};
+
+bool isAsciiLower(char16_t c)
+{
+    return c >= u'a' && c <= u'z';
+}
+bool isAsciiUpper(char16_t c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+QString withExtension(QStringView prefix, QChar ch)
+{
+    QString name;
+    name.reserve(prefix.size() + 5);
+    name.append(prefix).append(ch).append(u".bmp");
+    return name;
+}
+
+bool isRecognised(char16_t lower)
+{
+    return isAsciiLower(lower) || isAsciiDigit(lower) || RecognisedPunctuation.contains(QChar(lower));
+}
+
+} // namespace
+
+std::optional<QString> GlyphFileName(QStringView ch)
+{
+    if (ch.size() != 1)
+        return BlankGlyph.toString();
+    const char16_t c = ch.front().unicode();
+    if (!isRecognised(QChar::toLower(c)))
+        return BlankGlyph.toString();
+    if (isAsciiLower(c))
+        return withExtension(u"_", ch.front());
+    if (isAsciiUpper(c) || isAsciiDigit(c) || SelfNamedPunctuation.contains(QChar(c)))
+        return withExtension(u"", ch.front());
+    for (const NamedGlyph &named : NamedGlyphs) {
+        if (named.ch == c)
+            return named.file.toString();
+    }
+    return std::nullopt;
+}

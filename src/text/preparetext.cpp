@@ -1,0 +1,94 @@
+#include "preparetext.h"
+
+#include "filechannel.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr qsizetype RowWidth = 20;
+
+// One left-to-right scan over the text as it stood when the scan began: each exact two-character
+// match is replaced and the scan resumes after the token in the original, so replacement text is
+// never searched again.
+template<typename Replacement>
+void ReplaceToken(QString &text, QStringView token, Replacement replacement)
+{
+    const qsizetype first = text.indexOf(token);
+    if (first < 0)
+        return;
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype from = 0;
+    for (qsizetype at = first; at >= 0; at = text.indexOf(token, from)) {
+        out.append(QStringView(text).sliced(from, at - from));
+        out.append(replacement());
+        from = at + token.size();
+    }
+    out.append(QStringView(text).sliced(from));
+    text = std::move(out);
+}
+
+} // namespace
+
+std::optional<QString> ReadSourceFile(const QString &path, qsizetype maxChars)
+{
+    FileChannel &channel = FileChannel::one();
+    channel.close();
+    if (!channel.open(path))
+        return std::nullopt;
+    ChannelGuard closeOnReturn;
+    return channel.readAll(maxChars);
+}
+
+void ExpandReturns(QString &text)
+{
+    const QString gap(RowWidth, u' ');
+    ReplaceToken(text, ReturnToken, [&gap] { return gap; });
+}
+
+QString FormatStamp(const QDateTime &when, QStringView format)
+{
+    // Fixed US forms, whatever the user's locale: month/day/year and the 12-hour clock.
+    const QLocale c = QLocale::c();
+    if (format == DateFormat)
+        return c.toString(when.date(), u"M/d/yyyy");
+    if (format == TimeFormat)
+        return c.toString(when.time(), u"h:mm AP");
+    return {};
+}
+
+void ExpandStamp(QString &text, QStringView token, QStringView format, const Clock &clock)
+{
+    ReplaceToken(text, token, [&] { return FormatStamp(clock(), format); });
+}
+
+bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantreltext)
+{
+    // Every expansion makes the text longer, so the first MaxTextLength characters of the result
+    // depend only on the source's first MaxTextLength + 1 (a token may straddle the cut).
+    constexpr qsizetype sourceLimit = MaxTextLength + 1;
+    QString text;
+    if (inputs.source == Source::File) {
+        std::optional<QString> content = ReadSourceFile(inputs.filePath, sourceLimit);
+        if (!content)
+            return false;
+        text = std::move(*content);
+    } else {
+        text = inputs.typedText.left(sourceLimit);
+    }
+    ExpandReturns(text);
+    ExpandStamp(text, DateToken, DateFormat, clock);
+    ExpandStamp(text, TimeToken, TimeFormat, clock);
+    text.truncate(MaxTextLength);
+    vantreltext = std::move(text);
+    return true;
+}
+
+QString TypedTextWithCrLf(const QString &plainText)
+{
+    QString text = plainText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+// The longest prepared text the banner can carry: its 16-bit pass counter runs up to
+// length + 2, which must stay within 32767.
+inline constexpr qsizetype MaxTextLength = 32765;
+
+inline constexpr QStringView ReturnToken = u"/n";
+inline constexpr QStringView DateToken = u"/d";
+inline constexpr QStringView TimeToken = u"/t";
+inline constexpr QStringView DateFormat = u"m/d/yyyy";
+inline constexpr QStringView TimeFormat = u"h:mm AM/PM";
+
+using Clock = std::function<QDateTime()>;
+
+enum class Source { File, Text };
+
+// What the main window's controls hold when a pass is prepared.
+struct TextInputs
+{
+    Source source = Source::Text;
+    QString typedText; // line breaks as CR LF
+    QString filePath;
+};
+
+// The whole file as 8-bit text, one character per byte, through the shared file channel, which is
+// closed again before this returns. At most maxChars characters when maxChars is not negative.
+// Nothing when the file cannot be opened or read.
+std::optional<QString> ReadSourceFile(const QString &path, qsizetype maxChars = -1);
+
+// Each "/n" present in the text becomes a row's width (20) of spaces.
+void ExpandReturns(QString &text);
+
+// Each token present in the text becomes the clock's reading, taken at that replacement and
+// formatted by one of DateFormat or TimeFormat.
+void ExpandStamp(QString &text, QStringView token, QStringView format, const Clock &clock);
+
+QString FormatStamp(const QDateTime &when, QStringView format);
+
+// Builds the text for one pass: taken from its source, tokens expanded (returns, dates, times),
+// and cut to MaxTextLength. Leaves vantreltext untouched and returns false when the source file
+// cannot be read.
+bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantreltext);
+
+// A text edit hands out lone LFs; the banner's text carries CR LF, as typed text always did.
+QString TypedTextWithCrLf(const QString &plainText);

@@ -1,0 +1,308 @@
+#include "banner.h"
+#include "fakerow.h"
+#include "glyphfolder.h"
+#include "picturerow.h"
+#include "preparetext.h"
+
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Drives the sequencer as the window does, with a text source that hands out one text per pass
+// (the last one repeats) and a row that records what each cell shows.
+struct Harness
+{
+    explicit Harness(QStringList passTexts)
+        : texts(std::move(passTexts))
+        , banner(
+              state, row, [] { return QStringLiteral("/g/"); }, [this] { return prepare(); })
+    {}
+
+    bool prepare()
+    {
+        if (failNextPrepare)
+            return false;
+        state.vantreltext = texts.at(qMin(prepared, texts.size() - 1));
+        ++prepared;
+        return true;
+    }
+
+    void start()
+    {
+        QVERIFY(prepare());
+        state.mode = BannerState::Entering;
+        QVERIFY(banner.BlankRow());
+        state.position = banner.startPosition();
+    }
+
+    // Ticks until the pass restarts and returns its frames, checking the invariants on the way.
+    QStringList runPass()
+    {
+        QStringList frames;
+        const int passes = prepared;
+        while (prepared == passes && frames.size() < 40000) {
+            banner.Tick();
+            frames.append(row.text());
+            if (state.mode < BannerState::Entering || state.mode > BannerState::Leaving)
+                qFatal("mode left the running range");
+        }
+        if (row.outOfRange != 0)
+            qFatal("a cell outside the row was drawn");
+        return frames;
+    }
+
+    QStringList texts;
+    int prepared = 0;
+    bool failNextPrepare = false;
+    BannerState state;
+    FakeRow row;
+    Banner banner;
+};
+
+QString spaces(int n)
+{
+    return QString(n, u' ');
+}
+
+QString letters(char16_t from, int count)
+{
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += QChar(char16_t(from + i));
+    return s;
+}
+
+} // namespace
+
+class TestSequencer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shortWorkedExample();
+    void longWorkedExample();
+    void framesPerPass_data();
+    void framesPerPass();
+    void twentyCharactersRepeatTheCrossingFrame();
+    void nineteenCharactersAreShort();
+    void textGrowingBetweenPasses();
+    void textShrinkingBetweenPasses();
+    void failedRestartAsksTheOwnerToStop();
+    void stoppedModeDrawsNothing();
+    void longestTextKeepsTheCounterInRange();
+    void realTimerDrivesAPassThroughRealFiles();
+};
+
+void TestSequencer::shortWorkedExample()
+{
+    Harness h({QStringLiteral("ABCDE")});
+    h.start();
+    const QStringList frames = h.runPass();
+    QCOMPARE(frames.size(), 24);
+    QCOMPARE(frames[0], spaces(19) + QStringLiteral("A"));
+    QCOMPARE(frames[1], spaces(18) + QStringLiteral("AB"));
+    QCOMPARE(frames[4], spaces(15) + QStringLiteral("ABCDE"));
+    QCOMPARE(frames[5], spaces(14) + QStringLiteral("ABCDE") + spaces(1));
+    QCOMPARE(frames[19], QStringLiteral("ABCDE") + spaces(15));
+    QCOMPARE(frames[20], QStringLiteral("BCDE") + spaces(16));
+    QCOMPARE(frames[23], QStringLiteral("E") + spaces(19));
+    QCOMPARE(h.state.mode, BannerState::Entering);
+    QCOMPARE(h.state.position, 0);
+    h.banner.Tick();
+    QCOMPARE(h.row.text(), spaces(19) + QStringLiteral("A"));
+}
+
+void TestSequencer::longWorkedExample()
+{
+    const QString text = letters(u'A', 25);
+    Harness h({text});
+    h.start();
+    QCOMPARE(h.state.position, 20);
+    const QStringList frames = h.runPass();
+    QCOMPARE(frames.size(), 45);
+    QCOMPARE(frames[0], spaces(19) + QStringLiteral("A"));
+    QCOMPARE(frames[19], text.left(20));
+    QCOMPARE(frames[20], text.mid(1, 20));
+    QCOMPARE(frames[24], text.mid(5, 20));
+    QCOMPARE(frames[25], text.mid(6) + spaces(1));
+    QCOMPARE(frames[43], QStringLiteral("Y") + spaces(19));
+    QCOMPARE(frames[44], spaces(20));
+    QCOMPARE(h.state.position, 20);
+}
+
+void TestSequencer::framesPerPass_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("empty") << 0 << 22;
+    QTest::newRow("one") << 1 << 21;
+    QTest::newRow("two") << 2 << 21;
+    QTest::newRow("five") << 5 << 24;
+    QTest::newRow("nineteen") << 19 << 38;
+    QTest::newRow("twenty") << 20 << 41;
+    QTest::newRow("twenty-one") << 21 << 41;
+    QTest::newRow("twenty-five") << 25 << 45;
+    QTest::newRow("one hundred") << 100 << 120;
+}
+
+void TestSequencer::framesPerPass()
+{
+    QFETCH(int, length);
+    QFETCH(int, frames);
+    Harness h({QString(length, u'x')});
+    h.start();
+    // Two passes: the second must match the first, starting from the row the first left.
+    const QStringList first = h.runPass();
+    QCOMPARE(first.size(), frames);
+    // Long passes end on an empty row; short ones on their last character in cell 1.
+    QCOMPARE(first.last(), length >= 2 && length < 20 ? QStringLiteral("x") + spaces(19) : spaces(20));
+    QCOMPARE(h.runPass(), first);
+}
+
+void TestSequencer::twentyCharactersRepeatTheCrossingFrame()
+{
+    Harness h({letters(u'A', 20)});
+    h.start();
+    const QStringList frames = h.runPass();
+    QCOMPARE(frames[20], letters(u'B', 19) + spaces(1));
+    QCOMPARE(frames[21], frames[20]);
+}
+
+void TestSequencer::nineteenCharactersAreShort()
+{
+    const QString text = letters(u'A', 19);
+    Harness h({text});
+    h.start();
+    QCOMPARE(h.state.position, 0);
+    const QStringList frames = h.runPass();
+    QCOMPARE(frames[18], spaces(1) + text);
+    QCOMPARE(frames[19], text + spaces(1));
+    QCOMPARE(frames[20], text.mid(1) + spaces(2));
+}
+
+void TestSequencer::textGrowingBetweenPasses()
+{
+    const QString longer = letters(u'A', 26) + QStringLiteral("abcd");
+    Harness h({QString(10, u'x'), longer});
+    h.start();
+    h.runPass();
+    QCOMPARE(h.state.position, 0);
+    QCOMPARE(h.state.vantreltext, longer);
+    h.banner.Tick();
+    QCOMPARE(h.row.text(), longer.mid(1, 20));
+    QCOMPARE(h.state.mode, BannerState::Crossing);
+    QCOMPARE(h.state.position, 2);
+    const QStringList rest = h.runPass();
+    QCOMPARE(rest.size(), 10 + 20); // crossing frames of a 30-character text, then leaving
+    QCOMPARE(rest.first(), longer.mid(1, 20));
+}
+
+void TestSequencer::textShrinkingBetweenPasses()
+{
+    Harness h({QString(30, u'x'), QStringLiteral("ABCDE")});
+    h.start();
+    h.runPass();
+    QCOMPARE(h.state.position, 20);
+    h.banner.Tick();
+    QCOMPARE(h.row.text(), QStringLiteral("BCDE") + spaces(16));
+    QCOMPARE(h.state.mode, BannerState::Crossing);
+    QCOMPARE(h.state.position, 15);
+    // Crossing redraws only from its position rightwards: the left keeps the entering frame's
+    // characters until the text passes over them.
+    h.banner.Tick();
+    QCOMPARE(h.row.text(), QStringLiteral("BCDE") + spaces(10) + QStringLiteral("ABCDE") + spaces(1));
+}
+
+void TestSequencer::failedRestartAsksTheOwnerToStop()
+{
+    Harness h({QStringLiteral("AB")});
+    h.start();
+    h.failNextPrepare = true;
+    int ticks = 0;
+    while (h.banner.Tick())
+        QVERIFY(++ticks < 100);
+    QCOMPARE(ticks + 1, 21);
+    QCOMPARE(h.state.vantreltext, QStringLiteral("AB"));
+}
+
+void TestSequencer::stoppedModeDrawsNothing()
+{
+    Harness h({QStringLiteral("ABC"), letters(u'A', 30)});
+    for (const QString &text : h.texts) {
+        h.state.vantreltext = text;
+        h.state.mode = BannerState::Stopped;
+        QVERIFY(h.banner.Tick());
+        QCOMPARE(h.row.loads, 0);
+    }
+}
+
+void TestSequencer::longestTextKeepsTheCounterInRange()
+{
+    const QString text(MaxTextLength, u'x');
+    Harness h({text});
+    h.start();
+    std::int16_t highest = 0;
+    int frames = 0;
+    while (h.prepared == 1) {
+        h.banner.Tick();
+        highest = std::max(highest, h.state.position);
+        ++frames;
+    }
+    QCOMPARE(frames, int(MaxTextLength) + 20);
+    QCOMPARE(int(highest), int(MaxTextLength) + 1); // L + 2 is reached on the restarting frame
+    QCOMPARE(h.row.outOfRange, 0);
+    QCOMPARE(h.row.text(), spaces(20));
+}
+
+// The pieces together: a 1 ms timer, the real row reading BMP files, frames as the model says.
+void TestSequencer::realTimerDrivesAPassThroughRealFiles()
+{
+    GlyphFolder folder;
+    BannerState state;
+    PictureRow row;
+    const TextInputs inputs{Source::Text, QStringLiteral("Hi!"), {}};
+    int passes = 0;
+    Banner banner(
+        state, row, [&] { return folder.path(); },
+        [&] {
+            ++passes;
+            return PrepareText(inputs, QDateTime::currentDateTime, state.vantreltext);
+        });
+    QVERIFY(banner.RestartCycle(0));
+    QVERIFY(banner.BlankRow());
+
+    auto rowNames = [&] {
+        QStringList names;
+        for (int i = 0; i < CellRow::CellCount; ++i)
+            names.append(folder.nameOf(row.picture(i)));
+        return names;
+    };
+    QList<QStringList> frames;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        QVERIFY(banner.Tick());
+        frames.append(rowNames());
+        if (passes == 2)
+            timer.stop();
+    });
+    timer.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!timer.isActive(), 5000);
+
+    QCOMPARE(frames.size(), 3 + 19);
+    QStringList expected(20, QStringLiteral("space.bmp"));
+    expected[19] = QStringLiteral("H.bmp");
+    QCOMPARE(frames.first(), expected);
+    expected[17] = QStringLiteral("H.bmp");
+    expected[18] = QStringLiteral("_i.bmp");
+    expected[19] = QStringLiteral("!.bmp");
+    QCOMPARE(frames[2], expected);
+    expected = QStringList(20, QStringLiteral("space.bmp"));
+    expected[0] = QStringLiteral("!.bmp");
+    QCOMPARE(frames.last(), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSequencer)
+#include "tst_sequencer.moc"

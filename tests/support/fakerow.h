@@ -1,0 +1,31 @@
+#pragma once
+
+#include "cellrow.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// A cell row that remembers which file each cell shows (by file name, without the folder) and
+// fails on demand for chosen file names.
+class FakeRow : public CellRow
+{
+public:
+    FakeRow();
+
+    bool setCellPicture(int cellIndex, const QString &path) override;
+
+    // The row as one string per cell: the file name shown, or "" for a cell never drawn.
+    QStringList cells() const { return m_cells; }
+    // The row as characters: a space for the blank glyph, the character for "A.bmp" and "_a.bmp",
+    // '?' for anything else and '-' for a cell never drawn.
+    QString text() const;
+
+    QSet<QString> missing; // file names that fail to load
+    int loads = 0;
+    int outOfRange = 0; // calls for a cell outside the row
+    QStringList paths;  // every path asked for, in order
+
+private:
+    QStringList m_cells;
+};
