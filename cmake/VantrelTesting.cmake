@@ -12,3 +12,15 @@ function(vantrel_add_test)
         set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
 endfunction()
+
+# vantrel_add_tests(LIBS <targets...> [LABELS <labels...>])
+#
+# Every tst_*.cpp beside the calling CMakeLists.txt becomes a test of its own.
+function(vantrel_add_tests)
+    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(source IN LISTS sources)
+        get_filename_component(name ${source} NAME_WE)
+        vantrel_add_test(NAME ${name} SOURCES ${source} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    endforeach()
+endfunction()

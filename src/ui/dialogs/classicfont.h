@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFont>
+
+// The program's captions are laid out for "MS Sans Serif". Where it is missing, the nearest sans
+// with the same widths stands in (Liberation Sans on Linux), then DejaVu Sans, which every Qt
+// system has, so the choice does not drift with whatever fonts happen to be installed.
+QFont ClassicFont(qreal pointSize, bool bold = true);
+
+// Bold 9.6 point, for buttons.
+QFont ButtonFont();
+// Bold 7.8 point, for labels and option buttons.
+QFont LabelFont();
+
+// Converts the layout unit (1440 twips to the inch) to logical pixels at 96 dpi, rounding.
+constexpr int Twips(int twips)
+{
+    return (twips + (twips >= 0 ? 7 : -7)) / 15;
+}
