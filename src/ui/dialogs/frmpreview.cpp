@@ -1,0 +1,47 @@
+#include "frmpreview.h"
+
+#include "classicfont.h"
+#include "filechannel.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+frmPreview::frmPreview(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , txtPreview(new QPlainTextEdit(this))
+    , cmdOK(new QPushButton(QStringLiteral("&OK"), this))
+{
+    setObjectName(QStringLiteral("frmPreview"));
+    txtPreview->setObjectName(QStringLiteral("txtPreview"));
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    setWindowTitle(QStringLiteral("Preview of"));
+    setFixedSize(Twips(6036), Twips(3192));
+
+    txtPreview->setGeometry(Twips(120), Twips(120), Twips(5772), Twips(2532));
+    txtPreview->setReadOnly(true);
+    txtPreview->setTabChangesFocus(true);
+
+    cmdOK->setGeometry(Twips(2447), Twips(2760), Twips(1215), Twips(375));
+    cmdOK->setFont(ButtonFont());
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void ShowPreview(QWidget *owner, const QString &path)
+{
+    FileChannel &channel = FileChannel::one();
+    channel.close();
+    if (!channel.open(path)) {
+        channel.close();
+        return;
+    }
+    // Whatever else reads a file while the dialog is open, the channel ends up closed.
+    ChannelGuard closeAfterDialog;
+
+    frmPreview dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Preview of ") + path);
+    if (const std::optional<QString> text = channel.readAll(PreviewLimit))
+        dialog.txtPreview->setPlainText(*text);
+    dialog.exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+// Shows a text file's contents as they stand on disk, tokens and all.
+class frmPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmPreview(QWidget *owner = nullptr);
+
+    QPlainTextEdit *txtPreview;
+    QPushButton *cmdOK;
+};
+
+// The preview holds at most this many characters, so that a huge file, or a device that never
+// ends, cannot exhaust memory.
+inline constexpr qsizetype PreviewLimit = qsizetype(1) << 20;
+
+// Opens path on the file channel and shows its raw text modally over owner; the channel is closed
+// once the dialog has closed. A path that cannot be opened shows nothing.
+void ShowPreview(QWidget *owner, const QString &path);

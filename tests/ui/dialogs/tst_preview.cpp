@@ -1,0 +1,215 @@
+#include "classicfont.h"
+#include "filechannel.h"
+#include "frmpreview.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the open preview showed, read while it was open.
+struct Seen
+{
+    bool shown = false;
+    QString caption;
+    QString text;
+    bool readOnly = false;
+    bool channelOpen = false;
+    QRect geometry;
+};
+
+Seen previewAndClose(QWidget *owner, const QString &path)
+{
+    Seen seen;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        seen.shown = true;
+        if (auto *dialog = qobject_cast<frmPreview *>(modal)) {
+            seen.caption = dialog->windowTitle();
+            seen.text = dialog->txtPreview->toPlainText();
+            seen.readOnly = dialog->txtPreview->isReadOnly();
+            seen.channelOpen = FileChannel::one().isOpen();
+            seen.geometry = dialog->frameGeometry();
+            dialog->cmdOK->click();
+        } else {
+            modal->close();
+        }
+    });
+    closer.start(0);
+    ShowPreview(owner, path);
+    return seen;
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void showsRawText_data();
+    void showsRawText();
+    void hugeFileIsCut();
+    void nothingToOpen_data();
+    void nothingToOpen();
+    void closesWhatWasOpen();
+
+    void layout_data();
+    void layout();
+    void window();
+    void centredOnOwner();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &bytes);
+    QTemporaryDir m_dir;
+};
+
+void TestPreview::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestPreview::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write test file");
+    return file.fileName();
+}
+
+void TestPreview::showsRawText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("date token") << QByteArray("/d") << u"/d"_s;
+    QTest::newRow("every token") << QByteArray("/n/t/d") << u"/n/t/d"_s;
+    QTest::newRow("two lines") << QByteArray("a\r\nb") << u"a\nb"_s;
+    QTest::newRow("8-bit character") << QByteArray("caf\xe9") << u"caf\u00e9"_s;
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void TestPreview::showsRawText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString path = writeFile(u"shown.txt"_s, bytes);
+
+    const Seen seen = previewAndClose(nullptr, path);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.caption, u"Preview of "_s + path);
+    QCOMPARE(seen.text, shown);
+    QVERIFY(seen.readOnly);
+    // The file stays open while the dialog shows it and is closed once the dialog has gone.
+    QVERIFY(seen.channelOpen);
+    QVERIFY(!FileChannel::one().isOpen());
+}
+
+void TestPreview::hugeFileIsCut()
+{
+    const QByteArray line = QByteArray(79, 'x') + '\n';
+    const QString path = writeFile(u"huge.txt"_s, line.repeated(PreviewLimit / line.size() + 10));
+
+    const Seen seen = previewAndClose(nullptr, path);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text.size(), PreviewLimit);
+    QVERIFY(!FileChannel::one().isOpen());
+}
+
+void TestPreview::nothingToOpen_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("empty path") << QString();
+    QTest::newRow("deleted file") << m_dir.filePath(u"deleted.txt"_s);
+    QTest::newRow("folder") << m_dir.path();
+}
+
+void TestPreview::nothingToOpen()
+{
+    QFETCH(QString, path);
+    if (path.endsWith(u"deleted.txt"_s))
+        QVERIFY(QFile::remove(writeFile(u"deleted.txt"_s, "gone")));
+
+    // Had a dialog opened, the closer would have found it while it was up.
+    const Seen seen = previewAndClose(nullptr, path);
+    QVERIFY(!seen.shown);
+    QVERIFY(!FileChannel::one().isOpen());
+}
+
+void TestPreview::closesWhatWasOpen()
+{
+    // Whatever another command left open is closed first, even when the preview then fails.
+    FileChannel &channel = FileChannel::one();
+    QVERIFY(channel.open(writeFile(u"left open.txt"_s, "x")));
+    const Seen seen = previewAndClose(nullptr, m_dir.filePath(u"absent.txt"_s));
+    QVERIFY(!seen.shown);
+    QVERIFY(!channel.isOpen());
+}
+
+void TestPreview::layout_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("txtPreview") << u"txtPreview"_s << QRect(120, 120, 5772, 2532) << QString();
+    QTest::newRow("cmdOK") << u"cmdOK"_s << QRect(2447, 2760, 1215, 375) << u"&OK"_s;
+}
+
+void TestPreview::layout()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, twips);
+    QFETCH(QString, caption);
+
+    frmPreview dialog;
+    auto *widget = dialog.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(),
+             QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
+    if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->font(), ButtonFont());
+    }
+}
+
+void TestPreview::window()
+{
+    frmPreview dialog;
+    QCOMPARE(dialog.windowTitle(), u"Preview of"_s);
+    QCOMPARE(dialog.minimumSize(), QSize(Twips(6036), Twips(3192)));
+    QCOMPARE(dialog.maximumSize(), dialog.minimumSize());
+    QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
+    QVERIFY(dialog.cmdOK->isDefault());
+}
+
+void TestPreview::centredOnOwner()
+{
+    QWidget owner;
+    owner.setGeometry(60, 80, 600, 400);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+    const Seen seen = previewAndClose(&owner, writeFile(u"centred.txt"_s, "x"));
+    QVERIFY(seen.shown);
+    const QPoint offset = seen.geometry.center() - owner.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(u"%1,%2"_s.arg(offset.x()).arg(offset.y())));
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
