@@ -1,0 +1,84 @@
+#include "frmedittext.h"
+
+#include "classicfont.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+void PlaceTwips(QWidget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+} // namespace
+
+frmEditText::frmEditText(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , lblOld(new QLabel(QStringLiteral("&Old Text:"), this))
+    , txtOld(new QPlainTextEdit(this))
+    , lblNew(new QLabel(QStringLiteral("&New Text:"), this))
+    , txtNew(new QPlainTextEdit(this))
+    , cmdOK(new QPushButton(QStringLiteral("O&K"), this))
+    , cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this))
+    , Label1(new QLabel(
+          QStringLiteral("Tips: Type /n for a full return. Type /t for the time. Type /d for the date."),
+          this))
+{
+    setObjectName(QStringLiteral("frmEditText"));
+    lblOld->setObjectName(QStringLiteral("lblOld"));
+    txtOld->setObjectName(QStringLiteral("txtOld"));
+    lblNew->setObjectName(QStringLiteral("lblNew"));
+    txtNew->setObjectName(QStringLiteral("txtNew"));
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    setWindowTitle(QStringLiteral("Edit Text"));
+    setFixedSize(Twips(6036), Twips(3312));
+
+    PlaceTwips(lblOld, 0, 0, 852, 252);
+    PlaceTwips(txtOld, 0, 240, 4572, 1332);
+    PlaceTwips(lblNew, 0, 1680, 852, 252);
+    PlaceTwips(txtNew, 0, 1920, 4572, 1332);
+    PlaceTwips(cmdOK, 4680, 120, 1215, 375);
+    PlaceTwips(cmdCancel, 4680, 600, 1215, 375);
+    PlaceTwips(Label1, 4680, 1080, 1332, 972);
+
+    for (QLabel *label : {lblOld, lblNew, Label1})
+        label->setFont(LabelFont());
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblOld->setBuddy(txtOld);
+    lblNew->setBuddy(txtNew);
+
+    txtOld->setReadOnly(true);
+    for (QPlainTextEdit *box : {txtOld, txtNew})
+        box->setTabChangesFocus(true);
+
+    // Neither button may take Enter: in the new text it starts a line.
+    for (QPushButton *button : {cmdOK, cmdCancel}) {
+        button->setFont(ButtonFont());
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(txtOld, txtNew);
+    setTabOrder(txtNew, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+}
+
+std::optional<QString> EditText(QWidget *owner, const QString &text)
+{
+    frmEditText dialog(owner);
+    dialog.txtOld->setPlainText(text);
+    dialog.txtNew->setPlainText(text);
+    dialog.txtNew->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.txtNew->toPlainText();
+}
