@@ -13,6 +13,16 @@ void PlaceTwips(QWidget *widget, int left, int top, int width, int height)
     widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
 }
 
+// Qt may wrap a line after a slash, which would split a token such as "/d" across two lines;
+// a word joiner after each slash keeps the tokens whole, so the tips wrap only at spaces.
+QString TipsText()
+{
+    QString text =
+        QStringLiteral("Tips: Type /n for a full return. Type /t for the time. Type /d for the date.");
+    text.replace(u'/', QStringLiteral("/\u2060"));
+    return text;
+}
+
 } // namespace
 
 frmEditText::frmEditText(QWidget *owner)
@@ -24,9 +34,7 @@ frmEditText::frmEditText(QWidget *owner)
     , txtNew(new QPlainTextEdit(this))
     , cmdOK(new QPushButton(QStringLiteral("O&K"), this))
     , cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this))
-    , Label1(new QLabel(
-          QStringLiteral("Tips: Type /n for a full return. Type /t for the time. Type /d for the date."),
-          this))
+    , Label1(new QLabel(TipsText(), this))
 {
     setObjectName(QStringLiteral("frmEditText"));
     lblOld->setObjectName(QStringLiteral("lblOld"));

@@ -226,7 +226,8 @@ void TestEditText::layout()
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     } else if (auto *label = qobject_cast<QLabel *>(widget)) {
-        QCOMPARE(label->text(), caption);
+        // Word joiners may keep the tips' tokens whole; they show as nothing.
+        QCOMPARE(label->text().remove(QChar(0x2060)), caption);
         QCOMPARE(label->font(), font);
     }
 }
