@@ -62,6 +62,7 @@ private Q_SLOTS:
 
     void showsRawText_data();
     void showsRawText();
+    void enterCloses();
     void hugeFileIsCut();
     void nothingToOpen_data();
     void nothingToOpen();
@@ -116,6 +117,26 @@ void TestPreview::showsRawText()
     // The file stays open while the dialog shows it and is closed once the dialog has gone.
     QVERIFY(seen.channelOpen);
     QVERIFY(!FileChannel::one().isOpen());
+}
+
+void TestPreview::enterCloses()
+{
+    bool closed = false;
+    QTimer driver;
+    driver.setSingleShot(true);
+    connect(&driver, &QTimer::timeout, this, [&closed] {
+        auto *dialog = qobject_cast<frmPreview *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // The read-only box leaves Enter to the default button, wherever the focus is.
+        QTest::keyClick(dialog->txtPreview, Qt::Key_Return);
+        closed = !dialog->isVisible();
+        if (!closed)
+            dialog->reject();
+    });
+    driver.start(0);
+    ShowPreview(nullptr, writeFile(u"enter.txt"_s, "text"));
+    QVERIFY(closed);
 }
 
 void TestPreview::hugeFileIsCut()
