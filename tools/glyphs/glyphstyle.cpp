@@ -1,0 +1,191 @@
+#include "glyphstyle.h"
+
+#include "glyphset.h"
+#include "ledfont.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+struct Preset
+{
+    QStringView name;
+    QRgb rgb;
+};
+
+constexpr Preset Presets[] = {
+    {u"amber", 0xffb000},
+    {u"red", 0xff2a1a},
+    {u"green", 0x3cf03c},
+    {u"white", 0xffffff},
+};
+
+// Five lit columns and one that stays dark, so that neighbouring cells read as separate characters.
+constexpr int LedColumns = LedBitmap::Columns + 1;
+constexpr int LedRows = LedBitmap::Rows;
+// How much of the lit colour an unlit dot shows.
+constexpr qreal UnlitShare = 0.18;
+
+struct LedGrid
+{
+    int pitch = 0;
+    int dot = 0;
+    QPoint origin;
+};
+
+int dotFor(int pitch)
+{
+    return std::max(1, (2 * pitch + 1) / 3);
+}
+
+// Dots as large as the picture allows, the grid centred; the last column and row need no gap after
+// them. Pitch 0 means the grid does not fit.
+LedGrid ledGrid(QSize size)
+{
+    LedGrid grid;
+    for (int pitch = 1;; ++pitch) {
+        const int dot = dotFor(pitch);
+        const QSize extent((LedColumns - 1) * pitch + dot, (LedRows - 1) * pitch + dot);
+        if (extent.width() > size.width() || extent.height() > size.height())
+            break;
+        grid.pitch = pitch;
+        grid.dot = dot;
+        grid.origin = QPoint((size.width() - extent.width()) / 2, (size.height() - extent.height()) / 2);
+    }
+    return grid;
+}
+
+QColor mix(const QColor &from, const QColor &to, qreal share)
+{
+    const auto channel = [share](int a, int b) { return qRound(a + (b - a) * share); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                  channel(from.blue(), to.blue()));
+}
+
+void drawLed(QImage &picture, const GlyphStyle &style, QChar ch)
+{
+    const LedGrid grid = ledGrid(style.size);
+    if (grid.pitch == 0)
+        return;
+    const std::optional<LedBitmap> dots = LedGlyph(ch.unicode());
+    const QColor unlit = mix(style.background, style.foreground, UnlitShare);
+
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    // Below four pixels a round dot is only a smudge; square dots stay crisp.
+    const bool round = grid.dot >= 4;
+    painter.setRenderHint(QPainter::Antialiasing, round);
+    for (int row = 0; row < LedRows; ++row) {
+        for (int column = 0; column < LedColumns; ++column) {
+            const bool lit = dots && column < LedBitmap::Columns && dots->lit(column, row);
+            const QRect rect(grid.origin + QPoint(column, row) * grid.pitch, QSize(grid.dot, grid.dot));
+            painter.setBrush(lit ? style.foreground : unlit);
+            if (round)
+                painter.drawEllipse(rect);
+            else
+                painter.drawRect(rect);
+        }
+    }
+}
+
+// The ink of the whole set, relative to the baseline: where its highest character starts and its
+// lowest ends, and how wide its widest one is.
+struct SetInk
+{
+    int top = 0;
+    int bottom = 0;
+    int width = 0;
+};
+
+SetInk setInk(const QFontMetrics &metrics)
+{
+    SetInk ink;
+    for (const GlyphEntry &entry : GlyphSetEntries()) {
+        const QRect rect = metrics.boundingRect(entry.ch);
+        if (rect.isEmpty())
+            continue;
+        ink.top = std::min(ink.top, rect.top());
+        ink.bottom = std::max(ink.bottom, rect.bottom());
+        ink.width = std::max(ink.width, rect.width());
+    }
+    return ink;
+}
+
+// One baseline for every character: the set's ink, from its tallest to its deepest, centred.
+int baselineFor(const SetInk &ink, int height)
+{
+    return (height - (ink.bottom - ink.top + 1)) / 2 - ink.top;
+}
+
+void drawFont(QImage &picture, const GlyphStyle &style, QChar ch)
+{
+    const QFontMetrics metrics(style.font);
+    const QRect ink = metrics.boundingRect(ch);
+    if (ink.isEmpty())
+        return;
+    QPainter painter(&picture);
+    painter.setFont(style.font);
+    painter.setPen(style.foreground);
+    const int x = (style.size.width() - ink.width()) / 2 - ink.left();
+    painter.drawText(QPoint(x, baselineFor(setInk(metrics), style.size.height())), QString(ch));
+}
+
+} // namespace
+
+std::optional<QColor> ParseColour(QStringView text)
+{
+    for (const Preset &preset : Presets) {
+        if (text.compare(preset.name, Qt::CaseInsensitive) == 0)
+            return QColor(preset.rgb);
+    }
+    if (text.size() != 7 || !text.startsWith(u'#'))
+        return std::nullopt;
+    bool ok = false;
+    const uint rgb = text.mid(1).toUInt(&ok, 16);
+    // toUInt accepts a sign or spaces; only six hex digits are a colour.
+    const bool hexOnly = std::all_of(text.begin() + 1, text.end(), [](QChar c) {
+        return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+    });
+    if (!ok || !hexOnly)
+        return std::nullopt;
+    return QColor(QRgb(rgb));
+}
+
+QStringList ColourPresetNames()
+{
+    QStringList names;
+    for (const Preset &preset : Presets)
+        names.append(preset.name.toString());
+    return names;
+}
+
+QSize MinimumLedSize()
+{
+    return QSize(LedColumns, LedRows);
+}
+
+std::optional<QFont> FitFont(QFont font, QSize size)
+{
+    // The ink of a set is seldom taller than its pixel size, but can be: start well above.
+    for (int pixels = 2 * size.height(); pixels > 0; --pixels) {
+        font.setPixelSize(pixels);
+        const SetInk ink = setInk(QFontMetrics(font));
+        if (ink.width <= size.width() && ink.bottom - ink.top + 1 <= size.height())
+            return font;
+    }
+    return std::nullopt;
+}
+
+QImage DrawGlyph(const GlyphStyle &style, QChar ch)
+{
+    QImage picture(style.size, QImage::Format_RGB32);
+    picture.fill(style.background);
+    if (style.kind == GlyphStyle::Kind::Led)
+        drawLed(picture, style, ch);
+    else
+        drawFont(picture, style, ch);
+    return picture;
+}
