@@ -31,13 +31,15 @@ QImage drawIcon(int size)
     const QRectF plate(margin / 2, margin / 2, size - margin, size - margin);
     QPainterPath path;
     path.addRoundedRect(plate, size * 0.18, size * 0.18);
-    painter.fillPath(path, QColor(0x1e, 0x1e, 0x22));
+    const QColor plateColour(0x1e, 0x1e, 0x22);
+    painter.fillPath(path, plateColour);
     painter.setPen(QPen(QColor(0x46, 0x46, 0x50), std::max(1.0, size / 64.0)));
     painter.drawPath(path);
 
     const GlyphStyle style;
     const int pitch = std::max(2, int((size - 2 * margin) * 0.85 / GridColumns));
-    const int dot = std::max(1, qRound(pitch * 0.7));
+    // At the smallest size single-pixel dots only speckle; touching ones draw the V as strokes.
+    const int dot = pitch == 2 ? 2 : qRound(pitch * 0.7);
     const int extent = (GridColumns - 1) * pitch + dot;
     const int left = (size - extent) / 2;
     const int top = (size - ((GridRows - 1) * pitch + dot)) / 2;
