@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dirlistbox.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+class Settings;
+
+// The picture folder chooser. OK writes the open folder, in its stored form, into the owner's
+// `txtPicPath` and into the setting; Cancel changes nothing. The caller reads the field afterwards:
+//
+//     frmPicPath dialog(*txtPicPath, m_settings, this);
+//     dialog.exec();
+class frmPicPath : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner);
+
+    DirListBox *Dir1;
+    QPushButton *cmdOK;
+    QPushButton *cmdCancel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    QLineEdit &m_txtPicPath;
+    Settings &m_settings;
+};
