@@ -39,10 +39,12 @@ set(CPACK_PACKAGE_VENDOR "Vantrel developers")
 set(CPACK_PACKAGE_CONTACT "Vantrel developers <vantrel@example.org>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantrel developers <vantrel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vantrel shows a line of text, typed in or read from a file, as a banner that scrolls across a row of "
-    "twenty picture cells, each character drawn from a bitmap glyph file. It comes with an amber dot-matrix "
-    "glyph set and vantrel-glyphs, a tool that draws further sets in other colours or from any installed font.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Vantrel shows a line of text, typed in or read from a file, as a banner\n"
+    "that scrolls across a row of twenty picture cells, each character drawn\n"
+    "from a bitmap glyph file. It comes with an amber dot-matrix glyph set and\n"
+    "vantrel-glyphs, a tool that draws further sets in other colours or from\n"
+    "any installed font.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies come from the libraries the binaries link (dpkg-shlibdeps, from dpkg-dev).
