@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QRect>
 
 // The program's captions are laid out for "MS Sans Serif". Where it is missing, the nearest sans
 // with the same widths stands in (Liberation Sans on Linux), then DejaVu Sans, which every Qt
@@ -16,4 +17,10 @@ QFont LabelFont();
 constexpr int Twips(int twips)
 {
     return (twips + (twips >= 0 ? 7 : -7)) / 15;
+}
+
+// A control's rectangle given in twips, in logical pixels.
+constexpr QRect TwipsRect(int left, int top, int width, int height)
+{
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }

@@ -1,29 +1,12 @@
 #include "frmedittext.h"
 
+#include "captions.h"
 #include "classicfont.h"
+#include "wraplabel.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-namespace {
-
-void PlaceTwips(QWidget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
-}
-
-// Qt may wrap a line after a slash, which would split a token such as "/d" across two lines;
-// a word joiner after each slash keeps the tokens whole, so the tips wrap only at spaces.
-QString TipsText()
-{
-    QString text =
-        QStringLiteral("Tips: Type /n for a full return. Type /t for the time. Type /d for the date.");
-    text.replace(u'/', QStringLiteral("/\u2060"));
-    return text;
-}
-
-} // namespace
 
 frmEditText::frmEditText(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -34,7 +17,7 @@ frmEditText::frmEditText(QWidget *owner)
     , txtNew(new QPlainTextEdit(this))
     , cmdOK(new QPushButton(QStringLiteral("O&K"), this))
     , cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this))
-    , Label1(new QLabel(TipsText(), this))
+    , Label1(new WrapLabel(TipsCaption(), this))
 {
     setObjectName(QStringLiteral("frmEditText"));
     lblOld->setObjectName(QStringLiteral("lblOld"));
@@ -47,18 +30,16 @@ frmEditText::frmEditText(QWidget *owner)
     setWindowTitle(QStringLiteral("Edit Text"));
     setFixedSize(Twips(6036), Twips(3312));
 
-    PlaceTwips(lblOld, 0, 0, 852, 252);
-    PlaceTwips(txtOld, 0, 240, 4572, 1332);
-    PlaceTwips(lblNew, 0, 1680, 852, 252);
-    PlaceTwips(txtNew, 0, 1920, 4572, 1332);
-    PlaceTwips(cmdOK, 4680, 120, 1215, 375);
-    PlaceTwips(cmdCancel, 4680, 600, 1215, 375);
-    PlaceTwips(Label1, 4680, 1080, 1332, 972);
+    lblOld->setGeometry(TwipsRect(0, 0, 852, 252));
+    txtOld->setGeometry(TwipsRect(0, 240, 4572, 1332));
+    lblNew->setGeometry(TwipsRect(0, 1680, 852, 252));
+    txtNew->setGeometry(TwipsRect(0, 1920, 4572, 1332));
+    cmdOK->setGeometry(TwipsRect(4680, 120, 1215, 375));
+    cmdCancel->setGeometry(TwipsRect(4680, 600, 1215, 375));
+    Label1->setGeometry(TwipsRect(4680, 1080, 1332, 972));
 
-    for (QLabel *label : {lblOld, lblNew, Label1})
+    for (QLabel *label : {lblOld, lblNew, static_cast<QLabel *>(Label1)})
         label->setFont(LabelFont());
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblOld->setBuddy(txtOld);
     lblNew->setBuddy(txtNew);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QLabel;
+class WrapLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -23,7 +24,7 @@ public:
     QPlainTextEdit *txtNew;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
-    QLabel *Label1;
+    WrapLabel *Label1;
 };
 
 // Shows text in both boxes, modally over owner. The new box's plain text after OK; nothing after

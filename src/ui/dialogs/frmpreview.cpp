@@ -18,11 +18,11 @@ frmPreview::frmPreview(QWidget *owner)
     setWindowTitle(QStringLiteral("Preview of"));
     setFixedSize(Twips(6036), Twips(3192));
 
-    txtPreview->setGeometry(Twips(120), Twips(120), Twips(5772), Twips(2532));
+    txtPreview->setGeometry(TwipsRect(120, 120, 5772, 2532));
     txtPreview->setReadOnly(true);
     txtPreview->setTabChangesFocus(true);
 
-    cmdOK->setGeometry(Twips(2447), Twips(2760), Twips(1215), Twips(375));
+    cmdOK->setGeometry(TwipsRect(2447, 2760, 1215, 375));
     cmdOK->setFont(ButtonFont());
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);

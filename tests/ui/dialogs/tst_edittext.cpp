@@ -1,5 +1,6 @@
 #include "classicfont.h"
 #include "frmedittext.h"
+#include "wraplabel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -226,8 +227,7 @@ void TestEditText::layout()
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     } else if (auto *label = qobject_cast<QLabel *>(widget)) {
-        // Word joiners may keep the tips' tokens whole; they show as nothing.
-        QCOMPARE(label->text().remove(QChar(0x2060)), caption);
+        QCOMPARE(label->text(), caption);
         QCOMPARE(label->font(), font);
     }
 }

@@ -1,0 +1,46 @@
+#include "form1.h"
+#include "settings.h"
+
+#include <QApplication>
+
+#include <cstring>
+
+namespace {
+
+// On Wayland a program can neither learn nor set where its window stands, which would leave the
+// banner without its centring and its keep-on-screen watchdog; XWayland can do both. Prefer it
+// unless the user chose a platform.
+void preferPositionableWindows(int argc, char **argv)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return;
+    }
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    preferPositionableWindows(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vantrel.png")));
+
+    Settings settings;
+    Form1 form(settings);
+    if (!form.Load())
+        return 0;
+    form.show();
+    return app.exec();
+}

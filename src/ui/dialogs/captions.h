@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The tips on the text tokens, shown beside every box where the banner's text is typed.
+inline QString TipsCaption()
+{
+    return QStringLiteral("Tips: Type /n for a full return. Type /t for the time. Type /d for the date.");
+}

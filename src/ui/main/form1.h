@@ -1,0 +1,166 @@
+#pragma once
+
+#include "banner.h"
+#include "bannerstate.h"
+#include "glyphcell.h"
+#include "preparetext.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class LineControl;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class Settings;
+class TextFileChooser;
+class WrapLabel;
+
+// The main window: the banner row, the controls that choose the text source, speed and picture
+// folder, and the commands that run the banner. It owns the banner state; the engine and the
+// dialogs read and write it through the controls, as the user does.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Speed
+    {
+        const char16_t *listEntry;
+        const char16_t *menuEntry;
+        std::int16_t milliseconds;
+    };
+    static constexpr std::array<Speed, 7> Speeds = {{
+        {u"0  Slowest", u"&0  Slowest", 1000},
+        {u"1", u"&1", 700},
+        {u"2", u"&2", 500},
+        {u"3  Default", u"&3  Default", 300},
+        {u"4", u"&4", 200},
+        {u"5", u"&5", 100},
+        {u"6  Fastest", u"&6  Fastest", 1},
+    }};
+    static constexpr int DefaultSpeedIndex = 3;
+    static constexpr int WatchdogInterval = 500;
+
+    // Window sizes in twips: the client area, the banner row's height, and the outer heights.
+    static constexpr int ClientWidth = 6000;
+    static constexpr int ClientHeight = 3804;
+    static constexpr int RowHeight = 396;
+    static constexpr int CellWidth = 300;
+
+    explicit Form1(Settings &settings, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Start-up, before the window is first shown. False when the program must end: no picture
+    // folder is stored and the user cancelled choosing one.
+    bool Load();
+
+    void setTextFileChooser(std::unique_ptr<TextFileChooser> chooser);
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    const BannerState &state() const { return m_state; }
+    bool isCompact() const { return m_compact; }
+
+    // Controls, by the names the program's documentation uses for them.
+    QLabel *lblUse;
+    std::array<QRadioButton *, 2> optUse;
+    QLineEdit *txtFile;
+    QPushButton *cmdBrowse;
+    QPushButton *cmdPreview;
+    LineControl *Line1;
+    LineControl *Line2;
+    LineControl *Line3;
+    QLabel *lblVantrelText;
+    QPlainTextEdit *txtVantrel;
+    WrapLabel *Label1;
+    QLabel *lblVantrelSpeed;
+    QComboBox *cboSpeed;
+    QPushButton *cmdAbout;
+    QLabel *lblPicPath;
+    QLineEdit *txtPicPath;
+    QPushButton *cmdBrowseP;
+    QPushButton *cmdStart;
+    QPushButton *cmdStop;
+    QPushButton *cmdShrink;
+    QPushButton *cmdClose;
+    std::array<GlyphCell *, CellRow::CellCount> picVantrel;
+    QTimer *Timer1;
+    QTimer *Timer2;
+
+    QMenu *mnuPopUp;
+    QAction *mnuStartStop;
+    QAction *mnuRestore;
+    QMenu *mnuChangeSpeed;
+    std::array<QAction *, 7> mnuSpeed;
+    QMenu *mnuUse;
+    QAction *mnuSwitchToText;
+    QMenu *mnuTextOptions;
+    QAction *mnuEditText;
+    QAction *mnuSwitchToFile;
+    QMenu *mnuFileOptions;
+    QAction *mnuFileBrowse;
+    QAction *mnuFilePreview;
+    QAction *mnuClose;
+
+public Q_SLOTS:
+    void cmdStart_Click();
+    void cmdStop_Click();
+    void optUse_Click(int index);
+    void cboSpeed_Click();
+    void cmdBrowse_Click();
+    void cmdPreview_Click();
+    void cmdAbout_Click();
+    void cmdBrowseP_Click();
+    void cmdShrink_Click();
+    void cmdClose_Click();
+    void picVantrel_Click();
+    void picVantrel_MouseDown(const QPoint &globalPos);
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    void mnuStartStop_Click();
+    void mnuSpeed_Click(int index);
+    void mnuSwitchToText_Click();
+    void mnuSwitchToFile_Click();
+    void mnuEditText_Click();
+    void mnuFileBrowse_Click();
+    void mnuFilePreview_Click();
+
+    // Selects a speed entry from code; runs the speed selection even when it is already selected.
+    void selectSpeed(int index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    bool PrepareText();
+    bool isRunning() const { return m_state.mode != BannerState::Stopped; }
+    bool fileSource() const;
+    void Shrink();
+    void Restore();
+    void showSourceChoice(Source source);
+    void keepOnScreen();
+    void centreOnScreen();
+    QRect outerGeometry() const;
+    void moveOuterTo(const QPoint &topLeft);
+
+    Settings &m_settings;
+    std::unique_ptr<TextFileChooser> m_chooser;
+    Clock m_clock = &QDateTime::currentDateTime;
+    BannerState m_state;
+    std::unique_ptr<GlyphCellRow> m_row;
+    std::unique_ptr<Banner> m_banner;
+    bool m_compact = false;
+    bool m_shownBefore = false;
+};

@@ -1,0 +1,184 @@
+#include "formfixture.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+// The main window's commands that open dialogs, and what they do to a running banner.
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void editWhileRunningRestarts_data();
+    void editWhileRunningRestarts();
+    void editWhileStoppedStaysStopped();
+    void browseKeepsTheOldPathOnCancel();
+    void previewLeavesTheBannerRunning();
+    void aboutOpensOverARunningBanner();
+    void pictureFolderChangeAppliesAtTheNextLoad();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestCommands::initTestCase()
+{
+    isolateSettings(m_settingsDir);
+}
+
+void TestCommands::editWhileRunningRestarts_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("OK") << true << "NEW";
+    QTest::newRow("Cancel") << false << "OLD";
+}
+
+void TestCommands::editWhileRunningRestarts()
+{
+    QFETCH(bool, ok);
+    QFETCH(QString, shown);
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.txtVantrel->setPlainText("OLD");
+    w.cmdStart->click();
+    for (int i = 0; i < 5; ++i)
+        w.Timer1_Timer();
+    QCOMPARE(w.state().mode, BannerState::Crossing);
+
+    QString oldBox, newBox;
+    BannerState::Mode modeInside = BannerState::Entering;
+    onNextModal([&](QWidget *dialog) {
+        oldBox = dialog->findChild<QPlainTextEdit *>("txtOld")->toPlainText();
+        auto *txtNew = dialog->findChild<QPlainTextEdit *>("txtNew");
+        newBox = txtNew->toPlainText();
+        modeInside = BannerState::Mode(w.state().mode);
+        txtNew->setPlainText("NEW");
+        dialog->findChild<QPushButton *>(ok ? "cmdOK" : "cmdCancel")->click();
+    });
+    w.mnuEditText->trigger();
+    QCOMPARE(oldBox, QStringLiteral("OLD"));
+    QCOMPARE(newBox, QStringLiteral("OLD"));
+    QCOMPARE(modeInside, BannerState::Stopped);
+    QCOMPARE(w.txtVantrel->toPlainText(), shown);
+    // Started again from its first frame.
+    QCOMPARE(w.state().mode, BannerState::Entering);
+    QCOMPARE(w.state().position, 0);
+    QCOMPARE(w.state().vantreltext, shown);
+    QVERIFY(w.Timer1->isActive());
+}
+
+void TestCommands::editWhileStoppedStaysStopped()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.txtVantrel->setPlainText("OLD");
+    onNextModal([](QWidget *dialog) {
+        dialog->findChild<QPlainTextEdit *>("txtNew")->setPlainText("NEW");
+        dialog->findChild<QPushButton *>("cmdOK")->click();
+    });
+    w.mnuEditText->trigger();
+    QCOMPARE(w.txtVantrel->toPlainText(), QStringLiteral("NEW"));
+    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QVERIFY(!w.Timer1->isActive());
+}
+
+void TestCommands::browseKeepsTheOldPathOnCancel()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.optUse[0]->click();
+    w.Timer2_Timer();
+    QVERIFY(!w.cmdStart->isEnabled());
+    f.chooserAnswer = QStringLiteral("/some/file.txt");
+    w.cmdBrowse->click();
+    QCOMPARE(w.txtFile->text(), QStringLiteral("/some/file.txt"));
+    QVERIFY(w.cmdStart->isEnabled());
+    f.chooserAnswer.reset();
+    w.cmdStart->setEnabled(false);
+    w.cmdBrowse->click();
+    QCOMPARE(w.txtFile->text(), QStringLiteral("/some/file.txt"));
+    QVERIFY(!w.cmdStart->isEnabled());
+}
+
+void TestCommands::previewLeavesTheBannerRunning()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    const QString file = f.glyphs.filePath("text.txt");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("AB/d");
+    out.close();
+    f.chooserAnswer = file;
+    w.optUse[0]->click();
+    w.cmdBrowse->click();
+    w.selectSpeed(6);
+    w.cmdStart->click();
+
+    QString shown;
+    QString title;
+    int ticksUnder = 0;
+    onNextModal([&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        shown = dialog->findChild<QPlainTextEdit *>("txtPreview")->toPlainText();
+        const auto before = w.state().position;
+        QTest::qWait(60);
+        ticksUnder = w.state().position != before;
+        dialog->findChild<QPushButton *>("cmdOK")->click();
+    });
+    w.mnuFilePreview->trigger();
+    QCOMPARE(title, "Preview of " + file);
+    QCOMPARE(shown, QStringLiteral("AB/d"));
+    QVERIFY(ticksUnder);
+    QVERIFY(w.state().mode != BannerState::Stopped);
+}
+
+void TestCommands::aboutOpensOverARunningBanner()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.txtVantrel->setPlainText("A");
+    w.cmdStart->click();
+    QString title;
+    onNextModal([&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        QVERIFY(qobject_cast<QMessageBox *>(dialog));
+        qobject_cast<QMessageBox *>(dialog)->accept();
+    });
+    w.cmdAbout->click();
+    QCOMPARE(title, QStringLiteral("About Vantrel"));
+    QVERIFY(w.Timer1->isActive());
+}
+
+void TestCommands::pictureFolderChangeAppliesAtTheNextLoad()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    GlyphFolder other(QStringList{});
+    other.write("A.bmp", qRgb(7, 7, 7));
+    w.txtVantrel->setPlainText("A");
+    w.cmdStart->click();
+    w.Timer1_Timer();
+    QCOMPARE(f.cellNames().at(19), QStringLiteral("A.bmp"));
+    w.txtPicPath->setText(other.path());
+    QCOMPARE(f.cellNames().at(19), QStringLiteral("A.bmp"));
+    w.Timer1_Timer();
+    QCOMPARE(w.picVantrel[18]->picture().pixel(0, 0), qRgb(7, 7, 7));
+    // The new folder has no blank glyph, so the cell it would blank keeps the old picture.
+    QCOMPARE(f.cellNames().at(19), QStringLiteral("A.bmp"));
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"

@@ -1,0 +1,353 @@
+#include "formfixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+class TestCompact : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void shrinkAndRestore();
+    void restoreAtFullHeightOnlyClearsTips();
+    void rightPressOpensTheMenuOnlyInTheStrip();
+    void menuTree_data();
+    void menuTree();
+    void menuCommands_data();
+    void menuCommands();
+    void speedCheckMarkMovesOnlyFromTheMenu();
+    void watchdogKeepsTheWindowOnScreen_data();
+    void watchdogKeepsTheWindowOnScreen();
+    void restoreNearTheBottomMovesUp();
+    void watchdogKeepsStartRight();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestCompact::initTestCase()
+{
+    isolateSettings(m_settingsDir);
+}
+
+void TestCompact::shrinkAndRestore()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.txtVantrel->setPlainText("Hi");
+    w.cmdStart->click();
+
+    w.cmdShrink->click();
+    QVERIFY(w.isCompact());
+    QCOMPARE(w.size(), QSize(400, 26));
+    QVERIFY(!w.cmdStart->isVisibleTo(&w) || w.cmdStart->geometry().top() >= w.height());
+    for (GlyphCell *cell : w.picVantrel)
+        QCOMPARE(cell->toolTip(), QStringLiteral("Click to restore window."));
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.mnuStartStop->text(), QStringLiteral("Sto&p Vantrel"));
+
+    QTest::mouseClick(w.picVantrel[7], Qt::LeftButton);
+    QVERIFY(!w.isCompact());
+    QCOMPARE(w.size(), QSize(400, 254));
+    for (GlyphCell *cell : w.picVantrel)
+        QCOMPARE(cell->toolTip(), QString());
+    QVERIFY(w.Timer1->isActive());
+}
+
+void TestCompact::restoreAtFullHeightOnlyClearsTips()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.show();
+    const QPoint before = w.pos();
+    w.picVantrel[0]->setToolTip("stale");
+    w.mnuRestore->trigger();
+    QCOMPARE(w.size(), QSize(400, 254));
+    QCOMPARE(w.pos(), before);
+    QCOMPARE(w.picVantrel[0]->toolTip(), QString());
+}
+
+void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QTest::mousePress(w.picVantrel[3], Qt::RightButton);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QTest::mouseRelease(w.picVantrel[3], Qt::RightButton);
+
+    w.cmdShrink->click();
+    QWidget *opened = nullptr;
+    QTimer::singleShot(50, [&] {
+        opened = QApplication::activePopupWidget();
+        if (opened)
+            opened->close();
+    });
+    QTest::mousePress(w.picVantrel[3], Qt::RightButton);
+    QCOMPARE(opened, w.mnuPopUp);
+}
+
+void TestCompact::menuTree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("within");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("check"); // -1 not checkable, 0 off, 1 on
+    QTest::addColumn<bool>("enabled");
+    auto row = [](const char *name, const char *within, const char *caption, int check = -1,
+                  bool enabled = true) {
+        QTest::newRow(name) << QString(name) << QString(within) << QString(caption) << check << enabled;
+    };
+    row("mnuStartStop", "mnuPopUp", "&Start Vantrel");
+    row("mnuRestore", "mnuPopUp", "&Restore Window");
+    row("mnuChangeSpeed", "mnuPopUp", "Change Sp&eed...");
+    const char *speeds[] = {"&0  Slowest", "&1", "&2", "&3  Default", "&4", "&5", "&6  Fastest"};
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray name = "mnuSpeed" + QByteArray::number(i);
+        QTest::newRow(name) << QString(name) << "mnuChangeSpeed" << QString(speeds[i]) << int(i == 3) << true;
+    }
+    row("mnuUse", "mnuPopUp", "&Use...");
+    row("mnuSwitchToText", "mnuUse", "&Text", 1);
+    row("mnuTextOptions", "mnuUse", "Text &Options");
+    row("mnuEditText", "mnuTextOptions", "&Edit Text...");
+    row("mnuSwitchToFile", "mnuUse", "&File", 0);
+    row("mnuFileOptions", "mnuUse", "File O&ptions", -1, false);
+    row("mnuFileBrowse", "mnuFileOptions", "&Browse...");
+    row("mnuFilePreview", "mnuFileOptions", "&Preview...");
+    row("mnuClose", "mnuPopUp", "&Close");
+}
+
+void TestCompact::menuTree()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, within);
+    QFETCH(QString, caption);
+    QFETCH(int, check);
+    QFETCH(bool, enabled);
+
+    FormFixture f;
+    QVERIFY(f.load());
+    QCOMPARE(f.form->mnuPopUp->title(), QStringLiteral("Pop-Up"));
+    auto *parent = f.form->findChild<QMenu *>(within);
+    QVERIFY(parent);
+    QAction *item = nullptr;
+    for (QAction *a : parent->actions()) {
+        if (a->objectName() == name)
+            item = a;
+    }
+    QVERIFY2(item, "not in its menu");
+    QCOMPARE(item->text(), caption);
+    QCOMPARE(item->isCheckable(), check >= 0);
+    if (check >= 0)
+        QCOMPARE(item->isChecked(), check == 1);
+    QCOMPARE(item->isEnabled(), enabled);
+}
+
+void TestCompact::menuCommands_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("runningAfter");
+    QTest::addColumn<QString>("sourceAfter");
+    QTest::addColumn<QString>("menuCaption");
+
+    QTest::newRow("start") << false << "text"
+                           << "mnuStartStop" << true << "text"
+                           << "Sto&p Vantrel";
+    QTest::newRow("stop") << true << "text"
+                          << "mnuStartStop" << false << "text"
+                          << "&Start Vantrel";
+    QTest::newRow("to file, stopped") << false << "text"
+                                      << "mnuSwitchToFile" << false << "file"
+                                      << "&Start Vantrel";
+    QTest::newRow("to file, running, file chosen") << true << "text+file"
+                                                   << "mnuSwitchToFile" << true << "file"
+                                                   << "Sto&p Vantrel";
+    // Start fails without a file, so the banner ends stopped.
+    QTest::newRow("to file, running, no file") << true << "text"
+                                               << "mnuSwitchToFile" << false << "file"
+                                               << "&Start Vantrel";
+    QTest::newRow("to text, stopped") << false << "file"
+                                      << "mnuSwitchToText" << false << "text"
+                                      << "&Start Vantrel";
+    QTest::newRow("to text, running") << true << "file"
+                                      << "mnuSwitchToText" << true << "text"
+                                      << "Sto&p Vantrel";
+    QTest::newRow("to text again, running") << true << "text"
+                                            << "mnuSwitchToText" << true << "text"
+                                            << "Sto&p Vantrel";
+    QTest::newRow("browse, running") << true << "file"
+                                     << "mnuFileBrowse" << true << "file"
+                                     << "Sto&p Vantrel";
+    QTest::newRow("browse, stopped") << false << "file"
+                                     << "mnuFileBrowse" << false << "file"
+                                     << "&Start Vantrel";
+    QTest::newRow("restore keeps running") << true << "text"
+                                           << "mnuRestore" << true << "text"
+                                           << "Sto&p Vantrel";
+}
+
+void TestCompact::menuCommands()
+{
+    QFETCH(bool, running);
+    QFETCH(QString, source);
+    QFETCH(QString, command);
+    QFETCH(bool, runningAfter);
+    QFETCH(QString, sourceAfter);
+    QFETCH(QString, menuCaption);
+
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    const QString file = f.glyphs.filePath("text.txt");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("From a file");
+    out.close();
+    w.txtVantrel->setPlainText("Typed");
+    if (source != "text") {
+        f.chooserAnswer = file;
+        w.mnuSwitchToFile->trigger();
+        w.mnuFileBrowse->trigger();
+        if (source == "text+file")
+            w.mnuSwitchToText->trigger();
+    }
+    if (running)
+        w.cmdStart->click();
+    QCOMPARE(w.state().mode != BannerState::Stopped, running);
+
+    FakeChooser::calls = 0;
+    w.findChild<QAction *>(command)->trigger();
+
+    QCOMPARE(w.state().mode != BannerState::Stopped, runningAfter);
+    QCOMPARE(w.mnuStartStop->text(), menuCaption);
+    const bool file_ = sourceAfter == "file";
+    QCOMPARE(w.optUse[0]->isChecked(), file_);
+    QCOMPARE(w.optUse[1]->isChecked(), !file_);
+    QCOMPARE(w.mnuSwitchToFile->isChecked(), file_);
+    QCOMPARE(w.mnuSwitchToText->isChecked(), !file_);
+    QCOMPARE(w.mnuFileOptions->menuAction()->isEnabled(), file_);
+    QCOMPARE(w.mnuTextOptions->menuAction()->isEnabled(), !file_);
+    if (command == "mnuFileBrowse")
+        QCOMPARE(FakeChooser::calls, 1);
+    if (runningAfter) {
+        QCOMPARE(w.state().vantreltext, file_ ? QStringLiteral("From a file") : QStringLiteral("Typed"));
+        QCOMPARE(w.state().mode, BannerState::Entering);
+    }
+}
+
+void TestCompact::speedCheckMarkMovesOnlyFromTheMenu()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.cboSpeed->setCurrentIndex(5);
+    QCOMPARE(w.state().speed, 100);
+    QVERIFY(w.mnuSpeed[3]->isChecked());
+    QVERIFY(!w.mnuSpeed[5]->isChecked());
+
+    w.mnuSpeed[1]->trigger();
+    QCOMPARE(w.cboSpeed->currentIndex(), 1);
+    QCOMPARE(w.state().speed, 700);
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(w.mnuSpeed[i]->isChecked(), i == 1);
+    // Choosing the checked entry again keeps its check mark.
+    w.mnuSpeed[1]->trigger();
+    QVERIFY(w.mnuSpeed[1]->isChecked());
+}
+
+void TestCompact::watchdogKeepsTheWindowOnScreen_data()
+{
+    QTest::addColumn<QPoint>("dragTo");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QString>("fixedFirst");
+    QTest::newRow("past the top-left") << QPoint(-60, -40) << 2 << "top";
+    QTest::newRow("past the bottom-right") << QPoint(5000, 5000) << 2 << "bottom";
+    QTest::newRow("past the left only") << QPoint(-60, 100) << 1 << "left";
+    QTest::newRow("past the right only") << QPoint(5000, 100) << 1 << "right";
+    QTest::newRow("on the screen") << QPoint(10, 10) << 0 << "";
+}
+
+void TestCompact::watchdogKeepsTheWindowOnScreen()
+{
+    QFETCH(QPoint, dragTo);
+    QFETCH(int, ticks);
+    QFETCH(QString, fixedFirst);
+
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.move(dragTo);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto onScreen = [&] { return screen.contains(w.frameGeometry()); };
+    const QRect start = w.frameGeometry();
+
+    w.Timer2_Timer();
+    const QRect afterOne = w.frameGeometry();
+    if (fixedFirst == "top")
+        QVERIFY(afterOne.top() == screen.top() && afterOne.left() == start.left());
+    else if (fixedFirst == "bottom")
+        QVERIFY(afterOne.bottom() == screen.bottom() && afterOne.left() == start.left());
+    else if (fixedFirst == "left")
+        QVERIFY(afterOne.left() == screen.left() && afterOne.top() == start.top());
+    else if (fixedFirst == "right")
+        QVERIFY(afterOne.right() == screen.right() && afterOne.top() == start.top());
+    else
+        QCOMPARE(afterOne, start);
+    QCOMPARE(onScreen(), ticks <= 1);
+    w.Timer2_Timer();
+    QVERIFY(onScreen());
+}
+
+void TestCompact::restoreNearTheBottomMovesUp()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.show();
+    w.cmdShrink->click();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    w.move(30, screen.bottom() - w.frameGeometry().height() - 5);
+    QVERIFY(screen.contains(w.frameGeometry()));
+    QTest::mouseClick(w.picVantrel[0], Qt::LeftButton);
+    QCOMPARE(w.frameGeometry().bottom(), screen.bottom());
+    QCOMPARE(w.frameGeometry().left(), 30);
+}
+
+void TestCompact::watchdogKeepsStartRight()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.optUse[0]->click();
+    w.cmdStop_Click();
+    QVERIFY(w.cmdStart->isEnabled());
+    w.Timer2_Timer();
+    QVERIFY(!w.cmdStart->isEnabled());
+    w.optUse[1]->click();
+    w.Timer2_Timer();
+    QVERIFY(w.cmdStart->isEnabled());
+    // Running: the watchdog leaves Start alone.
+    w.cmdStart->click();
+    w.Timer2_Timer();
+    QVERIFY(!w.cmdStart->isEnabled());
+}
+
+QTEST_MAIN(TestCompact)
+#include "tst_compact.moc"

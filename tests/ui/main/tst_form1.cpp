@@ -1,0 +1,508 @@
+#include "classicfont.h"
+#include "fakerow.h"
+#include "formfixture.h"
+#include "frmpicpath.h"
+#include "linecontrol.h"
+#include "wraplabel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void window();
+    void layout_data();
+    void layout();
+    void separatorLines();
+    void captionsFit();
+    void speedEntries();
+
+    void startUpWithStoredFolder();
+    void firstRunChoosesAFolder();
+    void firstRunCancelledEnds();
+    void startUpWithoutBlankGlyphKeepsRunning();
+
+    void controlStates_data();
+    void controlStates();
+    void startFailuresStop_data();
+    void startFailuresStop();
+    void fileCaptionNamesThePath();
+    void runShowsTheEnginesFrames();
+    void firstFrameComesOneIntervalAfterStart();
+    void speedSelection();
+    void typedLineBreaksShowAsBlanks();
+    void fileDeletedWhileRunningStops();
+    void closeEndsTheWindow();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestForm1::initTestCase()
+{
+    isolateSettings(m_settingsDir);
+}
+
+void TestForm1::window()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QCOMPARE(w.size(), QSize(400, 254));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(w.picVantrel[i]->geometry(), QRect(20 * i, 0, 20, 26));
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.Timer1->timerType(), Qt::PreciseTimer);
+    QVERIFY(w.Timer2->isActive());
+    QCOMPARE(w.Timer2->interval(), 500);
+    // Centred on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(qAbs(w.geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(w.geometry().center().y() - screen.center().y()) <= 1);
+}
+
+void TestForm1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("toolTip");
+
+    auto row = [](const char *name, int x, int y, int w, int h, const char *caption, bool enabled,
+                  const char *tip = "") {
+        QTest::newRow(name) << QString(name) << QRect(x, y, w, h) << QString(caption) << enabled
+                            << QString(tip);
+    };
+    row("lblUse", 0, 480, 372, 252, "Use:", true);
+    row("optUse0", 480, 480, 612, 252, "&File", true);
+    row("optUse1", 480, 960, 732, 252, "Te&xt", true);
+    row("txtFile", 1200, 480, 3132, 288, "", true);
+    row("cmdBrowse", 4440, 480, 1452, 252, "&Browse...", false);
+    row("cmdPreview", 4440, 840, 1452, 252, "&Preview", false);
+    row("lblVantrelText", 0, 1200, 1212, 252, "Vantrel &Text:", true);
+    row("txtVantrel", 1200, 1200, 4692, 1212, "", true, "Enter the text for your vantrel here.");
+    row("Label1", 0, 1440, 1332, 972,
+        "Tips: Type /n for a full return. Type /t for the time. Type /d for the date.", true);
+    row("lblVantrelSpeed", 0, 2520, 1452, 252, "Vantrel Sp&eed:", true);
+    row("cboSpeed", 1440, 2520, 1572, 288, "3  Default", true, "Select your vantrel speed here.");
+    row("cmdAbout", 3120, 2520, 2772, 252, "&About Vantrel...", true);
+    row("lblPicPath", 0, 2880, 1092, 252, "Picture Path:", true);
+    row("txtPicPath", 1200, 2880, 3132, 288, "<folder>", true);
+    row("cmdBrowseP", 4440, 2880, 1452, 252, "B&rowse...", true);
+    row("cmdStart", 0, 3360, 1212, 372, "&Start", true, "Start the vantrel.");
+    row("cmdStop", 1560, 3360, 1212, 372, "Sto&p", false, "Stop the vantrel.");
+    row("cmdShrink", 3120, 3360, 1212, 372, "Shrin&k", true,
+        "Shrink the window. (Click on the vantrel to restore)");
+    row("cmdClose", 4680, 3360, 1212, 372, "&Close", true, "Close this window.");
+}
+
+void TestForm1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
+    QFETCH(QString, toolTip);
+
+    FormFixture f;
+    QVERIFY(f.load());
+    auto *control = f.form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(),
+             QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
+    QString text;
+    if (auto *b = qobject_cast<QAbstractButton *>(control))
+        text = b->text();
+    else if (auto *l = qobject_cast<QLabel *>(control))
+        text = l->text();
+    else if (auto *e = qobject_cast<QLineEdit *>(control))
+        text = e->text();
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(control))
+        text = p->toPlainText();
+    else if (auto *c = qobject_cast<QComboBox *>(control))
+        text = c->currentText();
+    if (caption == "<folder>")
+        caption = f.glyphs.path();
+    QCOMPARE(text, caption);
+    QCOMPARE(control->isEnabled(), enabled);
+    QCOMPARE(control->toolTip(), toolTip);
+    QCOMPARE(control->isVisible() || !f.form->isVisible(), true);
+
+    const QFont expected = qobject_cast<QPushButton *>(control) ? ButtonFont()
+                           : qobject_cast<QLabel *>(control) || qobject_cast<QRadioButton *>(control)
+                               ? LabelFont()
+                               : QFont();
+    QCOMPARE(control->font().pointSizeF(), expected.pointSizeF());
+    QCOMPARE(control->font().bold(), expected.bold());
+}
+
+void TestForm1::separatorLines()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    QCOMPARE(f.form->Line1->line(), QLine(0, 56, 288, 56));
+    QCOMPARE(f.form->Line2->line(), QLine(288, 76, 288, 56));
+    QCOMPARE(f.form->Line3->line(), QLine(400, 76, 288, 76));
+    QCOMPARE(f.form->Line2->geometry(), QRect(288, 56, 1, 21));
+}
+
+// Every caption must be readable in full in the size its control has.
+void TestForm1::captionsFit()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    f.form->show();
+    for (QPushButton *b : f.form->findChildren<QPushButton *>()) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const QSize needed = b->style()->sizeFromContents(
+            QStyle::CT_PushButton, &option, b->fontMetrics().size(Qt::TextShowMnemonic, b->text()), b);
+        const int textWidth = b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width();
+        QVERIFY2(textWidth + 4 <= b->width(), qPrintable(b->objectName()));
+        QVERIFY2(b->fontMetrics().height() <= b->height(), qPrintable(b->objectName()));
+        Q_UNUSED(needed);
+    }
+    for (QLabel *l : f.form->findChildren<QLabel *>()) {
+        if (l->wordWrap()) {
+            const QRect needed =
+                l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 10000), Qt::TextWordWrap, l->text());
+            QVERIFY2(needed.height() <= l->height(), qPrintable(l->objectName()));
+        } else {
+            QVERIFY2(l->fontMetrics().size(Qt::TextShowMnemonic, l->text()).width() <= l->width(),
+                     qPrintable(l->objectName()));
+        }
+    }
+    for (QRadioButton *r : f.form->findChildren<QRadioButton *>()) {
+        const int indicator = r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r) +
+                              r->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, r);
+        QVERIFY2(indicator + r->fontMetrics().size(Qt::TextShowMnemonic, r->text()).width() <= r->width(),
+                 qPrintable(r->objectName()));
+    }
+}
+
+void TestForm1::speedEntries()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    const QStringList entries = {"0  Slowest", "1", "2", "3  Default", "4", "5", "6  Fastest"};
+    const int speeds[] = {1000, 700, 500, 300, 200, 100, 1};
+    QCOMPARE(f.form->cboSpeed->count(), 7);
+    QVERIFY(!f.form->cboSpeed->isEditable());
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(f.form->cboSpeed->itemText(i), entries[i]);
+        f.form->selectSpeed(i);
+        QCOMPARE(int(f.form->state().speed), speeds[i]);
+    }
+}
+
+void TestForm1::startUpWithStoredFolder()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    QCOMPARE(f.form->txtPicPath->text(), f.glyphs.path());
+    QCOMPARE(f.form->state().mode, BannerState::Stopped);
+    QCOMPARE(f.form->state().speed, 300);
+    QCOMPARE(f.form->cboSpeed->currentIndex(), 3);
+    QCOMPARE(f.cellNames(), QStringList(20, "space.bmp"));
+}
+
+void TestForm1::firstRunChoosesAFolder()
+{
+    FormFixture f;
+    f.settings.setPicPath(QString());
+    onNextModal([](QWidget *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Picture Folder"));
+        qobject_cast<frmPicPath *>(dialog)->cmdOK->click();
+    });
+    const QString cwd = QDir::currentPath();
+    QVERIFY(f.load());
+    QVERIFY(!f.form->isVisible());
+    QCOMPARE(f.form->txtPicPath->text(), Settings::folderValue(cwd));
+    QCOMPARE(Settings().picPath(), Settings::folderValue(cwd));
+}
+
+void TestForm1::firstRunCancelledEnds()
+{
+    FormFixture f;
+    f.settings.setPicPath(QString());
+    onNextModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    QVERIFY(!f.load());
+    QVERIFY(!f.form->isVisible());
+    QCOMPARE(Settings().picPath(), QString());
+}
+
+void TestForm1::startUpWithoutBlankGlyphKeepsRunning()
+{
+    FormFixture f;
+    f.glyphs.remove("space.bmp");
+    QVERIFY(f.load());
+    QCOMPARE(f.cellNames(), QStringList(20, QString()));
+    QCOMPARE(f.form->state().speed, 300);
+    QVERIFY(f.form->Timer2->isActive());
+}
+
+void TestForm1::controlStates_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("enabled"); // names of enabled controls among those the state decides
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("menuCaption");
+    QTest::newRow("stopped, text") << "text"
+                                   << "txtVantrel optUse0 optUse1 cmdStart"
+                                   << "Vantrel - Stopped"
+                                   << "&Start Vantrel";
+    QTest::newRow("stopped, file") << "file"
+                                   << "cmdBrowse cmdPreview optUse0 optUse1 cmdStart"
+                                   << "Vantrel - Stopped"
+                                   << "&Start Vantrel";
+    QTest::newRow("stopped, file, none chosen") << "file-empty"
+                                                << "cmdBrowse cmdPreview optUse0 optUse1"
+                                                << "Vantrel - Stopped"
+                                                << "&Start Vantrel";
+    QTest::newRow("running") << "running"
+                             << "cmdStop"
+                             << "Vantrel - Running"
+                             << "Sto&p Vantrel";
+}
+
+void TestForm1::controlStates()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, enabled);
+    QFETCH(QString, caption);
+    QFETCH(QString, menuCaption);
+
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    const QString file = f.glyphs.filePath("text.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    if (state == "file" || state == "file-empty") {
+        w.optUse[0]->click();
+        if (state == "file") {
+            f.chooserAnswer = file;
+            w.cmdBrowse->click();
+        }
+        // Stop from the stopped state is harmless and leaves Start enabled until the watchdog
+        // looks at the file field.
+        w.cmdStop_Click();
+        QVERIFY(w.cmdStart->isEnabled());
+        w.Timer2_Timer();
+    } else if (state == "running") {
+        w.cmdStart->click();
+        w.Timer2_Timer();
+    }
+    const QStringList decided = {"txtVantrel", "cmdBrowse", "cmdPreview", "optUse0",
+                                 "optUse1",    "cmdStart",  "cmdStop"};
+    for (const QString &name : decided) {
+        auto *control = w.findChild<QWidget *>(name);
+        QVERIFY(control);
+        QVERIFY2(control->isEnabled() == enabled.split(' ').contains(name), qPrintable(name));
+    }
+    for (const char *always : {"cboSpeed", "cmdAbout", "cmdBrowseP", "cmdShrink", "cmdClose"})
+        QVERIFY(w.findChild<QWidget *>(always)->isEnabled());
+    QCOMPARE(w.windowTitle(), caption);
+    QCOMPARE(w.mnuStartStop->text(), menuCaption);
+    QCOMPARE(w.state().mode != BannerState::Stopped, state == "running");
+    QCOMPARE(w.Timer1->isActive(), state == "running");
+}
+
+void TestForm1::startFailuresStop_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("file source, no file chosen") << "no-file";
+    QTest::newRow("file deleted after it was chosen") << "deleted";
+    QTest::newRow("folder without space.bmp") << "no-blank";
+}
+
+void TestForm1::startFailuresStop()
+{
+    QFETCH(QString, failure);
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    const QString file = f.glyphs.filePath("text.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    if (failure == "no-blank") {
+        f.glyphs.remove("space.bmp");
+    } else {
+        w.optUse[0]->click();
+        if (failure == "deleted") {
+            f.chooserAnswer = file;
+            w.cmdBrowse->click();
+            QFile::remove(file);
+        }
+    }
+    w.cmdStart_Click();
+    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QCOMPARE(w.mnuStartStop->text(), QStringLiteral("&Start Vantrel"));
+    QVERIFY(w.cmdStart->isEnabled());
+    QVERIFY(!w.cmdStop->isEnabled());
+    QVERIFY(w.optUse[0]->isEnabled());
+}
+
+void TestForm1::fileCaptionNamesThePath()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    const QString file = f.glyphs.filePath("my text.txt");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("Hello");
+    out.close();
+    w.optUse[0]->click();
+    f.chooserAnswer = file;
+    w.cmdBrowse->click();
+    QCOMPARE(w.txtFile->text(), file);
+    w.cmdStart->click();
+    QCOMPARE(w.windowTitle(), "Vantrel - Running [" + file + "]");
+    QCOMPARE(w.state().vantreltext, QStringLiteral("Hello"));
+}
+
+// Type, Start, and watch: every frame the window shows is the frame the engine's model gives.
+void TestForm1::runShowsTheEnginesFrames()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.txtVantrel->setPlainText("Hi /t");
+    w.selectSpeed(6);
+    w.cmdStart->click();
+    QCOMPARE(w.state().vantreltext, QStringLiteral("Hi 9:05 AM"));
+
+    BannerState modelState;
+    modelState.vantreltext = w.state().vantreltext;
+    FakeRow model;
+    Banner engine(
+        modelState, model, [] { return QStringLiteral("/"); }, [] { return true; });
+    engine.BlankRow();
+    modelState.mode = BannerState::Entering;
+    modelState.position = engine.startPosition();
+
+    QStringList mismatches;
+    int frames = 0;
+    connect(w.Timer1, &QTimer::timeout, this, [&] {
+        if (frames >= 29)
+            return;
+        engine.Tick();
+        ++frames;
+        if (f.cellNames() != model.cells())
+            mismatches.append(QString::number(frames));
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(frames, 29, 5000);
+    QCOMPARE(mismatches, QStringList());
+    QCOMPARE(f.cellNames().at(0), QStringLiteral("M.bmp"));
+    QCOMPARE(f.cellNames().at(19), QStringLiteral("space.bmp"));
+}
+
+void TestForm1::firstFrameComesOneIntervalAfterStart()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.txtVantrel->setPlainText("A");
+    w.selectSpeed(0);
+    w.cmdStart->click();
+    QCOMPARE(w.Timer1->interval(), 1000);
+    QVERIFY(w.Timer1->remainingTime() > 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.cellNames(), QStringList(20, "space.bmp"));
+}
+
+void TestForm1::speedSelection()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.selectSpeed(1);
+    QCOMPARE(w.state().speed, 700);
+    QVERIFY(!w.Timer1->isActive());
+
+    w.txtVantrel->setPlainText("ABC");
+    w.cmdStart->click();
+    QCOMPARE(w.Timer1->interval(), 700);
+    for (int i = 0; i < 3; ++i)
+        w.Timer1_Timer();
+    const auto mode = w.state().mode;
+    const auto position = w.state().position;
+    w.cboSpeed->setCurrentIndex(6);
+    QCOMPARE(w.state().speed, 1);
+    QCOMPARE(w.Timer1->interval(), 1);
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.state().mode, mode);
+    QCOMPARE(w.state().position, position);
+}
+
+void TestForm1::typedLineBreaksShowAsBlanks()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    f.form->txtVantrel->setPlainText("A\nB");
+    f.form->cmdStart->click();
+    QCOMPARE(f.form->state().vantreltext, QStringLiteral("A\r\nB"));
+    for (int i = 0; i < 4; ++i)
+        f.form->Timer1_Timer();
+    QCOMPARE(f.cellNames().mid(16), QStringList({"A.bmp", "space.bmp", "space.bmp", "B.bmp"}));
+}
+
+void TestForm1::fileDeletedWhileRunningStops()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    const QString file = f.glyphs.filePath("text.txt");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("AB");
+    out.close();
+    w.optUse[0]->click();
+    f.chooserAnswer = file;
+    w.cmdBrowse->click();
+    w.cmdStart->click();
+    QFile::remove(file);
+    for (int i = 0; i < 20; ++i)
+        w.Timer1_Timer();
+    QVERIFY(w.Timer1->isActive());
+    w.Timer1_Timer(); // the pass ends and the file is gone
+    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QVERIFY(w.cmdBrowse->isEnabled());
+}
+
+void TestForm1::closeEndsTheWindow()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    f.form->show();
+    f.form->txtVantrel->setPlainText("A");
+    f.form->cmdStart->click();
+    f.form->cmdClose->click();
+    QVERIFY(!f.form->isVisible());
+    QVERIFY(!f.form->Timer1->isActive());
+    QVERIFY(!f.form->Timer2->isActive());
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
