@@ -2,6 +2,7 @@
 #include "settings.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstring>
 
@@ -35,7 +36,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vantrel.png")));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     Settings settings;
     Form1 form(settings);
