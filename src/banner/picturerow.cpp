@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace {
@@ -12,9 +13,17 @@ constexpr qint64 MaxGlyphFileBytes = 4 * 1024 * 1024;
 constexpr int MaxDecodedMegabytes = 16;
 // Distinct glyph contents kept decoded; a full folder has 94.
 constexpr qsizetype MaxDecodedPictures = 512;
+// Memory the kept pictures and their file bytes may take: a full folder of glyphs fits many times
+// over, while a folder of pictures far larger than a cell cannot fill memory through the cache.
+constexpr qsizetype MaxDecodedBytes = 8 * 1024 * 1024;
+// A picture that alone takes more than this is decoded afresh at each load instead of being kept.
+constexpr qsizetype MaxKeptPictureBytes = MaxDecodedBytes / 8;
 
 bool readGlyphFile(const QString &path, QByteArray &bytes)
 {
+    // Only a regular file: opening a FIFO waits for a writer forever, and a device never ends.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxGlyphFileBytes)
         return false;
@@ -58,8 +67,14 @@ QImage PictureRow::decode(const QByteArray &bytes)
         return picture;
     // The form the screen paints fastest, converted once per distinct content.
     picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (m_decoded.size() >= MaxDecodedPictures)
+    const qsizetype cost = bytes.size() + picture.sizeInBytes();
+    if (cost > MaxKeptPictureBytes)
+        return picture;
+    if (m_decoded.size() >= MaxDecodedPictures || m_decodedBytes + cost > MaxDecodedBytes) {
         m_decoded.clear();
+        m_decodedBytes = 0;
+    }
     m_decoded.insert(bytes, picture);
+    m_decodedBytes += cost;
     return picture;
 }

@@ -39,4 +39,5 @@ private:
     // Decoded pictures by file content: a glyph read again with the same bytes needs no decoding.
     // Only the content counts, so a file replaced on disk is decoded afresh at its next load.
     QHash<QByteArray, QImage> m_decoded;
+    qsizetype m_decodedBytes = 0; // file bytes and picture memory of m_decoded
 };
