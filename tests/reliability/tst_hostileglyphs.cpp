@@ -1,0 +1,388 @@
+#include "filechannel.h"
+#include "formfixture.h"
+#include "glyphname.h"
+#include "probes.h"
+
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using namespace probes;
+
+// Glyph files and picture folders that are not what they should be. The rules: a character whose
+// file cannot be read as a picture leaves its cell as it was and the banner goes on; a blank glyph
+// that cannot be read makes Start stop at once; nothing crashes, hangs or runs out of memory.
+class TestHostileGlyphs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void glyphFile_data();
+    void glyphFile();
+    void largeGlyphsKeepMemoryBounded();
+    void folderChangesWhileRunning_data();
+    void folderChangesWhileRunning();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+namespace {
+
+enum class Outcome {
+    Refused, // the file is no picture: the cell keeps what it showed
+    Either,  // the decoder may make something of it: any picture, or none
+};
+
+// Puts something hostile at path, where a glyph file belongs. False when it could not be made.
+bool makeHostile(const QString &path, const QString &kind)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const QByteArray valid = solidPicture(qRgb(200, 10, 10));
+    if (kind == "zero bytes")
+        return writeFile(path, {});
+    if (kind == "file header only")
+        return writeFile(path, valid.left(14));
+    if (kind == "headers without pixels")
+        return writeFile(path, valid.left(54));
+    if (kind == "half the pixels")
+        return writeFile(path, valid.left(valid.size() / 2));
+    if (kind == "last byte missing")
+        return writeFile(path, valid.left(valid.size() - 1));
+    if (kind == "text")
+        return writeFile(path, "This is not a picture.\r\n");
+    if (kind == "random bytes") {
+        QByteArray noise(4096, '\0');
+        QRandomGenerator random(9);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        noise[0] = 'X';
+        return writeFile(path, noise);
+    }
+    if (kind == "PNG")
+        return writeFile(path, solidPicture(qRgb(200, 10, 10), "PNG"));
+    if (kind == "JPEG")
+        return writeFile(path, solidPicture(qRgb(200, 10, 10), "JPEG"));
+    if (kind == "directory")
+        return QDir().mkdir(path) && writeFile(path + "/A.bmp", valid);
+    if (kind == "FIFO")
+        return ::mkfifo(p.constData(), 0644) == 0;
+    if (kind == "link to /dev/zero")
+        return ::symlink("/dev/zero", p.constData()) == 0;
+    if (kind == "dangling link")
+        return ::symlink("/nonexistent/vantrel/A.bmp", p.constData()) == 0;
+    if (kind == "link loop")
+        return ::symlink(p.constData(), p.constData()) == 0;
+    if (kind == "sparse 4 GiB") {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(valid) == valid.size() &&
+               file.resize(4 * 1024 * MiB + 1);
+    }
+    if (kind == "5 MB BMP")
+        return writeFile(path, bmp({.width = 1400, .height = 1200}, QByteArray(5 * MiB, '\x40')));
+    if (kind == "unreadable")
+        return writeFile(path, valid) && QFile::setPermissions(path, QFileDevice::Permissions());
+
+    // Headers that lie about the picture.
+    const QByteArray pixels(80 * 26, '\0');
+    if (kind == "65535 x 65535")
+        return writeFile(path, bmp({.width = 65535, .height = 65535}, QByteArray(16, '\0')));
+    if (kind == "2^31-1 wide")
+        return writeFile(path, bmp({.width = 0x7fffffff, .height = 1}, QByteArray(16, '\0')));
+    if (kind == "height -2^31")
+        return writeFile(path, bmp({.width = 1, .height = INT32_MIN}, QByteArray(16, '\0')));
+    if (kind == "size overflows 32 bits")
+        return writeFile(path,
+                         bmp({.width = 46341, .height = 46341, .bitsPerPixel = 32}, QByteArray(16, '\0')));
+    if (kind == "negative width")
+        return writeFile(path, bmp({.width = -20}, pixels));
+    if (kind == "20000 x 20000 RLE8")
+        return writeFile(path, bmp({.width = 20000, .height = 20000, .bitsPerPixel = 8, .compression = 1},
+                                   rleEndOfBitmap()));
+    if (kind == "2000 x 2000 RLE8")
+        return writeFile(path, bmp({.width = 2000, .height = 2000, .bitsPerPixel = 8, .compression = 1},
+                                   rleEndOfBitmap()));
+    if (kind == "2000 x 2000 RLE4")
+        return writeFile(path, bmp({.width = 2000, .height = 2000, .bitsPerPixel = 4, .compression = 2},
+                                   rleEndOfBitmap()));
+    if (kind == "RLE8 run past the row") {
+        QByteArray run("\0\xff", 2);
+        run.append(QByteArray(10, '\1'));
+        return writeFile(path, bmp({.bitsPerPixel = 8, .compression = 1}, run));
+    }
+    if (kind == "RLE8 jump past the picture")
+        return writeFile(path, bmp({.bitsPerPixel = 8, .compression = 1},
+                                   QByteArray("\0\2\xff\xff\0\2\xff\xff\5\1\0\1", 12)));
+    if (kind == "RLE on 24 bits")
+        return writeFile(path, bmp({.compression = 1}, rleEndOfBitmap()));
+    if (kind == "palette of 2^32-1 colours")
+        return writeFile(path, bmp({.bitsPerPixel = 8, .coloursUsed = 0xffffffff}, pixels));
+    if (kind == "pixels at offset 2^32-1")
+        return writeFile(path, bmp({.pixelOffset = 0xffffffff}, pixels));
+    if (kind == "header size 2^32-1")
+        return writeFile(path, bmp({.headerSize = 0xffffffff}, pixels));
+    if (kind == "0 bits per pixel")
+        return writeFile(path, bmp({.bitsPerPixel = 0}, pixels));
+    if (kind == "33 bits per pixel")
+        return writeFile(path, bmp({.bitsPerPixel = 33}, pixels));
+    if (kind == "zero bit fields" || kind == "all-ones bit fields") {
+        QByteArray masks(12, kind == "zero bit fields" ? '\0' : '\xff');
+        return writeFile(path, bmp({.bitsPerPixel = 32, .compression = 3}, masks + pixels));
+    }
+    return false;
+}
+
+} // namespace
+
+void TestHostileGlyphs::initTestCase()
+{
+    isolateSettings(m_settingsDir);
+}
+
+void TestHostileGlyphs::glyphFile_data()
+{
+    QTest::addColumn<QString>("glyph");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Outcome>("outcome");
+
+    const std::pair<const char *, Outcome> kinds[] = {
+        {"zero bytes", Outcome::Refused},
+        {"file header only", Outcome::Refused},
+        {"headers without pixels", Outcome::Refused},
+        {"half the pixels", Outcome::Either},
+        {"last byte missing", Outcome::Either},
+        {"text", Outcome::Refused},
+        {"random bytes", Outcome::Refused},
+        {"PNG", Outcome::Refused},
+        {"JPEG", Outcome::Refused},
+        {"directory", Outcome::Refused},
+        {"FIFO", Outcome::Refused},
+        {"link to /dev/zero", Outcome::Refused},
+        {"dangling link", Outcome::Refused},
+        {"link loop", Outcome::Refused},
+        {"sparse 4 GiB", Outcome::Refused},
+        {"5 MB BMP", Outcome::Refused},
+        {"unreadable", Outcome::Refused},
+        {"65535 x 65535", Outcome::Refused},
+        {"2^31-1 wide", Outcome::Refused},
+        {"height -2^31", Outcome::Refused},
+        {"size overflows 32 bits", Outcome::Refused},
+        {"negative width", Outcome::Refused},
+        {"20000 x 20000 RLE8", Outcome::Refused},
+        {"2000 x 2000 RLE8", Outcome::Either},
+        {"2000 x 2000 RLE4", Outcome::Either},
+        {"RLE8 run past the row", Outcome::Refused},
+        {"RLE8 jump past the picture", Outcome::Either},
+        {"RLE on 24 bits", Outcome::Refused},
+        {"palette of 2^32-1 colours", Outcome::Refused},
+        {"pixels at offset 2^32-1", Outcome::Either},
+        {"header size 2^32-1", Outcome::Refused},
+        {"0 bits per pixel", Outcome::Refused},
+        {"33 bits per pixel", Outcome::Refused},
+        {"zero bit fields", Outcome::Either},
+        {"all-ones bit fields", Outcome::Refused},
+    };
+    for (const auto &[kind, outcome] : kinds) {
+        QTest::addRow("A.bmp: %s", kind) << "A.bmp" << kind << outcome;
+        if (outcome == Outcome::Refused)
+            QTest::addRow("space.bmp: %s", kind) << "space.bmp" << kind << outcome;
+    }
+}
+
+void TestHostileGlyphs::glyphFile()
+{
+    QFETCH(QString, glyph);
+    QFETCH(QString, kind);
+    QFETCH(Outcome, outcome);
+    if (kind == "unreadable" && runningAsRoot())
+        QSKIP("Running as root, where permission bits do not deny reading; the other unreadable rows "
+              "(directory, FIFO, links) cover failing opens.");
+
+    FormFixture f;
+    Form1 &w = *f.form;
+    const QString path = f.glyphs.filePath(glyph);
+    QVERIFY(QFile::remove(path));
+    QVERIFY2(makeHostile(path, kind), qPrintable(path));
+
+    const PeakGrowth memory;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const HangGuard guard("loading a hostile glyph file", 30s);
+        QVERIFY(f.load());
+        w.txtVantrel->setPlainText("BA");
+        w.cmdStart_Click();
+
+        if (glyph == "space.bmp") {
+            // No blank glyph: the row was never blanked and Start says no by stopping.
+            QCOMPARE(w.state().mode, BannerState::Stopped);
+            QVERIFY(!w.Timer1->isActive());
+            QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
+            QCOMPARE(f.cellNames(), QStringList(20, QString()));
+        } else {
+            QCOMPARE(w.state().mode, BannerState::Entering);
+            w.Timer1_Timer(); // cell 20: B
+            w.Timer1_Timer(); // cells 19-20: B A, where A cannot be shown
+            QStringList expected(18, "space.bmp");
+            expected << "B.bmp"
+                     << "B.bmp";
+            if (outcome == Outcome::Refused)
+                QCOMPARE(f.cellNames(), expected);
+            else
+                QCOMPARE(f.cellNames().mid(0, 19), expected.mid(0, 19));
+            // The rest of the pass and the whole next one (21 frames each) run on.
+            for (int i = 0; i < 40; ++i)
+                w.Timer1_Timer();
+            QCOMPARE(w.state().mode, BannerState::Entering);
+            QVERIFY(w.Timer1->isActive());
+        }
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
+    const qint64 grown = memory.bytes();
+    qInfo("%s: peak resident growth %.1f MB", qPrintable(kind), double(grown) / MiB);
+    QVERIFY2(grown < 64 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 bytes").arg(grown)));
+}
+
+// A folder whose every glyph decodes to a picture far larger than a cell: what the row keeps is
+// bounded by the cells it fills, not by how many different pictures it has met.
+void TestHostileGlyphs::largeGlyphsKeepMemoryBounded()
+{
+    FormFixture f;
+    Form1 &w = *f.form;
+    QString text;
+    for (char16_t c = 33; c < 127; ++c) {
+        if (c != u'`' && !(c >= u'a' && c <= u'z'))
+            text.append(QChar(c));
+    }
+    text += "abcdefghijklmnopqrstuvwxyz ";
+    const QStringList names = GlyphFolder::allFileNames();
+    QCOMPARE(text.size(), names.size());
+    // 600 x 600 pictures, each of its own colour, in a few bytes of RLE each: 1.4 MB decoded.
+    for (const QString &name : names) {
+        const BmpHeader header{.width = 600,
+                               .height = 600,
+                               .bitsPerPixel = 8,
+                               .compression = 1,
+                               .paletteColour = GlyphFolder::colourOf(name) & RGB_MASK};
+        QVERIFY(writeFile(f.glyphs.filePath(name), bmp(header, rleEndOfBitmap())));
+    }
+
+    const PeakGrowth memory;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(f.load());
+    w.txtVantrel->setPlainText(text);
+    w.cmdStart_Click();
+    QCOMPARE(w.state().position, 20);
+    // Two passes: 20 entering, 74 crossing and 20 leaving frames each.
+    int frames = 0;
+    QStringList crossing;
+    do {
+        w.Timer1_Timer();
+        ++frames;
+        if (frames == 20 + 37)
+            crossing = f.cellNames();
+    } while (frames < 2 * 114 && w.state().mode != BannerState::Stopped);
+    QCOMPARE(w.state().mode, BannerState::Entering);
+    QCOMPARE(w.state().position, 20);
+    QStringList expected;
+    for (int k = 0; k < 20; ++k)
+        expected.append(*GlyphFileName(QStringView(text).sliced(37 + k, 1)));
+    QCOMPARE(crossing, expected);
+
+    const qint64 grown = memory.bytes();
+    qInfo("%d frames in %lld ms, peak resident growth %.1f MB", frames, clock.elapsed(), double(grown) / MiB);
+    // Twenty cells of 1.4 MB each, and room to spare; all 94 pictures would be 135 MB.
+    QVERIFY2(grown < 96 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 MB").arg(grown / MiB)));
+}
+
+void TestHostileGlyphs::folderChangesWhileRunning_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("vanishes") << "vanishes";
+    QTest::newRow("emptied") << "emptied";
+    QTest::newRow("replaced by a file") << "file";
+    QTest::newRow("replaced by another set") << "other set";
+    QTest::newRow("vanishes and comes back") << "comes back";
+}
+
+void TestHostileGlyphs::folderChangesWhileRunning()
+{
+    QFETCH(QString, change);
+    FormFixture f;
+    Form1 &w = *f.form;
+    QVERIFY(f.load());
+    const QString folder = QDir::cleanPath(f.glyphs.path());
+    w.txtVantrel->setPlainText("HELLO");
+    w.cmdStart_Click();
+    for (int i = 0; i < 7; ++i)
+        w.Timer1_Timer();
+    QCOMPARE(w.state().mode, BannerState::Crossing);
+    const QStringList before = f.cellNames();
+    const int descriptors = openDescriptors();
+
+    QVERIFY(QDir(folder).removeRecursively());
+    auto cleanUp = qScopeGuard([&] {
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+    });
+    if (change == "emptied") {
+        QVERIFY(QDir().mkdir(folder));
+    } else if (change == "file") {
+        QVERIFY(writeFile(folder, "not a folder"));
+    } else if (change == "other set") {
+        // The same names in colours no glyph of the old set has.
+        QVERIFY(QDir().mkdir(folder));
+        for (const QString &name : GlyphFolder::allFileNames())
+            QVERIFY(writeFile(folder + '/' + name, solidPicture(~GlyphFolder::colourOf(name) & RGB_MASK)));
+    }
+
+    // The rest of this pass (17 frames) and a part of the next (13 frames).
+    for (int i = 0; i < 30; ++i) {
+        if (change == "comes back" && i == 5) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(writeGlyphSet(folder));
+        }
+        w.Timer1_Timer();
+        QVERIFY(w.state().mode != BannerState::Stopped);
+        if (change == "vanishes" || change == "emptied" || change == "file" ||
+            (change == "comes back" && i < 5))
+            QCOMPARE(f.cellNames(), before);
+    }
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(openDescriptors(), descriptors);
+    QVERIFY(!FileChannel::one().isOpen());
+
+    if (change == "other set") {
+        // The next pass blanked the whole row again, so every cell is drawn from the new set.
+        for (GlyphCell *cell : w.picVantrel) {
+            QVERIFY(!cell->picture().isNull());
+            QCOMPARE(glyphNameOf(cell->picture()), QString());
+        }
+    } else if (change == "comes back") {
+        // Frame 13 of a pass of HELLO: the word in cells 8 to 12.
+        QStringList expected(7, "space.bmp");
+        expected << "H.bmp"
+                 << "E.bmp"
+                 << "L.bmp"
+                 << "L.bmp"
+                 << "O.bmp";
+        expected += QStringList(8, "space.bmp");
+        QCOMPARE(f.cellNames(), expected);
+    } else {
+        // Without a blank glyph a new Start stops at once; the row keeps its frame.
+        w.cmdStop_Click();
+        w.cmdStart_Click();
+        QCOMPARE(w.state().mode, BannerState::Stopped);
+        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(f.cellNames(), before);
+    }
+}
+
+QTEST_MAIN(TestHostileGlyphs)
+#include "tst_hostileglyphs.moc"
