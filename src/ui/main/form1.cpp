@@ -533,47 +533,46 @@ void Form1::mnuSpeed_Click(int index)
         mnuSpeed[i]->setChecked(int(i) == index);
 }
 
-void Form1::mnuSwitchToText_Click()
+void Form1::withBannerStopped(const std::function<void()> &command)
 {
     const bool wasRunning = isRunning();
     if (wasRunning)
         cmdStop_Click();
-    optUse[1]->setChecked(true);
-    showSourceChoice(Source::Text);
+    command();
     if (wasRunning)
         cmdStart_Click();
+}
+
+void Form1::switchSource(Source source)
+{
+    withBannerStopped([this, source] {
+        // Checking one option unchecks the other and runs the source selection.
+        optUse[source == Source::File ? 0 : 1]->setChecked(true);
+        showSourceChoice(source);
+    });
+}
+
+void Form1::mnuSwitchToText_Click()
+{
+    switchSource(Source::Text);
 }
 
 void Form1::mnuSwitchToFile_Click()
 {
-    const bool wasRunning = isRunning();
-    if (wasRunning)
-        cmdStop_Click();
-    optUse[0]->setChecked(true);
-    showSourceChoice(Source::File);
-    if (wasRunning)
-        cmdStart_Click();
+    switchSource(Source::File);
 }
 
 void Form1::mnuEditText_Click()
 {
-    const bool wasRunning = isRunning();
-    if (wasRunning)
-        cmdStop_Click();
-    if (const std::optional<QString> text = EditText(this, txtVantrel->toPlainText()))
-        txtVantrel->setPlainText(*text);
-    if (wasRunning)
-        cmdStart_Click();
+    withBannerStopped([this] {
+        if (const std::optional<QString> text = EditText(this, txtVantrel->toPlainText()))
+            txtVantrel->setPlainText(*text);
+    });
 }
 
 void Form1::mnuFileBrowse_Click()
 {
-    const bool wasRunning = isRunning();
-    if (wasRunning)
-        cmdStop_Click();
-    cmdBrowse_Click();
-    if (wasRunning)
-        cmdStart_Click();
+    withBannerStopped([this] { cmdBrowse_Click(); });
 }
 
 void Form1::mnuFilePreview_Click()

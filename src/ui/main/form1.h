@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class LineControl;
@@ -150,6 +151,9 @@ private:
     void Shrink();
     void Restore();
     void showSourceChoice(Source source);
+    void switchSource(Source source);
+    // Runs a command with the banner stopped, and starts it again afterwards if it was running.
+    void withBannerStopped(const std::function<void()> &command);
     void keepOnScreen();
     void centreOnScreen();
     QRect outerGeometry() const;

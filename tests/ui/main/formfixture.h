@@ -6,6 +6,8 @@
 #include "textfilechooser.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -66,6 +68,20 @@ struct FormFixture
     }
 
     bool load() { return form->Load(); }
+
+    // A text file in the glyph folder, already chosen as the File source's file.
+    QString chooseTextFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = glyphs.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        file.close();
+        chooserAnswer = path;
+        form->optUse[0]->click();
+        form->cmdBrowse_Click();
+        return path;
+    }
 
     QStringList cellNames() const
     {

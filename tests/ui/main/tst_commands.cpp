@@ -114,14 +114,7 @@ void TestCommands::previewLeavesTheBannerRunning()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    const QString file = f.glyphs.filePath("text.txt");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write("AB/d");
-    out.close();
-    f.chooserAnswer = file;
-    w.optUse[0]->click();
-    w.cmdBrowse->click();
+    const QString file = f.chooseTextFile("text.txt", "AB/d");
     w.selectSpeed(6);
     w.cmdStart->click();
 

@@ -213,16 +213,9 @@ void TestCompact::menuCommands()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    const QString file = f.glyphs.filePath("text.txt");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write("From a file");
-    out.close();
     w.txtVantrel->setPlainText("Typed");
     if (source != "text") {
-        f.chooserAnswer = file;
-        w.mnuSwitchToFile->trigger();
-        w.mnuFileBrowse->trigger();
+        f.chooseTextFile("text.txt", "From a file");
         if (source == "text+file")
             w.mnuSwitchToText->trigger();
     }

@@ -293,14 +293,11 @@ void TestForm1::controlStates()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    const QString file = f.glyphs.filePath("text.txt");
-    QFile(file).open(QIODevice::WriteOnly);
     if (state == "file" || state == "file-empty") {
-        w.optUse[0]->click();
-        if (state == "file") {
-            f.chooserAnswer = file;
-            w.cmdBrowse->click();
-        }
+        if (state == "file")
+            f.chooseTextFile("text.txt", "text");
+        else
+            w.optUse[0]->click();
         // Stop from the stopped state is harmless and leaves Start enabled until the watchdog
         // looks at the file field.
         w.cmdStop_Click();
@@ -339,18 +336,12 @@ void TestForm1::startFailuresStop()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    const QString file = f.glyphs.filePath("text.txt");
-    QFile(file).open(QIODevice::WriteOnly);
-    if (failure == "no-blank") {
+    if (failure == "no-blank")
         f.glyphs.remove("space.bmp");
-    } else {
+    else if (failure == "deleted")
+        QFile::remove(f.chooseTextFile("text.txt", "text"));
+    else
         w.optUse[0]->click();
-        if (failure == "deleted") {
-            f.chooserAnswer = file;
-            w.cmdBrowse->click();
-            QFile::remove(file);
-        }
-    }
     w.cmdStart_Click();
     QCOMPARE(w.state().mode, BannerState::Stopped);
     QVERIFY(!w.Timer1->isActive());
@@ -366,14 +357,7 @@ void TestForm1::fileCaptionNamesThePath()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    const QString file = f.glyphs.filePath("my text.txt");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write("Hello");
-    out.close();
-    w.optUse[0]->click();
-    f.chooserAnswer = file;
-    w.cmdBrowse->click();
+    const QString file = f.chooseTextFile("my text.txt", "Hello");
     QCOMPARE(w.txtFile->text(), file);
     w.cmdStart->click();
     QCOMPARE(w.windowTitle(), "Vantrel - Running [" + file + "]");
@@ -471,14 +455,7 @@ void TestForm1::fileDeletedWhileRunningStops()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    const QString file = f.glyphs.filePath("text.txt");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write("AB");
-    out.close();
-    w.optUse[0]->click();
-    f.chooserAnswer = file;
-    w.cmdBrowse->click();
+    const QString file = f.chooseTextFile("text.txt", "AB");
     w.cmdStart->click();
     QFile::remove(file);
     for (int i = 0; i < 20; ++i)
