@@ -13,8 +13,9 @@ bool FileChannel::open(const QString &path)
     close();
     if (path.isEmpty())
         return false;
-    // A directory opens as a QFile on some platforms and then reads nothing; it is no text file.
-    if (QFileInfo(path).isDir())
+    // Only a regular file is a text file. A directory opens as a QFile on some platforms and then
+    // reads nothing; opening a FIFO waits for a writer forever; a device may never end.
+    if (!QFileInfo(path).isFile())
         return false;
     m_file.setFileName(path);
     return m_file.open(QIODevice::ReadOnly);
