@@ -1,0 +1,420 @@
+#include "banner.h"
+#include "filechannel.h"
+#include "formfixture.h"
+#include "frmpicpath.h"
+#include "glyphname.h"
+#include "preparetext.h"
+#include "probes.h"
+
+#include <QPlainTextEdit>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using namespace probes;
+
+// Text files and paths that are not what a user means to give: any bytes, any size, files that
+// change into something else while the banner runs, and names no one types. The rules: the file
+// is taken byte for byte, only as much of it as the banner can show is read, a file that cannot
+// be read stops the banner (at Start, or at the end of the pass), and nothing crashes or hangs.
+class TestHostileText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void fileContents_data();
+    void fileContents();
+    void hugeFileStaysFastAndSmall();
+    void fileChangesWhileRunning_data();
+    void fileChangesWhileRunning();
+    void unusualNames_data();
+    void unusualNames();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+namespace {
+
+// Counts loads and nothing else: a pass of the longest text makes over a million of them.
+class CountingRow : public CellRow
+{
+public:
+    bool setCellPicture(int cellIndex, const QString &) override
+    {
+        ++loads;
+        return cellIndex >= 0 && cellIndex < CellCount;
+    }
+    qint64 loads = 0;
+};
+
+// Runs ticks and checks every crossing frame of a long text against the prepared text.
+void checkFrames(Form1 &w, const FormFixture &f, int ticks)
+{
+    for (int t = 0; t < ticks; ++t) {
+        const BannerState before = w.state();
+        w.Timer1_Timer();
+        if (before.mode != BannerState::Crossing || before.vantreltext.size() < 20)
+            continue;
+        const QStringList cells = f.cellNames();
+        for (int k = 0; k < 20; ++k) {
+            const qsizetype j = before.position - 1 + k;
+            const QStringView ch =
+                j < before.vantreltext.size() ? QStringView(before.vantreltext).sliced(j, 1) : QStringView();
+            QCOMPARE(cells[k], *GlyphFileName(ch));
+        }
+    }
+}
+
+} // namespace
+
+void TestHostileText::initTestCase()
+{
+    isolateSettings(m_settingsDir);
+}
+
+void TestHostileText::fileContents_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("prepared");
+
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(char(b));
+    QTest::newRow("every byte value") << everyByte << QString::fromLatin1(everyByte);
+    QTest::newRow("NUL bytes only") << QByteArray(1000, '\0') << QString(1000, QChar(0));
+    QTest::newRow("NULs around tokens")
+        << QByteArray("A\0/n\0/d\0/t", 10)
+        << QString("A") + QChar(0) + QString(20, ' ') + QChar(0) + "3/9/2026" + QChar(0) + "9:05 AM";
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xff\xfeH\0i\0", 6) << QString::fromLatin1(QByteArray("\xff\xfeH\0i\0", 6));
+    QTest::newRow("UTF-8 taken byte for byte")
+        << QByteArray("J\xc3\xbcrgen") << QString::fromLatin1("J\xc3\xbcrgen");
+    QTest::newRow("lone CRs and LFs") << QByteArray("a\rb\nc\r\n\n\r") << QString("a\rb\nc\r\n\n\r");
+    QTest::newRow("one line of 40000 characters") << QByteArray(40000, 'x') << QString(MaxTextLength, 'x');
+    QTest::newRow("returns to the bound") << QByteArray("/n").repeated(20000) << QString(MaxTextLength, ' ');
+    QTest::newRow("times to the bound")
+        << QByteArray("/t").repeated(20000) << QString("9:05 AM").repeated(4681).left(MaxTextLength);
+    QTest::newRow("dates and times to the bound")
+        << QByteArray("/d/t").repeated(10000)
+        << QString("3/9/20269:05 AM").repeated(2206).left(MaxTextLength);
+    QTest::newRow("a token straddling the bound")
+        << QByteArray(MaxTextLength - 1, 'x') + "/nEND" << QString(MaxTextLength - 1, 'x') + ' ';
+    QTest::newRow("a token just past the bound")
+        << QByteArray(MaxTextLength, 'x') + "/nEND" << QString(MaxTextLength, 'x');
+}
+
+void TestHostileText::fileContents()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, prepared);
+    FormFixture f;
+    Form1 &w = *f.form;
+    QVERIFY(f.load());
+    f.chooseTextFile("text.txt", content);
+
+    QElapsedTimer clock;
+    clock.start();
+    w.cmdStart_Click();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("Start took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(w.state().mode, BannerState::Entering);
+    QCOMPARE(w.state().vantreltext.size(), prepared.size());
+    QCOMPARE(w.state().vantreltext, prepared);
+    QVERIFY(!FileChannel::one().isOpen());
+
+    // Long enough for a whole pass of the 256 byte values and its restart.
+    checkFrames(w, f, 300);
+    QVERIFY(w.state().mode != BannerState::Stopped);
+    QCOMPARE(w.state().vantreltext, prepared);
+}
+
+// 100 MB of text: Start and every pass read only what the banner can show.
+void TestHostileText::hugeFileStaysFastAndSmall()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.txt");
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray chunk = QByteArray("The quick brown fox /n jumps at /t on /d. ").repeated(25000);
+        while (out.size() < 100 * MiB)
+            QVERIFY(out.write(chunk) == chunk.size());
+    }
+    const qint64 fileSize = QFileInfo(path).size();
+    QVERIFY(fileSize >= 100 * MiB);
+
+    {
+        FormFixture f;
+        Form1 &w = *f.form;
+        QVERIFY(f.load());
+        f.chooserAnswer = path;
+        w.optUse[0]->click();
+        w.cmdBrowse_Click();
+
+        const PeakGrowth memory;
+        QElapsedTimer clock;
+        clock.start();
+        w.cmdStart_Click();
+        const qint64 startMs = clock.elapsed();
+        QCOMPARE(w.state().mode, BannerState::Entering);
+        QCOMPARE(w.state().vantreltext.size(), MaxTextLength);
+        clock.restart();
+        for (int i = 0; i < 100; ++i)
+            w.Timer1_Timer();
+        const qint64 ticksMs = clock.elapsed();
+        const qint64 grown = memory.bytes();
+        qInfo("window: Start %lld ms, 100 frames %lld ms, peak resident growth %.1f MB for a %.0f MB file",
+              startMs, ticksMs, double(grown) / MiB, double(fileSize) / MiB);
+        QVERIFY2(startMs < 1000, qPrintable(QString("Start took %1 ms").arg(startMs)));
+        QVERIFY2(grown < 16 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 MB").arg(grown / MiB)));
+    }
+
+    // Whole passes through the engine over the same file, each ending in a fresh preparation.
+    BannerState state;
+    CountingRow row;
+    const TextInputs inputs{Source::File, {}, path};
+    const Clock now = [] { return QDateTime(QDate(2026, 3, 9), QTime(9, 5)); };
+    Banner banner(
+        state, row, [] { return QStringLiteral("/glyphs/"); },
+        [&] { return PrepareText(inputs, now, state.vantreltext); });
+    const PeakGrowth memory;
+    QElapsedTimer total;
+    total.start();
+    QVERIFY(PrepareText(inputs, now, state.vantreltext));
+    state.mode = BannerState::Entering;
+    state.position = banner.startPosition();
+    qint64 slowestRestartUs = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        int frames = 0;
+        bool restarted = false;
+        while (!restarted) {
+            const bool leaving = state.mode == BannerState::Leaving;
+            QElapsedTimer tick;
+            tick.start();
+            QVERIFY(banner.Tick());
+            ++frames;
+            restarted = leaving && state.mode == BannerState::Entering;
+            if (restarted)
+                slowestRestartUs = std::max(slowestRestartUs, tick.nsecsElapsed() / 1000);
+            QVERIFY(frames <= MaxTextLength + 20);
+        }
+        // 20 entering, L - 20 crossing and 20 leaving frames.
+        QCOMPARE(frames, MaxTextLength + 20);
+        QCOMPARE(state.vantreltext.size(), MaxTextLength);
+    }
+    const qint64 grown = memory.bytes();
+    qInfo("engine: 3 passes of %lld frames (%lld loads) in %lld ms, slowest restart %lld us, peak resident "
+          "growth "
+          "%.1f MB",
+          MaxTextLength + 20, row.loads, total.elapsed(), slowestRestartUs, double(grown) / MiB);
+    QVERIFY2(slowestRestartUs < 500000, qPrintable(QString("a restart took %1 us").arg(slowestRestartUs)));
+    QVERIFY2(grown < 16 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 MB").arg(grown / MiB)));
+}
+
+void TestHostileText::fileChangesWhileRunning_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("stops"); // at the end of the pass; otherwise the next pass shows...
+    QTest::addColumn<QString>("next");
+    QTest::newRow("deleted") << "deleted" << true << "";
+    QTest::newRow("turned into a directory") << "directory" << true << "";
+    QTest::newRow("replaced by a dangling link") << "dangling link" << true << "";
+    QTest::newRow("replaced by a link loop") << "link loop" << true << "";
+    QTest::newRow("its folder replaced by a file") << "folder is a file" << true << "";
+    QTest::newRow("replaced by a FIFO") << "FIFO" << true << "";
+    QTest::newRow("replaced by a link to /dev/zero") << "link to /dev/zero" << true << "";
+    QTest::newRow("made unreadable") << "unreadable" << true << "";
+    QTest::newRow("emptied") << "emptied" << false << "";
+    QTest::newRow("replaced by a new file") << "new file" << false << "NEW";
+    QTest::newRow("grown past the bound") << "grown" << false << QString(MaxTextLength, 'g');
+}
+
+void TestHostileText::fileChangesWhileRunning()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stops);
+    QFETCH(QString, next);
+    if (change == "unreadable" && runningAsRoot())
+        QSKIP("Running as root, where permission bits do not deny reading; the directory, FIFO and link rows "
+              "cover files that cannot be read.");
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("texts"));
+    const QString folder = dir.filePath("texts");
+    const QString path = folder + "/text.txt";
+    const QByteArray p = QFile::encodeName(path);
+    QVERIFY(writeFile(path, "AB"));
+
+    FormFixture f;
+    Form1 &w = *f.form;
+    QVERIFY(f.load());
+    f.chooserAnswer = path;
+    w.optUse[0]->click();
+    w.cmdBrowse_Click();
+    w.cmdStart_Click();
+    QCOMPARE(w.state().mode, BannerState::Entering);
+    const int descriptors = openDescriptors();
+    for (int i = 0; i < 3; ++i)
+        w.Timer1_Timer();
+
+    if (change == "deleted") {
+        QVERIFY(QFile::remove(path));
+    } else if (change == "directory") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    } else if (change == "dangling link") {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::symlink("/nonexistent/text.txt", p.constData()), 0);
+    } else if (change == "link loop") {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::symlink(p.constData(), p.constData()), 0);
+    } else if (change == "folder is a file") {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeFile(folder, "AB"));
+    } else if (change == "FIFO") {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(p.constData(), 0644), 0);
+    } else if (change == "link to /dev/zero") {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::symlink("/dev/zero", p.constData()), 0);
+    } else if (change == "unreadable") {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    } else if (change == "emptied") {
+        QVERIFY(writeFile(path, {}));
+    } else if (change == "new file") {
+        QVERIFY(writeFile(path + ".new", "NEW"));
+        QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), p.constData()), 0);
+    } else if (change == "grown") {
+        QVERIFY(writeFile(path, QByteArray(8 * MiB, 'g')));
+    }
+
+    const HangGuard guard("reading a changed text file at the end of a pass", 30s);
+    // The pass of AB has 21 frames: it runs to its end on the text it has.
+    for (int i = 3; i < 20; ++i) {
+        w.Timer1_Timer();
+        QVERIFY(w.state().mode != BannerState::Stopped);
+    }
+    w.Timer1_Timer(); // the last frame, and the next pass's preparation
+    QVERIFY(!FileChannel::one().isOpen());
+    QCOMPARE(openDescriptors(), descriptors);
+    if (stops) {
+        QCOMPARE(w.state().mode, BannerState::Stopped);
+        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
+        QVERIFY(w.cmdBrowse->isEnabled());
+        QCOMPARE(w.state().vantreltext, QStringLiteral("AB"));
+        // And Start, with the file as it is now, stops again at once.
+        w.cmdStart_Click();
+        QCOMPARE(w.state().mode, BannerState::Stopped);
+    } else {
+        QCOMPARE(w.state().mode, BannerState::Entering);
+        QVERIFY(w.Timer1->isActive());
+        QCOMPARE(w.state().vantreltext, next);
+    }
+}
+
+void TestHostileText::unusualNames_data()
+{
+    QTest::addColumn<QByteArray>("name"); // as the file system holds it
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("spaces") << QByteArray("  my  glyphs ") << true;
+    QTest::newRow("non-ASCII") << QString::fromUtf8("J\u00fcrgen \u5b57\u5f62 \U0001F38F \u00e7").toUtf8()
+                               << true;
+    QTest::newRow("255-byte name") << (QString(127, QChar(0xe9)) + 'x').toUtf8() << true;
+    QTest::newRow("shell and glob characters") << QByteArray("a*b?c[d]{e}$f`g'h\"i;j&k|l\\m") << true;
+    QTest::newRow("percent markers") << QByteArray("%1 %2 %L1 %% %n") << true;
+    QTest::newRow("a line break") << QByteArray("two\nlines") << true;
+    QTest::newRow("leading dash") << QByteArray("-rf") << true;
+    QTest::newRow("three dots") << QByteArray("...") << true;
+    // Qt names files by Unicode text, and these bytes have none: the name cannot be opened.
+    QTest::newRow("not UTF-8") << QByteArray("bad\xff\xfe") << false;
+}
+
+// Each name as a text file's and as the picture folder's.
+void TestHostileText::unusualNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, usable);
+    QVERIFY(name.size() <= 255);
+
+    QTemporaryDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + '/' + name;
+    const QString path = QFile::decodeName(raw);
+    // By bytes: Qt cannot name what a name without Unicode text holds, nor remove it.
+    const auto removeRaw = qScopeGuard([&raw] { std::filesystem::remove_all(raw.toStdString()); });
+
+    // As a text file.
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "Hi", 2), 2);
+        ::close(fd);
+        FormFixture f;
+        Form1 &w = *f.form;
+        QVERIFY(f.load());
+        f.chooserAnswer = path;
+        w.optUse[0]->click();
+        w.cmdBrowse_Click();
+        QCOMPARE(w.txtFile->text(), path);
+        w.cmdStart_Click();
+        if (usable) {
+            QCOMPARE(w.state().mode, BannerState::Entering);
+            QCOMPARE(w.state().vantreltext, QStringLiteral("Hi"));
+            QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Running [") + path + ']');
+        } else {
+            QCOMPARE(w.state().mode, BannerState::Stopped);
+        }
+        QCOMPARE(::unlink(raw.constData()), 0);
+    }
+
+    // As the picture folder, chosen with the folder chooser at the first start.
+    QCOMPARE(::mkdir(raw.constData(), 0755), 0);
+    for (const QString &glyph : GlyphFolder::allFileNames()) {
+        const QByteArray bytes = solidPicture(GlyphFolder::colourOf(glyph));
+        const int fd = ::open((raw + '/' + QFile::encodeName(glyph)).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    FormFixture f;
+    Form1 &w = *f.form;
+    if (!usable) {
+        // Stored by an earlier run under a name this one cannot open: nothing can be shown.
+        QVERIFY(f.settings.setPicPath(path + '/'));
+        QVERIFY(f.load());
+        QCOMPARE(f.cellNames(), QStringList(20, QString()));
+        w.cmdStart_Click();
+        QCOMPARE(w.state().mode, BannerState::Stopped);
+        return;
+    }
+    QVERIFY(f.settings.setPicPath(QString()));
+    onNextModal([&](QWidget *dialog) {
+        auto *chooser = qobject_cast<frmPicPath *>(dialog);
+        chooser->Dir1->setPath(path);
+        QCOMPARE(chooser->Dir1->path(), path);
+        chooser->cmdOK->click();
+    });
+    QVERIFY(f.load());
+    QCOMPARE(w.txtPicPath->text(), path + '/');
+    QCOMPARE(Settings().picPath(), path + '/');
+    w.txtVantrel->setPlainText("Hi");
+    w.cmdStart_Click();
+    w.Timer1_Timer();
+    w.Timer1_Timer();
+    QStringList shown;
+    for (GlyphCell *cell : w.picVantrel)
+        shown.append(glyphNameOf(cell->picture()));
+    QStringList expected(18, "space.bmp");
+    expected << "H.bmp"
+             << "_i.bmp";
+    QCOMPARE(shown, expected);
+}
+
+QTEST_MAIN(TestHostileText)
+#include "tst_hostiletext.moc"
