@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A picture folder of real glyph files in a temporary folder: the default set the build drew
+// when there is one, otherwise plain coloured BMPs of the same size.
+class GlyphSet
+{
+public:
+    GlyphSet();
+    bool isValid() const { return m_valid; }
+    // With its trailing separator, as the picture folder setting holds it.
+    QString path() const { return m_dir.path() + u'/'; }
+    const QString &origin() const { return m_origin; }
+    qint64 fileBytes() const { return m_fileBytes; }
+    int fileCount() const { return m_fileCount; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+    QString m_origin;
+    qint64 m_fileBytes = 0;
+    int m_fileCount = 0;
+};
+
+// A text of about 300 characters that uses letters of both cases, digits and punctuation.
+QString longText();
+// A text of 13 characters.
+QString shortText();
+
+double median(std::vector<double> values);
+
+inline const char *verdict(bool met)
+{
+    return met ? "MET" : "MISSED";
+}
+
+// printf into a std::string.
+template<typename... Args>
+std::string format(const char *fmt, Args... args)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, fmt, args...);
+    return buffer;
+}
+
+} // namespace bench
+
+namespace bench {
+
+// The value after "--name" on the command line; fallback when it is absent.
+inline QString optionValue(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+}
+
+} // namespace bench

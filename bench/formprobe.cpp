@@ -1,0 +1,49 @@
+// The main window, started as the program starts it, for vantrel-bench to time and measure from
+// outside. The picture folder comes from the settings store, as in the program; the options only
+// say what to do once the window is shown:
+//   --start --text TEXT [--speed INDEX]  type TEXT, pick the speed entry, press Start
+//   --count-ticks                        count the ticks of the banner's timer from Start on
+//   --exit-after MS                      report and quit MS milliseconds after that
+// Reports on stdout: "shown <steady ns>", "started", "ticks <count> <ns>", "rss <kB>".
+
+#include "form1.h"
+#include "probe.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vantrel.png")));
+    const QStringList args = QCoreApplication::arguments();
+
+    Settings settings;
+    Form1 form(settings);
+    if (!form.Load())
+        return 1;
+
+    probe::TickCounter counter;
+    const bool countTicks = args.contains(QStringLiteral("--count-ticks"));
+    probe::ShownWatcher watcher(&form, [&] {
+        probe::report("shown " + std::to_string(probe::steadyNowNs()));
+        if (args.contains(QStringLiteral("--start"))) {
+            form.txtVantrel->setPlainText(probe::option(args, QStringLiteral("--text")));
+            form.selectSpeed(probe::option(args, QStringLiteral("--speed"), QStringLiteral("3")).toInt());
+            if (countTicks)
+                QObject::connect(form.Timer1, &QTimer::timeout, &form, [&counter] { ++counter.ticks; });
+            counter = {};
+            form.cmdStart_Click();
+            probe::report("started");
+        }
+        probe::exitAfter(probe::option(args, QStringLiteral("--exit-after"), QStringLiteral("-1")).toInt(),
+                         countTicks ? &counter : nullptr);
+    });
+    form.show();
+    return app.exec();
+}

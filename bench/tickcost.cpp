@@ -1,0 +1,286 @@
+#include "tickcost.h"
+
+#include "banner.h"
+#include "classicfont.h"
+#include "common.h"
+#include "form1.h"
+#include "glyphcell.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+namespace {
+
+constexpr double GoalRatio = 2.0;
+constexpr int WarmUpTicks = 100;
+constexpr int BatchTicks = 100;
+constexpr int Rounds = 21;
+
+struct StepCase
+{
+    const char *key;
+    const char *label;
+    bool longText;
+    std::int16_t mode;
+    std::function<int(int length)> startPosition;
+    std::function<void(Banner &)> step;
+};
+
+const std::vector<StepCase> &stepCases()
+{
+    static const std::vector<StepCase> cases = {
+        {"enter-long", "entering, long text", true, BannerState::Entering, [](int) { return 20; },
+         [](Banner &b) { b.EnterLong(); }},
+        {"cross-long", "crossing, long text", true, BannerState::Crossing, [](int) { return 2; },
+         [](Banner &b) { b.CrossLong(); }},
+        {"leave-long", "leaving, long text", true, BannerState::Leaving,
+         [](int length) { return length - 18; }, [](Banner &b) { b.LeaveLong(); }},
+        {"enter-short", "entering, short text", false, BannerState::Entering, [](int) { return 0; },
+         [](Banner &b) { b.EnterShort(); }},
+        {"cross-short", "crossing, short text", false, BannerState::Crossing,
+         [](int length) { return 20 - length; }, [](Banner &b) { b.CrossShort(); }},
+        {"leave-short", "leaving, short text", false, BannerState::Leaving, [](int) { return 1; },
+         [](Banner &b) { b.LeaveShort(); }},
+    };
+    return cases;
+}
+
+// Runs one step over and over: whenever the step hands over to the next phase, the state goes
+// back to the step's first tick, so every tick measured is a tick of this step.
+class StepDriver
+{
+public:
+    StepDriver(const StepCase &c, CellRow &row, const QString &folder)
+        : m_case(c)
+        , m_folder(folder)
+        , m_banner(
+              m_state, row, [this] { return m_folder; }, [] { return true; })
+    {
+        m_state.vantreltext = c.longText ? longText() : shortText();
+        reset();
+    }
+
+    void tick()
+    {
+        m_case.step(m_banner);
+        if (m_state.mode != m_case.mode)
+            reset();
+    }
+
+private:
+    void reset()
+    {
+        m_state.mode = m_case.mode;
+        m_state.position = std::int16_t(m_case.startPosition(int(m_state.vantreltext.size())));
+    }
+
+    const StepCase &m_case;
+    QString m_folder;
+    BannerState m_state;
+    Banner m_banner;
+};
+
+// Records the files each tick loads, as the system opens them.
+class PathRecorder : public CellRow
+{
+public:
+    bool setCellPicture(int, const QString &path) override
+    {
+        ticks.back().push_back(QFile::encodeName(path));
+        return true;
+    }
+    std::vector<std::vector<QByteArray>> ticks;
+};
+
+// The banner row as the main window lays it out, shown, with its paint events counted.
+class RowWindow : public QWidget
+{
+public:
+    RowWindow()
+    {
+        GlyphCellRow::Cells cells;
+        for (int i = 0; i < CellRow::CellCount; ++i) {
+            auto *cell = new GlyphCell(this);
+            cell->setGeometry(Twips(Form1::CellWidth * i), 0, Twips(Form1::CellWidth),
+                              Twips(Form1::RowHeight));
+            cell->installEventFilter(this);
+            cells[std::size_t(i)] = cell;
+        }
+        setFixedSize(Twips(Form1::ClientWidth), Twips(Form1::RowHeight));
+        row = std::make_unique<GlyphCellRow>(cells);
+        show();
+        for (int i = 0; i < 50 && paints == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // Paints what the last tick changed, as the event loop would right after the tick.
+    void paintNow() { QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest); }
+
+    std::unique_ptr<GlyphCellRow> row;
+    long long paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The floor: open, read whole and close each file, nothing else.
+int readFiles(const std::vector<QByteArray> &paths)
+{
+    static char buffer[64 * 1024];
+    int failures = 0;
+    for (const QByteArray &path : paths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::read(fd, buffer, sizeof buffer) <= 0)
+            ++failures;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return failures;
+}
+
+struct CaseResult
+{
+    double loadsPerTick = 0;
+    double paintsPerTick = 0;
+    double tickUs = 0;
+    double floorUs = 0;
+    int failures = 0;
+};
+
+CaseResult measure(const StepCase &c, const GlyphSet &glyphs)
+{
+    const int totalTicks = WarmUpTicks + Rounds * BatchTicks;
+    PathRecorder recorder;
+    StepDriver recording(c, recorder, glyphs.path());
+    for (int i = 0; i < totalTicks; ++i) {
+        recorder.ticks.emplace_back();
+        recording.tick();
+    }
+
+    RowWindow window;
+    StepDriver driver(c, *window.row, glyphs.path());
+    CaseResult result;
+    for (int i = 0; i < WarmUpTicks; ++i) {
+        driver.tick();
+        window.paintNow();
+        result.failures += readFiles(recorder.ticks[std::size_t(i)]);
+    }
+    const long long paintsBefore = window.paints;
+    std::size_t loads = 0;
+    std::vector<double> tickUs, floorUs;
+    for (int round = 0; round < Rounds; ++round) {
+        const int first = WarmUpTicks + round * BatchTicks;
+        long long t0 = nowNs();
+        for (int i = 0; i < BatchTicks; ++i) {
+            driver.tick();
+            window.paintNow();
+        }
+        tickUs.push_back(double(nowNs() - t0) / 1000.0 / BatchTicks);
+        t0 = nowNs();
+        for (int i = first; i < first + BatchTicks; ++i)
+            result.failures += readFiles(recorder.ticks[std::size_t(i)]);
+        floorUs.push_back(double(nowNs() - t0) / 1000.0 / BatchTicks);
+        for (int i = first; i < first + BatchTicks; ++i)
+            loads += recorder.ticks[std::size_t(i)].size();
+    }
+    const double measured = double(Rounds * BatchTicks);
+    result.loadsPerTick = double(loads) / measured;
+    result.paintsPerTick = double(window.paints - paintsBefore) / measured;
+    result.tickUs = median(tickUs);
+    result.floorUs = median(floorUs);
+    return result;
+}
+
+} // namespace
+
+bool runTickCost(const GlyphSet &glyphs)
+{
+    std::printf(
+        "1. Tick cost: one tick of each step through the window's cell row (files read, changed cells\n"
+        "   painted) vs the floor, a bare open/read/close of the same files. Median of %d rounds of %d "
+        "ticks.\n",
+        Rounds, BatchTicks);
+    std::printf("   %-22s %7s %9s %10s %10s %7s\n", "step", "loads", "repaints", "tick (us)", "floor (us)",
+                "ratio");
+    double worst = 0;
+    const char *worstLabel = "";
+    bool failed = false;
+    for (const StepCase &c : stepCases()) {
+        const CaseResult r = measure(c, glyphs);
+        const double ratio = r.floorUs > 0 ? r.tickUs / r.floorUs : 0;
+        if (ratio > worst) {
+            worst = ratio;
+            worstLabel = c.label;
+        }
+        failed = failed || r.failures > 0;
+        std::printf("   %-22s %7.1f %9.1f %10.1f %10.1f %6.2fx\n", c.label, r.loadsPerTick, r.paintsPerTick,
+                    r.tickUs, r.floorUs, ratio);
+    }
+    const bool met = worst <= GoalRatio && !failed;
+    std::printf("   Verdict: %s. Goal: every tick at most %.1fx its floor; worst %s at %.2fx.%s\n\n",
+                verdict(met), GoalRatio, worstLabel, worst, failed ? " (some floor reads failed)" : "");
+    std::fflush(stdout);
+    return met;
+}
+
+void listSteps()
+{
+    for (const StepCase &c : stepCases())
+        std::printf("%-12s %s\n", c.key, c.label);
+}
+
+// Kept out of line and named, so that a profiler can collect just this:
+// valgrind --tool=callgrind --toggle-collect='*profiledTicks*' vantrel-bench --profile cross-long
+__attribute__((noinline)) void profiledTicks(StepDriver &driver, RowWindow &window, int ticks)
+{
+    for (int i = 0; i < ticks; ++i) {
+        driver.tick();
+        window.paintNow();
+    }
+}
+
+bool profileStep(const GlyphSet &glyphs, const QString &key, int ticks)
+{
+    for (const StepCase &c : stepCases()) {
+        if (QString::fromLatin1(c.key) != key)
+            continue;
+        RowWindow window;
+        StepDriver driver(c, *window.row, glyphs.path());
+        for (int i = 0; i < WarmUpTicks; ++i) {
+            driver.tick();
+            window.paintNow();
+        }
+        const long long paintsBefore = window.paints;
+        const long long t0 = nowNs();
+        profiledTicks(driver, window, ticks);
+        std::printf("%s: %d ticks, %.1f us a tick, %.1f repaints a tick\n", c.label, ticks,
+                    double(nowNs() - t0) / 1000.0 / ticks, double(window.paints - paintsBefore) / ticks);
+        return true;
+    }
+    return false;
+}
+
+} // namespace bench

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace bench {
+
+class GlyphSet;
+
+// One tick of each sequencer step through the window's real cell row, glyph files read from disk
+// and changed cells painted, against the bare open/read/close of the same files. Prints the
+// table and its verdict; true when the goal was met.
+bool runTickCost(const GlyphSet &glyphs);
+
+// Runs ticks of one step alone (key as printed by --list-steps) for a profiler to look at.
+bool profileStep(const GlyphSet &glyphs, const QString &key, int ticks);
+void listSteps();
+
+} // namespace bench
