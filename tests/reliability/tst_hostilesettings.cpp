@@ -1,0 +1,278 @@
+#include "formfixture.h"
+#include "frmpicpath.h"
+#include "probes.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRandomGenerator>
+
+using namespace probes;
+
+// The one setting when it is stale, corrupt or cannot be written. The rules: the stored folder is
+// used as it stands (a folder without glyphs shows nothing and Start stops at once); an empty one
+// brings up the chooser; the chooser's OK always gives the window its folder, stored or not.
+class TestHostileSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void staleStoredFolder_data();
+    void staleStoredFolder();
+    void corruptSettingsFile_data();
+    void corruptSettingsFile();
+    void unwritableSettings_data();
+    void unwritableSettings();
+
+private:
+    QString configFile() const { return m_config->filePath("Vantrel.conf"); }
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+namespace {
+
+// Answers every modal dialog that opens while it lives, and counts them.
+class ModalAnswerer
+{
+public:
+    explicit ModalAnswerer(std::function<void(QWidget *)> answer)
+        : m_answer(std::move(answer))
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_last)
+                return;
+            m_last = modal;
+            ++count;
+            m_answer(modal);
+        });
+        m_poll.start();
+    }
+    int count = 0;
+
+private:
+    std::function<void(QWidget *)> m_answer;
+    QPointer<QWidget> m_last;
+    QTimer m_poll;
+};
+
+// The chooser's answer: open the folder and press OK.
+std::function<void(QWidget *)> chooseFolder(const QString &folder)
+{
+    return [folder](QWidget *dialog) {
+        auto *chooser = qobject_cast<frmPicPath *>(dialog);
+        QVERIFY(chooser);
+        chooser->Dir1->setPath(folder);
+        chooser->cmdOK->click();
+    };
+}
+
+QString folderOf(const GlyphFolder &glyphs)
+{
+    return QDir::cleanPath(glyphs.path());
+}
+
+// Shows "Hi" for two frames: true when the row then holds the H and i of the given folder.
+bool runsFrom(FormFixture &f)
+{
+    Form1 &w = *f.form;
+    w.txtVantrel->setPlainText("Hi");
+    w.cmdStart_Click();
+    if (w.state().mode == BannerState::Stopped)
+        return false;
+    w.Timer1_Timer();
+    w.Timer1_Timer();
+    const QStringList cells = f.cellNames();
+    w.cmdStop_Click();
+    return cells.at(18) == "H.bmp" && cells.at(19) == "_i.bmp";
+}
+
+} // namespace
+
+void TestHostileSettings::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid());
+    isolateSettings(*m_config);
+}
+
+void TestHostileSettings::cleanup()
+{
+    QFile::setPermissions(m_config->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_config.reset();
+}
+
+void TestHostileSettings::staleStoredFolder_data()
+{
+    QTest::addColumn<QString>("stale");
+    QTest::newRow("a deleted folder") << "deleted";
+    QTest::newRow("a regular file") << "file";
+    QTest::newRow("a folder without glyphs") << "empty";
+    QTest::newRow("a Windows folder") << "windows";
+    QTest::newRow("no separator at the end") << "no separator";
+    QTest::newRow("a relative folder") << "relative";
+    QTest::newRow("a NUL character") << "nul";
+    QTest::newRow("64 KB long") << "long";
+}
+
+void TestHostileSettings::staleStoredFolder()
+{
+    QFETCH(QString, stale);
+    FormFixture f;
+    Form1 &w = *f.form;
+    QTemporaryDir other;
+    QString value;
+    if (stale == "deleted") {
+        QVERIFY(writeGlyphSet(other.path()));
+        value = other.path() + '/';
+        QVERIFY(other.remove());
+    } else if (stale == "file") {
+        QVERIFY(writeFile(other.filePath("glyphs"), "not a folder"));
+        value = other.filePath("glyphs") + '/';
+    } else if (stale == "empty") {
+        value = other.path() + '/';
+    } else if (stale == "windows") {
+        value = "C:\\Glyphs\\";
+    } else if (stale == "no separator") {
+        value = folderOf(f.glyphs);
+    } else if (stale == "relative") {
+        value = "glyphs/";
+    } else if (stale == "nul") {
+        value = f.glyphs.path() + QChar(0) + "x/";
+    } else if (stale == "long") {
+        value = '/' + QString(65536, 'x') + '/';
+    }
+    QVERIFY(f.settings.setPicPath(value));
+    QCOMPARE(Settings().picPath(), value);
+
+    ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)));
+    QVERIFY(f.load());
+    // Used as stored: no chooser, nothing to show, and Start stops at once.
+    QCOMPARE(chooser.count, 0);
+    // (A line edit holds at most 32767 characters, far more than any real path.)
+    QCOMPARE(w.txtPicPath->text(), value.left(32767));
+    QCOMPARE(f.cellNames(), QStringList(20, QString()));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    w.cmdStart_Click();
+    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QVERIFY(!w.Timer1->isActive());
+
+    // The user picks a folder again, and the banner runs.
+    w.cmdBrowseP_Click();
+    QCOMPARE(chooser.count, 1);
+    QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
+    QCOMPARE(Settings().picPath(), f.glyphs.path());
+    QVERIFY(runsFrom(f));
+}
+
+void TestHostileSettings::corruptSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<glyphs>" stands for the glyph folder
+    QTest::addColumn<bool>("used");          // the stored folder is read; otherwise the chooser opens
+
+    QByteArray noise(4096, '\0');
+    QRandomGenerator random(4);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    QTest::newRow("binary garbage") << noise << false;
+    QTest::newRow("zero bytes") << QByteArray() << false;
+    QTest::newRow("the key outside its section") << QByteArray("PicPath=<glyphs>\n") << false;
+    QTest::newRow("an invalid value") << QByteArray("[Settings]\nPicPath=@Invalid()\n") << false;
+    QTest::newRow("an unterminated value") << QByteArray("[Settings]\nPicPath=\"<glyphs>") << true;
+    QTest::newRow("a value cut mid-line") << QByteArray("[Settings]\nPicPath=/t") << true;
+    QTest::newRow("a byte-array value") << QByteArray("[Settings]\nPicPath=@ByteArray(<glyphs>)\n") << true;
+    QTest::newRow("a 1 MB line") << "[Settings]\nPicPath=" + QByteArray(1024 * 1024, 'x') + "\n" << true;
+    QTest::newRow("the key twice") << QByteArray("[Settings]\nPicPath=/nonexistent/\nPicPath=<glyphs>\n")
+                                   << true;
+    QTest::newRow("CR LF line ends") << QByteArray("[Settings]\r\nPicPath=<glyphs>\r\n") << true;
+    QTest::newRow("NUL bytes in the line") << QByteArray("[Settings]\nPic\0Path=<glyphs>\n", 31) << false;
+}
+
+void TestHostileSettings::corruptSettingsFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, used);
+    FormFixture f;
+    Form1 &w = *f.form;
+    content.replace("<glyphs>", QFile::encodeName(f.glyphs.path()));
+    QVERIFY(writeFile(configFile(), content));
+
+    ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)));
+    QVERIFY(f.load());
+    qInfo("chooser shown: %d, folder: %s", chooser.count, qPrintable(w.txtPicPath->text().left(60)));
+    QCOMPARE(chooser.count, used ? 0 : 1);
+    QVERIFY(!w.txtPicPath->text().isEmpty());
+    if (!used || w.txtPicPath->text() == f.glyphs.path()) {
+        QVERIFY(runsFrom(f));
+    } else {
+        w.cmdStart_Click();
+        QCOMPARE(w.state().mode, BannerState::Stopped);
+    }
+    // Choosing a folder now stores it, whatever the file held before.
+    w.cmdBrowseP_Click();
+    QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
+    QCOMPARE(Settings().picPath(), f.glyphs.path());
+}
+
+void TestHostileSettings::unwritableSettings_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the settings folder is a file") << "folder is a file";
+    QTest::newRow("the settings file is a folder") << "file is a folder";
+    QTest::newRow("the settings path is too long") << "too long";
+    QTest::newRow("the settings folder is read-only") << "read-only";
+}
+
+void TestHostileSettings::unwritableSettings()
+{
+    QFETCH(QString, how);
+    if (how == "read-only") {
+        if (runningAsRoot())
+            QSKIP("Running as root, where permission bits do not deny writing; the other rows make the store "
+                  "unwritable in ways that hold for root too.");
+        QVERIFY(QFile::setPermissions(m_config->path(), QFile::ReadOwner | QFile::ExeOwner));
+    } else if (how == "folder is a file") {
+        QVERIFY(writeFile(m_config->filePath("blocker"), "a file"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_config->filePath("blocker/config"));
+    } else if (how == "file is a folder") {
+        QVERIFY(QDir().mkdir(configFile()));
+    } else if (how == "too long") {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_config->path() + '/' + QString(300, 'x') + '/' + QString(300, 'y'));
+    }
+    GlyphFolder other;
+    const QRgb otherH = qRgb(1, 2, 3);
+    other.write("H.bmp", otherH);
+    FormFixture f;
+    Form1 &w = *f.form;
+    QVERIFY(!f.settings.setPicPath(f.glyphs.path()));
+    QCOMPARE(Settings().picPath(), QString());
+
+    // First start: nothing stored, so the chooser opens; its OK gives the window the folder.
+    QString answer = folderOf(f.glyphs);
+    ModalAnswerer chooser([&answer](QWidget *dialog) { chooseFolder(answer)(dialog); });
+    QVERIFY(f.load());
+    QCOMPARE(chooser.count, 1);
+    QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
+    QCOMPARE(Settings().picPath(), QString());
+    QVERIFY(runsFrom(f));
+
+    // Again while the banner runs: the next frames come from the new folder.
+    w.txtVantrel->setPlainText("Hi");
+    w.cmdStart_Click();
+    answer = folderOf(other);
+    w.cmdBrowseP_Click();
+    QCOMPARE(chooser.count, 2);
+    QCOMPARE(w.txtPicPath->text(), other.path());
+    QVERIFY(w.state().mode != BannerState::Stopped);
+    w.Timer1_Timer();
+    QCOMPARE(w.picVantrel[19]->picture().pixel(0, 0) & RGB_MASK, otherH & RGB_MASK);
+    QCOMPARE(Settings().picPath(), QString());
+}
+
+QTEST_MAIN(TestHostileSettings)
+#include "tst_hostilesettings.moc"
