@@ -188,7 +188,8 @@ void TestHostileSettings::corruptSettingsFile_data()
     QTest::newRow("the key twice") << QByteArray("[Settings]\nPicPath=/nonexistent/\nPicPath=<glyphs>\n")
                                    << true;
     QTest::newRow("CR LF line ends") << QByteArray("[Settings]\r\nPicPath=<glyphs>\r\n") << true;
-    QTest::newRow("NUL bytes in the line") << QByteArray("[Settings]\nPic\0Path=<glyphs>\n", 31) << false;
+    QTest::newRow("NUL bytes in the line") << QByteArray("[Settings]\nPic") + '\0' + "Path=<glyphs>\n"
+                                           << false;
 }
 
 void TestHostileSettings::corruptSettingsFile()
