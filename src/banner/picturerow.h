@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QString>
 
 #include <array>
 
@@ -14,6 +15,8 @@
 class PictureRow : public CellRow
 {
 public:
+    PictureRow();
+
     bool setCellPicture(int cellIndex, const QString &path) override;
 
     // The picture of a cell; null until one has been loaded into it.
@@ -27,17 +30,30 @@ protected:
     virtual void pictureChanged(int cellIndex) { Q_UNUSED(cellIndex); }
 
 private:
-    struct Cell
+    // One glyph file as last read: its bytes and their decoded picture. The file is still read at
+    // every load; only when it comes back with the same bytes is the picture taken from here.
+    struct GlyphFile
     {
+        QByteArray nativePath; // the path as the system takes it, encoded once
         QByteArray bytes;
         QImage picture;
     };
 
-    QImage decode(const QByteArray &bytes);
+    struct Cell
+    {
+        QByteArray bytes; // shares its data with the GlyphFile it came from
+        QImage picture;
+    };
+
+    // Reads the whole file into m_buffer; its size, or -1 when it cannot be read or is too large.
+    qsizetype readFile(const QString &path, const GlyphFile &file);
+    // Remembers the cell's new bytes and picture as the file's, within the memory bound.
+    void keep(GlyphFile &file, const Cell &cell);
+    void forgetPictures();
+    void forgetFiles();
 
     std::array<Cell, CellCount> m_cells;
-    // Decoded pictures by file content: a glyph read again with the same bytes needs no decoding.
-    // Only the content counts, so a file replaced on disk is decoded afresh at its next load.
-    QHash<QByteArray, QImage> m_decoded;
-    qsizetype m_decodedBytes = 0; // file bytes and picture memory of m_decoded
+    QHash<QString, GlyphFile> m_files;
+    qsizetype m_keptBytes = 0; // file bytes and picture memory kept in m_files
+    QByteArray m_buffer;       // the bytes of the load in progress, kept for the next load
 };
