@@ -3,14 +3,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 GlyphCell::GlyphCell(QWidget *parent)
     : QWidget(parent)
 {
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
-    setAutoFillBackground(true);
-    // The picture covers what it covers; the rest is background, so Qt need not erase first.
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The cell paints every pixel itself, background included, with one painter: Qt neither fills
+    // the background first nor opens a second painter to do it, which halves the cost of a frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void GlyphCell::setPicture(const QImage &picture)
@@ -21,10 +23,22 @@ void GlyphCell::setPicture(const QImage &picture)
 
 void GlyphCell::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
-        return;
     QPainter painter(this);
-    painter.drawImage(0, 0, m_picture);
+    const QBrush &background = palette().brush(backgroundRole());
+    const QRect cell = rect();
+    if (m_picture.isNull() || m_picture.hasAlphaChannel()) {
+        painter.fillRect(cell, background);
+    } else {
+        // Only what the picture leaves uncovered: the strip right of it and the one below it.
+        const int w = std::min(m_picture.width(), cell.width());
+        const int h = std::min(m_picture.height(), cell.height());
+        if (w < cell.width())
+            painter.fillRect(QRect(w, 0, cell.width() - w, cell.height()), background);
+        if (h < cell.height())
+            painter.fillRect(QRect(0, h, w, cell.height() - h), background);
+    }
+    if (!m_picture.isNull())
+        painter.drawImage(0, 0, m_picture);
 }
 
 void GlyphCell::mousePressEvent(QMouseEvent *event)
