@@ -187,6 +187,8 @@ void TestHostileSettings::corruptSettingsFile_data()
     QTest::newRow("a 1 MB line") << "[Settings]\nPicPath=" + QByteArray(1024 * 1024, 'x') + "\n" << true;
     QTest::newRow("the key twice") << QByteArray("[Settings]\nPicPath=/nonexistent/\nPicPath=<glyphs>\n")
                                    << true;
+    QTest::newRow("a UTF-8 byte-order mark")
+        << QByteArray("\xef\xbb\xbf[Settings]\nPicPath=<glyphs>\n") << true;
     QTest::newRow("CR LF line ends") << QByteArray("[Settings]\r\nPicPath=<glyphs>\r\n") << true;
     QTest::newRow("NUL bytes in the line") << QByteArray("[Settings]\nPic") + '\0' + "Path=<glyphs>\n"
                                            << false;
