@@ -27,17 +27,35 @@ void Banner::ShowChar(std::int16_t cellNumber, std::int16_t charIndex)
     const QString &text = m_state.vantreltext;
     const QStringView ch =
         charIndex <= text.size() ? QStringView(text).sliced(charIndex - 1, 1) : QStringView();
-    const std::optional<QString> file = GlyphFileName(ch);
-    if (!file)
-        return;
-    m_row.setCellPicture(cellNumber - 1, m_pictureFolder() + *file);
+    if (const std::optional<QString> path = glyphPath(ch))
+        m_row.setCellPicture(cellNumber - 1, *path);
 }
 
 bool Banner::BlankCell(int cellIndex)
 {
     if (cellIndex < 0 || cellIndex >= CellRow::CellCount)
         return false;
-    return m_row.setCellPicture(cellIndex, m_pictureFolder().append(BlankGlyph));
+    return m_row.setCellPicture(cellIndex, *glyphPath(QStringView()));
+}
+
+std::optional<QString> Banner::glyphPath(QStringView ch)
+{
+    const QString folder = m_pictureFolder();
+    if (folder != m_pathFolder) {
+        m_pathFolder = folder;
+        for (QString &path : m_asciiPaths)
+            path.clear();
+    }
+    const std::size_t slot = ch.isEmpty() ? m_asciiPaths.size() - 1 : std::size_t(ch.front().unicode());
+    if (ch.size() > 1 || slot >= m_asciiPaths.size()) {
+        const std::optional<QString> file = GlyphFileName(ch);
+        return file ? std::optional<QString>(folder + *file) : std::nullopt;
+    }
+    QString &path = m_asciiPaths[slot];
+    // Every ASCII character and the empty string have a glyph, if only the blank one.
+    if (path.isNull())
+        path = folder + GlyphFileName(ch).value_or(BlankGlyph.toString());
+    return path;
 }
 
 bool Banner::BlankRow()

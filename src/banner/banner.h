@@ -4,9 +4,12 @@
 #include "cellrow.h"
 
 #include <QString>
+#include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The banner engine: draws characters of the prepared text into the cell row and moves the text
 // across it one frame per tick. It owns no state of its own; the window owns BannerState.
@@ -50,9 +53,16 @@ public:
 
 private:
     int textLength() const { return static_cast<int>(m_state.vantreltext.size()); }
+    // The path of the glyph that shows ch (one UTF-16 unit, or empty) in the picture folder as it
+    // is now; nothing when ch has no glyph.
+    std::optional<QString> glyphPath(QStringView ch);
 
     BannerState &m_state;
     CellRow &m_row;
     FolderSource m_pictureFolder;
     TextPreparer m_prepareText;
+    // Glyph paths built for m_pathFolder: one per ASCII character and one, last, for the empty
+    // string. The folder is still read at every load; these are rebuilt when it differs.
+    QString m_pathFolder;
+    std::array<QString, 129> m_asciiPaths;
 };
