@@ -8,7 +8,6 @@
 #include "preparetext.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
