@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QPaintEvent>
 #include <QWidget>
 
 #include <chrono>
@@ -103,22 +104,22 @@ public:
     std::vector<std::vector<QByteArray>> ticks;
 };
 
-// The banner row as the main window lays it out, shown, with its paint events counted.
+// The banner row as the main window lays it out, shown, with the cells it paints counted.
 class RowWindow : public QWidget
 {
 public:
     RowWindow()
     {
-        GlyphCellRow::Cells cells;
         for (int i = 0; i < CellRow::CellCount; ++i) {
             auto *cell = new GlyphCell(this);
             cell->setGeometry(Twips(Form1::CellWidth * i), 0, Twips(Form1::CellWidth),
                               Twips(Form1::RowHeight));
-            cell->installEventFilter(this);
-            cells[std::size_t(i)] = cell;
+            m_cells[std::size_t(i)] = cell;
         }
         setFixedSize(Twips(Form1::ClientWidth), Twips(Form1::RowHeight));
-        row = std::make_unique<GlyphCellRow>(cells);
+        row = std::make_unique<GlyphCellRow>(m_cells);
+        for (QWidget *child : findChildren<QWidget *>())
+            child->installEventFilter(this);
         show();
         for (int i = 0; i < 50 && paints == 0; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -128,15 +129,22 @@ public:
     void paintNow() { QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest); }
 
     std::unique_ptr<GlyphCellRow> row;
-    long long paints = 0;
+    long long paints = 0; // cells painted, whichever widget painted them
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::Paint) {
+            const QRegion painted = static_cast<QPaintEvent *>(event)->region().translated(
+                static_cast<QWidget *>(watched)->pos());
+            for (const GlyphCell *cell : m_cells)
+                paints += painted.intersects(cell->geometry());
+        }
         return false;
     }
+
+private:
+    GlyphCellRow::Cells m_cells;
 };
 
 long long nowNs()
