@@ -2,6 +2,7 @@
 #include "glyphfolder.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QtTest>
 
 // A banner cell shows its picture at natural size from the top-left corner, cut off at the
@@ -14,6 +15,9 @@ private Q_SLOTS:
     void looksLikeItsPicture_data();
     void looksLikeItsPicture();
     void unchangedFileIsNotRepainted();
+    void stripLooksLikeItsCells_data();
+    void stripLooksLikeItsCells();
+    void mouseReachesTheCells();
 };
 
 namespace {
@@ -31,19 +35,91 @@ QImage pattern(int width, int height, QImage::Format format = QImage::Format_RGB
     return picture;
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
+// Records where the widgets of a window paint, in the window's coordinates.
+class PaintRecorder : public QObject
 {
 public:
-    int paints = 0;
+    void watch(QWidget *window)
+    {
+        for (QWidget *child : window->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    void clear() { m_painted = QRegion(); }
+    // The cells whose area was painted since the last clear.
+    QList<int> paintedCells(const GlyphCellRow::Cells &cells) const
+    {
+        QList<int> painted;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (m_painted.intersects(cells[i]->geometry()))
+                painted.append(int(i));
+        }
+        return painted;
+    }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            m_painted |= static_cast<QPaintEvent *>(event)->region().translated(widget->pos());
+        }
         return false;
     }
+
+private:
+    QRegion m_painted;
+};
+
+// Twenty cells side by side in a window, as the main window lays them out.
+struct Strip
+{
+    Strip()
+        : cells(makeCells(window))
+        , row(cells)
+    {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Base, Background);
+        window.setPalette(palette);
+        window.resize(20 * CellRow::CellCount, 80);
+    }
+    bool show()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        QTest::qWait(50);
+        painted.watch(&window);
+        return true;
+    }
+    // What the window shows in each cell is the cell's picture as a cell alone paints it.
+    void compareWithCells() const
+    {
+        const QImage screen =
+            window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        for (const GlyphCell *cell : cells) {
+            QImage expected(CellSize, QImage::Format_RGB32);
+            expected.fill(Background);
+            {
+                QPainter painter(&expected);
+                painter.drawImage(0, 0, cell->picture());
+            }
+            QCOMPARE(screen.copy(cell->geometry()), expected);
+        }
+    }
+    static GlyphCellRow::Cells makeCells(QWidget &parent)
+    {
+        GlyphCellRow::Cells made;
+        for (int i = 0; i < CellRow::CellCount; ++i) {
+            made[std::size_t(i)] = new GlyphCell(&parent);
+            made[std::size_t(i)]->setGeometry(QRect(QPoint(20 * i, 0), CellSize));
+        }
+        return made;
+    }
+
+    QWidget window;
+    GlyphCellRow::Cells cells;
+    GlyphCellRow row;
+    PaintRecorder painted;
 };
 
 } // namespace
@@ -89,36 +165,69 @@ void TestGlyphCell::looksLikeItsPicture()
 void TestGlyphCell::unchangedFileIsNotRepainted()
 {
     GlyphFolder folder;
-    QWidget window;
-    GlyphCellRow::Cells cells;
-    for (int i = 0; i < CellRow::CellCount; ++i) {
-        cells[std::size_t(i)] = new GlyphCell(&window);
-        cells[std::size_t(i)]->setGeometry(QRect(QPoint(20 * i, 0), CellSize));
-    }
-    GlyphCellRow row(cells);
-    window.resize(400, 26);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
-    PaintCounter first, second;
-    cells[0]->installEventFilter(&first);
-    cells[1]->installEventFilter(&second);
-
-    QVERIFY(row.setCellPicture(0, folder.filePath("A.bmp")));
-    QTRY_COMPARE(first.paints, 1);
-    QCOMPARE(folder.nameOf(cells[0]->picture()), QStringLiteral("A.bmp"));
+    Strip strip;
+    QVERIFY(strip.show());
+    QVERIFY(strip.row.setCellPicture(0, folder.filePath("A.bmp")));
+    QTRY_COMPARE(strip.painted.paintedCells(strip.cells), (QList<int>{0}));
+    QCOMPARE(folder.nameOf(strip.cells[0]->picture()), QStringLiteral("A.bmp"));
 
     // Read again, byte for byte the same: nothing to paint.
-    QVERIFY(row.setCellPicture(0, folder.filePath("A.bmp")));
+    strip.painted.clear();
+    QVERIFY(strip.row.setCellPicture(0, folder.filePath("A.bmp")));
     QTest::qWait(50);
-    QCOMPARE(first.paints, 1);
+    QCOMPARE(strip.painted.paintedCells(strip.cells), QList<int>());
 
-    // Replaced on disk: painted at once.
+    // Replaced on disk: painted at once, and only that cell.
     folder.write("A.bmp", qRgb(3, 2, 1));
-    QVERIFY(row.setCellPicture(0, folder.filePath("A.bmp")));
-    QTRY_COMPARE(first.paints, 2);
-    QCOMPARE(cells[0]->picture().pixel(0, 0), qRgb(3, 2, 1));
-    QCOMPARE(second.paints, 0);
+    QVERIFY(strip.row.setCellPicture(0, folder.filePath("A.bmp")));
+    QTRY_COMPARE(strip.painted.paintedCells(strip.cells), (QList<int>{0}));
+    QCOMPARE(strip.cells[0]->picture().pixel(0, 0), qRgb(3, 2, 1));
+}
+
+void TestGlyphCell::stripLooksLikeItsCells_data()
+{
+    QTest::addColumn<bool>("apart");
+    QTest::newRow("side by side") << false;
+    QTest::newRow("one cell moved apart") << true;
+}
+
+void TestGlyphCell::stripLooksLikeItsCells()
+{
+    QFETCH(bool, apart);
+    Strip strip;
+    QVERIFY(strip.show());
+    // Pictures smaller and larger than a cell, transparent ones, and a cell never drawn.
+    const QImage pictures[] = {pattern(12, 20), pattern(20, 26), pattern(33, 41),
+                               pattern(9, 40),  pattern(30, 7),  pattern(15, 30, QImage::Format_ARGB32, 128),
+                               QImage()};
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        strip.cells[std::size_t(i)]->setPicture(pictures[std::size_t(i) % std::size(pictures)]);
+    if (apart)
+        strip.cells[5]->move(strip.cells[5]->x(), 30);
+    QTest::qWait(50);
+
+    strip.compareWithCells();
+
+    // Changes show wherever the cells stand, and a large picture drawn alone stays in its cell.
+    strip.cells[2]->setPicture(pattern(33, 41).mirrored(true, false));
+    strip.cells[5]->setPicture(pattern(33, 41).mirrored(false, true));
+    QTest::qWait(50);
+    strip.compareWithCells();
+}
+
+void TestGlyphCell::mouseReachesTheCells()
+{
+    Strip strip;
+    QVERIFY(strip.show());
+    int clicked = -1;
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        connect(strip.cells[std::size_t(i)], &GlyphCell::clicked, this, [&clicked, i] { clicked = i; });
+    for (int i : {0, 7, 19}) {
+        const QPoint centre = strip.cells[std::size_t(i)]->geometry().center();
+        QCOMPARE(strip.window.childAt(centre), strip.cells[std::size_t(i)]);
+        QTest::mouseClick(strip.window.windowHandle(), Qt::LeftButton, {}, centre);
+        QCOMPARE(clicked, i);
+    }
 }
 
 QTEST_MAIN(TestGlyphCell)
