@@ -1,13 +1,16 @@
 // The sequencer over any sequence of texts, one per pass: empty, one character, short, exactly a
-// row, long, with tokens, and now and then a preparation that fails so that the owner stops and
-// starts again; once at start-up, also the longest texts and longer ones (cut by text
-// preparation). At every tick: no cell outside the row is touched, a tick loads at most 40
-// pictures, mode stays 1..3 while running, and mode and position are what the steps give when
-// worked out in int, every value on the way fitting the 16-bit fields. At every restart the pass
-// has had the number of frames its length and its starting position give, and a long pass has
-// left the whole row blank.
+// row, long, with tokens, drawn from picture folders that change now and then, even part of the
+// way through a pass, and now and then a preparation that fails so that the owner stops and starts
+// again; once at start-up, also the longest texts and longer ones (cut by text preparation).
+// At every tick: the row is asked for exactly the loads the steps' loops describe, in order, each
+// from the current folder (so no cell outside the row is ever touched, and at most 40 a tick);
+// mode stays 1..3 while running; mode and position are what the steps give when worked out in
+// int, every value on the way fitting the 16-bit fields. At every restart the pass has had the
+// number of frames its length and its starting position give, and a long pass has left the whole
+// row blank.
 
 #include "banner.h"
+#include "glyphname.h"
 #include "preparetext.h"
 
 #include <QDateTime>
@@ -21,6 +24,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -111,43 +115,119 @@ Step nextStep(int mode, int position, int L)
     return step;
 }
 
-const QString Folder = QStringLiteral("/glyphs/");
+// Picture folders a pass may draw from; a pass may switch to another one part of the way through.
+const QStringList Folders{QStringLiteral("/glyphs/"), QStringLiteral("/other glyphs/"), QString(),
+                          QStringLiteral("C:\\Glyphs\\"), QStringLiteral("/gl\u00fcphs/")};
 
+// The glyph file of each UTF-16 unit (and, last, of the empty string), looked up once: the
+// expected loads of a tick then cost no allocations of their own.
+class GlyphFiles
+{
+public:
+    // Null when the character has no glyph.
+    const QString *of(QStringView ch)
+    {
+        const std::size_t slot = ch.isEmpty() ? NoChar : ch.front().unicode();
+        if (!m_known[slot]) {
+            m_known[slot] = true;
+            m_files[slot] = GlyphFileName(ch);
+        }
+        return m_files[slot] ? &*m_files[slot] : nullptr;
+    }
+
+private:
+    static constexpr std::size_t NoChar = 0x10000;
+    std::vector<bool> m_known = std::vector<bool>(NoChar + 1);
+    std::vector<std::optional<QString>> m_files = std::vector<std::optional<QString>>(NoChar + 1);
+};
+
+GlyphFiles glyphFiles;
+
+struct Load
+{
+    int cell;
+    QString path;
+};
+
+struct Expected
+{
+    int cell;
+    const QString *file;
+};
+
+bool sameLoads(const std::vector<Load> &loads, const std::vector<Expected> &expected, const QString &folder)
+{
+    if (loads.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        const QString &path = loads[i].path;
+        const QString &file = *expected[i].file;
+        if (loads[i].cell != expected[i].cell || path.size() != folder.size() + file.size() ||
+            !path.startsWith(folder) || !path.endsWith(file))
+            return false;
+    }
+    return true;
+}
+
+// Records every load of a tick; the engine must ask for exactly the loads the steps describe.
 class CheckingRow : public CellRow
 {
 public:
+    explicit CheckingRow(const QString &folder)
+        : m_folder(folder)
+    {
+        loads.reserve(2 * Cells);
+    }
+
     bool setCellPicture(int cellIndex, const QString &path) override
     {
         check(cellIndex >= 0 && cellIndex < Cells, "a cell outside the row was touched");
-        check(path.startsWith(Folder), "a picture from outside the picture folder");
-        m_shown[std::size_t(cellIndex)] = path;
-        ++loads;
+        check(path.startsWith(m_folder), "a picture from outside the current picture folder");
+        m_shown[std::size_t(cellIndex)] = {path, m_folder.size()};
+        loads.push_back({cellIndex, path});
         return true;
     }
 
     bool allBlank() const
     {
-        return std::all_of(m_shown.begin(), m_shown.end(), [](const QString &path) {
-            return path.size() == Folder.size() + 9 && path.endsWith(u"space.bmp");
+        return std::all_of(m_shown.begin(), m_shown.end(), [](const Shown &shown) {
+            return QStringView(shown.path).sliced(std::min(shown.folderSize, shown.path.size())) ==
+                   BlankGlyph;
         });
     }
 
-    int loads = 0;
+    std::vector<Load> loads;
 
 private:
-    std::array<QString, Cells> m_shown;
+    struct Shown
+    {
+        QString path;
+        qsizetype folderSize = 0;
+    };
+    const QString &m_folder;
+    std::array<Shown, Cells> m_shown;
 };
 
-// The typed text of the next pass, or nothing for a preparation that fails.
-using NextText = std::function<std::optional<QString>()>;
+// One pass as the input has it: its typed text (nothing for a preparation that fails), the
+// picture folder, and the frame before which the folder changes (0 for never) and to which one.
+struct Pass
+{
+    std::optional<QString> typed;
+    int folder = 0;
+    int switchFrame = 0;
+    int switchTo = 0;
+};
+
+using NextPass = std::function<Pass()>;
 
 // Drives the banner as its window does, one typed text per pass, for a number of passes.
 class Run
 {
 public:
-    Run(int passes, const QDateTime &now, NextText next)
-        : m_banner(
-              m_state, m_row, [] { return Folder; }, [this] { return prepare(); })
+    Run(int passes, const QDateTime &now, NextPass next)
+        : m_row(m_folder)
+        , m_banner(
+              m_state, m_row, [this] { return m_folder; }, [this] { return prepare(); })
         , m_now(now)
         , m_next(std::move(next))
         , m_passesLeft(passes)
@@ -174,8 +254,12 @@ private:
             return;
         }
         m_state.mode = BannerState::Entering;
+        m_row.loads.clear();
         check(m_banner.BlankRow(), "the row could not be blanked");
-        check(m_row.allBlank(), "Start left a cell unblanked");
+        std::vector<Expected> blanks;
+        for (int i = 0; i < Cells; ++i)
+            blank(blanks, i);
+        check(sameLoads(m_row.loads, blanks, m_folder), "Start did not blank the row from the left");
         m_state.position = m_banner.startPosition();
         check(m_state.position == familyStart(length()), "Start's position is not the text's own");
         beginPass();
@@ -184,9 +268,9 @@ private:
     void tickWhileStopped()
     {
         const BannerState before = m_state;
-        const int loads = m_row.loads;
+        m_row.loads.clear();
         check(m_banner.Tick(), "a stopped tick reported a failure");
-        check(m_row.loads == loads, "a stopped tick drew");
+        check(m_row.loads.empty(), "a stopped tick drew");
         check(m_state.mode == before.mode && m_state.position == before.position, "a stopped tick moved");
     }
 
@@ -198,12 +282,18 @@ private:
               "mode out of range");
         const Step want = nextStep(m_state.mode, m_state.position, L);
         check(fitsInt16(want.moved) && fitsInt16(want.position), "position would overflow");
+        if (m_frames + 1 == m_pass.switchFrame)
+            m_folder = Folders.at(m_pass.switchTo);
+        stepLoads(m_draws, m_state.mode, m_state.position, L);
 
-        const int loads = m_row.loads;
+        m_row.loads.clear();
+        const QString folder = m_folder; // a restart may change it once the step has drawn
         const int prepared = m_prepared;
         const bool ok = m_banner.Tick();
         ++m_frames;
-        check(m_row.loads - loads <= 2 * Cells, "one tick loaded more than 40 pictures");
+        check(m_row.loads.size() <= 2 * Cells, "one tick loaded more than 40 pictures");
+        // A restart prepares the next text and may change the folder only after the step drew.
+        check(sameLoads(m_row.loads, m_draws, folder), "not the loads the step describes");
         check(m_frames <= m_passFrames, "the pass runs longer than its length gives");
 
         if (!want.restarts) {
@@ -221,11 +311,11 @@ private:
               "not the restart's mode and position");
         --m_passesLeft;
         if (!ok) {
-            check(!m_lastPrepareOk, "a restart reported a failure that did not happen");
+            check(!m_pass.typed, "a restart reported a failure that did not happen");
             m_state.mode = BannerState::Stopped; // the owner stops the banner
             return;
         }
-        check(m_lastPrepareOk, "a failed preparation went unreported");
+        check(m_pass.typed.has_value(), "a failed preparation went unreported");
         beginPass();
     }
 
@@ -241,25 +331,77 @@ private:
     bool prepare()
     {
         ++m_prepared;
-        const std::optional<QString> typed = m_next();
-        m_lastPrepareOk = typed.has_value();
-        if (!typed)
+        m_pass = m_next();
+        if (!m_pass.typed)
             return false;
         check(PrepareText(
-                  {Source::Text, *typed, {}}, [this] { return m_now; }, m_state.vantreltext),
+                  {Source::Text, *m_pass.typed, {}}, [this] { return m_now; }, m_state.vantreltext),
               "typed text failed to prepare");
+        m_folder = Folders.at(m_pass.folder);
         return true;
     }
 
+    // The loads of ShowChar(k, j) and BlankCell(i) as described for the row and the text now.
+    void show(std::vector<Expected> &loads, int k, int j) const
+    {
+        if (k < 1 || k > Cells || j < 1)
+            return;
+        const QString &text = m_state.vantreltext;
+        const QStringView ch = j <= text.size() ? QStringView(text).sliced(j - 1, 1) : QStringView();
+        if (const QString *file = glyphFiles.of(ch))
+            loads.push_back({k - 1, file});
+    }
+    void blank(std::vector<Expected> &loads, int i) const
+    {
+        if (i >= 0 && i < Cells)
+            loads.push_back({i, glyphFiles.of(QStringView())});
+    }
+
+    // The loads one step makes, from the steps' own loops, in int.
+    void stepLoads(std::vector<Expected> &loads, int mode, int p, int L) const
+    {
+        loads.clear();
+        if (L >= LongLength) {
+            if (mode == 1) {
+                for (int k = p, j = 1; k <= 20; ++k, ++j)
+                    show(loads, k, j);
+            } else if (mode == 2) {
+                for (int k = 1, j = p; k <= 20; ++k, ++j)
+                    show(loads, k, j);
+            } else {
+                for (int k = 1, j = p; k <= L - p + 1; ++k, ++j)
+                    show(loads, k, j);
+                blank(loads, L - p + 1);
+            }
+        } else if (mode == 1) {
+            for (int k = 1; k <= 20 - p; ++k)
+                blank(loads, k - 1);
+            for (int k = 20 - p, j = 1; k <= 20; ++k, ++j)
+                show(loads, k, j);
+        } else if (mode == 2) {
+            for (int k = p, j = 1; k <= p + L; ++k, ++j)
+                show(loads, k, j);
+            for (int i = p + L; i <= 19; ++i)
+                blank(loads, i);
+        } else {
+            for (int k = 1, j = p + 1; k <= L - p; ++k, ++j)
+                show(loads, k, j);
+            for (int k = L - p + 1; k <= 20; ++k)
+                blank(loads, k - 1); // cell numbers below 1 are skipped
+        }
+    }
+
+    QString m_folder = Folders.at(0);
     BannerState m_state;
     CheckingRow m_row;
     Banner m_banner;
     QDateTime m_now;
-    NextText m_next;
+    NextPass m_next;
+    Pass m_pass;
+    std::vector<Expected> m_draws;
 
     int m_passesLeft = 0;
     int m_prepared = 0;
-    bool m_lastPrepareOk = true;
     int m_passLength = 0;
     int m_frames = 0;
     int m_passFrames = 0;
@@ -274,12 +416,17 @@ QString repeated(const QString &piece, qsizetype n)
     return text;
 }
 
-// The next text from the fuzzer's input: a piece of it, repeated to a length of some class.
-std::optional<QString> textFromInput(FuzzedDataProvider &input)
+// The next pass from the fuzzer's input: a piece of it, repeated to a length of some class, and
+// the folders to draw from.
+Pass passFromInput(FuzzedDataProvider &input)
 {
+    Pass pass;
+    pass.folder = input.ConsumeIntegralInRange(0, int(Folders.size()) - 1);
+    pass.switchFrame = input.ConsumeIntegralInRange(0, 63);
+    pass.switchTo = input.ConsumeIntegralInRange(0, int(Folders.size()) - 1);
     // An exhausted input reads as zero, which must not fail every pass.
     if (input.ConsumeIntegralInRange(0, 15) == 15)
-        return std::nullopt;
+        return pass;
     const int kind = input.ConsumeIntegralInRange(0, 7);
     std::string bytes = input.ConsumeRandomLengthString(24);
     if (bytes.empty())
@@ -287,20 +434,28 @@ std::optional<QString> textFromInput(FuzzedDataProvider &input)
     const QString piece = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     switch (kind) {
     case 0:
-        return QString();
+        pass.typed = QString();
+        break;
     case 1:
-        return piece.left(1);
+        pass.typed = piece.left(1);
+        break;
     case 2:
-        return repeated(piece, input.ConsumeIntegralInRange(2, 19));
+        pass.typed = repeated(piece, input.ConsumeIntegralInRange(2, 19));
+        break;
     case 3:
-        return repeated(piece, 20);
+        pass.typed = repeated(piece, 20);
+        break;
     case 4:
-        return repeated(piece, input.ConsumeIntegralInRange(21, 64));
+        pass.typed = repeated(piece, input.ConsumeIntegralInRange(21, 64));
+        break;
     case 5:
-        return repeated(piece, input.ConsumeIntegralInRange(65, 400));
+        pass.typed = repeated(piece, input.ConsumeIntegralInRange(65, 400));
+        break;
     default:
-        return piece; // tokens and all
+        pass.typed = piece; // tokens and all
+        break;
     }
+    return pass;
 }
 
 // Texts at and past the bound: a pass of some 32800 frames takes a second here, far too slow
@@ -312,8 +467,13 @@ void runLongestTexts()
         QStringLiteral("abc"), overLong,  repeated(QStringLiteral("Z"), MaxTextLength - 1),
         QStringLiteral("Hi"),  QString(), overLong};
     qsizetype next = 0;
-    Run run(int(texts.size()), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC),
-            [&]() -> std::optional<QString> { return texts.at(std::min(next++, texts.size() - 1)); });
+    Run run(int(texts.size()), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), [&] {
+        Pass pass;
+        pass.typed = texts.at(std::min(next++, texts.size() - 1));
+        pass.switchFrame = 30000; // the long passes change folder near their end
+        pass.switchTo = int(next % Folders.size());
+        return pass;
+    });
     run.go();
 }
 
@@ -334,7 +494,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzedDataProvider input(data, size);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(input.ConsumeIntegral<std::int64_t>(), Qt::UTC);
     const int passes = input.ConsumeIntegralInRange(1, 12);
-    Run run(passes, now, [&input] { return textFromInput(input); });
+    Run run(passes, now, [&input] { return passFromInput(input); });
     run.go();
     return 0;
 }
