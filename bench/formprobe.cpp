@@ -4,7 +4,8 @@
 //   --start --text TEXT [--speed INDEX]  type TEXT, pick the speed entry, press Start
 //   --count-ticks                        count the ticks of the banner's timer from Start on
 //   --exit-after MS                      report and quit MS milliseconds after that
-// Reports on stdout: "shown <steady ns>", "started", "ticks <count> <ns>", "rss <kB>".
+// Reports on stdout: "mark <stage> <steady ns>" as start-up goes on, "shown <steady ns>",
+// "started", "ticks <count> <ns>", "rss <kB>".
 
 #include "form1.h"
 #include "probe.h"
@@ -18,6 +19,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    probe::mark("QApplication");
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vantrel.png")));
@@ -25,8 +27,10 @@ int main(int argc, char *argv[])
 
     Settings settings;
     Form1 form(settings);
+    probe::mark("Form1");
     if (!form.Load())
         return 1;
+    probe::mark("Load");
 
     probe::TickCounter counter;
     const bool countTicks = args.contains(QStringLiteral("--count-ticks"));

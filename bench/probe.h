@@ -33,6 +33,12 @@ inline void report(const std::string &line)
     std::fflush(stdout);
 }
 
+// Marks a stage of start-up: "mark <name> <steady ns>".
+inline void mark(const char *name)
+{
+    report(std::string("mark ") + name + ' ' + std::to_string(steadyNowNs()));
+}
+
 // The peak resident set of this process so far, in kilobytes.
 inline long peakRssKb()
 {

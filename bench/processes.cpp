@@ -46,6 +46,9 @@ struct StartUpRun
 {
     double shownMs = 0;
     double rssMb = 0;
+    // Milliseconds each stage of start-up took, in the order the probe marked them; the last is
+    // from the last mark to the first frame.
+    std::vector<std::pair<std::string, double>> stages;
 };
 
 std::optional<StartUpRun> startOnce(const std::string &program, std::vector<std::string> args,
@@ -56,15 +59,43 @@ std::optional<StartUpRun> startOnce(const std::string &program, std::vector<std:
     Child child;
     if (!child.start(program, args, env))
         return std::nullopt;
-    const std::optional<std::string> shown = child.waitFor("shown ", 20'000);
-    const std::optional<std::string> rss = child.waitFor("rss ", 20'000);
-    child.finish(5000);
-    if (!shown || !rss)
-        return std::nullopt;
     StartUpRun run;
-    run.shownMs = double(std::stoll(*shown) - child.startedNs()) / 1e6;
-    run.rssMb = double(std::stol(*rss)) / 1024.0;
+    long long last = child.startedNs();
+    bool shown = false;
+    while (const std::optional<std::string> line = child.readLine(20'000)) {
+        char name[64];
+        long long value = 0;
+        if (std::sscanf(line->c_str(), "mark %63s %lld", name, &value) == 2) {
+            run.stages.emplace_back(name, double(value - last) / 1e6);
+            last = value;
+        } else if (std::sscanf(line->c_str(), "shown %lld", &value) == 1) {
+            run.shownMs = double(value - child.startedNs()) / 1e6;
+            run.stages.emplace_back("first frame", double(value - last) / 1e6);
+            shown = true;
+        } else if (std::sscanf(line->c_str(), "rss %lld", &value) == 1) {
+            run.rssMb = double(value) / 1024.0;
+            break;
+        }
+    }
+    child.finish(5000);
+    if (!shown || run.rssMb <= 0)
+        return std::nullopt;
     return run;
+}
+
+// "QApplication 11.2 ms, Form1 14.0 ms, ...": the median of each stage over the runs.
+std::string stageMedians(const std::vector<StartUpRun> &runs)
+{
+    std::string text;
+    for (std::size_t i = 0; i < runs.front().stages.size(); ++i) {
+        std::vector<double> took;
+        for (const StartUpRun &run : runs) {
+            if (i < run.stages.size())
+                took.push_back(run.stages[i].second);
+        }
+        text += format("%s%s %.1f ms", i ? ", " : "", runs.front().stages[i].first.c_str(), median(took));
+    }
+    return text;
 }
 
 } // namespace
@@ -121,13 +152,16 @@ bool runStartUp(const Probes &probes)
     const std::vector<std::string> formArgs = runningArgs(int(Form1::Speeds.size()) - 1);
     startOnce(probes.minimal, {}, probes.env);
     startOnce(probes.form, formArgs, probes.env);
+    std::vector<StartUpRun> formRuns, minimalRuns;
     std::vector<double> formShown, formRss, minimalShown, minimalRss;
     for (int i = 0; i < StartUpRuns; ++i) {
         if (const auto run = startOnce(probes.minimal, {}, probes.env)) {
+            minimalRuns.push_back(*run);
             minimalShown.push_back(run->shownMs);
             minimalRss.push_back(run->rssMb);
         }
         if (const auto run = startOnce(probes.form, formArgs, probes.env)) {
+            formRuns.push_back(*run);
             formShown.push_back(run->shownMs);
             formRss.push_back(run->rssMb);
         }
@@ -136,6 +170,15 @@ bool runStartUp(const Probes &probes)
         std::printf("   Some runs failed (%zu and %zu of %d).\n\n", formShown.size(), minimalShown.size(),
                     StartUpRuns);
         return false;
+    }
+
+    // For scale: the same empty widget with one line of text, which alone loads the fonts.
+    std::vector<double> labelShown, labelRss;
+    for (int i = 0; i < StartUpRuns; ++i) {
+        if (const auto run = startOnce(probes.minimal, {"--label"}, probes.env)) {
+            labelShown.push_back(run->shownMs);
+            labelRss.push_back(run->rssMb);
+        }
     }
 
     // The program itself, for comparison: it cannot say when it is shown, but its memory can be read.
@@ -161,6 +204,11 @@ bool runStartUp(const Probes &probes)
                 *std::max_element(formShown.begin(), formShown.end()),
                 *std::min_element(minimalShown.begin(), minimalShown.end()),
                 *std::max_element(minimalShown.begin(), minimalShown.end()), SettleMs / 1000.0, programRss);
+    std::printf("   %-24s %9.1f ms %13.1f MB   (an empty QWidget with one QLabel, for scale)\n",
+                "with one line of text", median(labelShown), median(labelRss));
+    std::printf("   where the start-up goes, from process start (medians):\n     main window:   %s\n"
+                "     empty QWidget: %s\n",
+                stageMedians(formRuns).c_str(), stageMedians(minimalRuns).c_str());
     const bool met = startUpRatio <= StartUpGoal && memoryRatio <= MemoryGoal;
     std::printf("   Verdict: %s. Goals: start-up at most %.1fx, peak RSS at most %.1fx the empty widget "
                 "program's.\n\n",
