@@ -16,7 +16,11 @@ const QString PicPathKey = QStringLiteral("Settings/PicPath");
 
 QString Settings::picPath() const
 {
-    return store().value(PicPathKey).toString();
+    const QVariant value = store().value(PicPathKey);
+    // An INI value with an unquoted comma reads back as a list; the path is the text as written.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
+    return value.toString();
 }
 
 bool Settings::setPicPath(const QString &value)

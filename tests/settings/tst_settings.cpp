@@ -24,6 +24,7 @@ private Q_SLOTS:
     void storedValueLandsInTheIniFile();
     void valueSurvivesANewRun_data();
     void valueSurvivesANewRun();
+    void valueLeftByAnEarlierRunIsRead_data();
     void valueLeftByAnEarlierRunIsRead();
     void unwritableStoreReportsFailure();
     void folderValue_data();
@@ -88,14 +89,26 @@ void TestSettings::valueSurvivesANewRun()
     QCOMPARE(Settings().picPath(), value);
 }
 
+void TestSettings::valueLeftByAnEarlierRunIsRead_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QByteArray("PicPath=/opt/banner/glyphs/") << u"/opt/banner/glyphs/"_s;
+    // Written by hand without quotes, a comma would make the value a list.
+    QTest::newRow("unquoted comma") << QByteArray("PicPath=/srv/a,b/") << u"/srv/a,b/"_s;
+    QTest::newRow("quoted comma") << QByteArray("PicPath=\"/srv/a,b/\"") << u"/srv/a,b/"_s;
+}
+
 void TestSettings::valueLeftByAnEarlierRunIsRead()
 {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, value);
     QFile file(iniFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Settings]\nPicPath=/opt/banner/glyphs/\n");
+    file.write("[Settings]\n" + line + "\n");
     file.close();
 
-    QCOMPARE(Settings().picPath(), u"/opt/banner/glyphs/"_s);
+    QCOMPARE(Settings().picPath(), value);
 }
 
 void TestSettings::unwritableStoreReportsFailure()
