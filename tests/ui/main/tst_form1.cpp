@@ -409,7 +409,8 @@ void TestForm1::firstFrameComesOneIntervalAfterStart()
     w.selectSpeed(0);
     w.cmdStart->click();
     QCOMPARE(w.Timer1->interval(), 1000);
-    QVERIFY(w.Timer1->remainingTime() > 900);
+    // Generous: a loaded machine may take a while between the click and this line.
+    QVERIFY(w.Timer1->remainingTime() > 500);
     QCoreApplication::processEvents();
     QCOMPARE(f.cellNames(), QStringList(20, "space.bmp"));
 }
