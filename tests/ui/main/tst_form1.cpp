@@ -393,6 +393,9 @@ void TestForm1::runShowsTheEnginesFrames()
         ++frames;
         if (f.cellNames() != model.cells())
             mismatches.append(QString::number(frames));
+        // The pass is over: hold the last frame still for the checks below.
+        if (frames == 29)
+            w.Timer1->stop();
     });
     QTRY_COMPARE_WITH_TIMEOUT(frames, 29, 5000);
     QCOMPARE(mismatches, QStringList());
