@@ -9,8 +9,7 @@
 #include <QPushButton>
 
 frmEditText::frmEditText(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : ClassicDialog(owner, 6036, 3312)
     , lblOld(new QLabel(QStringLiteral("&Old Text:"), this))
     , txtOld(new QPlainTextEdit(this))
     , lblNew(new QLabel(QStringLiteral("&New Text:"), this))
@@ -28,7 +27,6 @@ frmEditText::frmEditText(QWidget *owner)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     Label1->setObjectName(QStringLiteral("Label1"));
     setWindowTitle(QStringLiteral("Edit Text"));
-    setFixedSize(Twips(6036), Twips(3312));
 
     lblOld->setGeometry(TwipsRect(0, 0, 852, 252));
     txtOld->setGeometry(TwipsRect(0, 240, 4572, 1332));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "classicdialog.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,7 +12,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 // Replaces the banner's typed text: the current text above, an editable copy below.
-class frmEditText : public QDialog
+class frmEditText : public ClassicDialog
 {
     Q_OBJECT
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "classicdialog.h"
 #include "dirlistbox.h"
 
-#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -13,7 +13,7 @@ class Settings;
 //
 //     frmPicPath dialog(*txtPicPath, m_settings, this);
 //     dialog.exec();
-class frmPicPath : public QDialog
+class frmPicPath : public ClassicDialog
 {
     Q_OBJECT
 
@@ -23,9 +23,6 @@ public:
     DirListBox *Dir1;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void cmdOK_Click();

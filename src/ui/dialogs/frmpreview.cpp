@@ -7,8 +7,7 @@
 #include <QPushButton>
 
 frmPreview::frmPreview(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : ClassicDialog(owner, 6036, 3192)
     , txtPreview(new QPlainTextEdit(this))
     , cmdOK(new QPushButton(QStringLiteral("&OK"), this))
 {
@@ -16,7 +15,6 @@ frmPreview::frmPreview(QWidget *owner)
     txtPreview->setObjectName(QStringLiteral("txtPreview"));
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     setWindowTitle(QStringLiteral("Preview of"));
-    setFixedSize(Twips(6036), Twips(3192));
 
     txtPreview->setGeometry(TwipsRect(120, 120, 5772, 2532));
     txtPreview->setReadOnly(true);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "classicdialog.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 // Shows a text file's contents as they stand on disk, tokens and all.
-class frmPreview : public QDialog
+class frmPreview : public ClassicDialog
 {
     Q_OBJECT
 
