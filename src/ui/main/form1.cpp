@@ -294,9 +294,9 @@ bool Form1::PrepareText()
 
 void Form1::cmdStart_Click()
 {
-    for (QWidget *control : {static_cast<QWidget *>(txtVantrel), static_cast<QWidget *>(cmdStart),
-                             static_cast<QWidget *>(cmdBrowse), static_cast<QWidget *>(cmdPreview),
-                             static_cast<QWidget *>(optUse[0]), static_cast<QWidget *>(optUse[1])})
+    const std::initializer_list<QWidget *> sourceControls = {txtVantrel, cmdStart,  cmdBrowse,
+                                                             cmdPreview, optUse[0], optUse[1]};
+    for (QWidget *control : sourceControls)
         control->setEnabled(false);
     cmdStop->setEnabled(true);
 
