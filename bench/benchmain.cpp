@@ -10,7 +10,7 @@
 #include "common.h"
 #include "processes.h"
 #include "realtime.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "tickcost.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "common.h"
 
-#include "glyphname.h"
+#include "banner/glyphname.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 // Reports on stdout: "mark <stage> <steady ns>" as start-up goes on, "shown <steady ns>",
 // "started", "ticks <count> <ns>", "rss <kB>".
 
-#include "form1.h"
 #include "probe.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "ui/main/form1.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "processes.h"
 
 #include "common.h"
-#include "form1.h"
 #include "probe.h"
+#include "ui/main/form1.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "realtime.h"
 
 #include "common.h"
-#include "form1.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "ui/main/form1.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

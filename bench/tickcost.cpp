@@ -1,10 +1,10 @@
 #include "tickcost.h"
 
-#include "banner.h"
-#include "classicfont.h"
+#include "banner/banner.h"
 #include "common.h"
-#include "form1.h"
-#include "glyphcell.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/main/form1.h"
+#include "ui/main/glyphcell.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // files of a complete picture folder, and a single unit must get exactly the file the naming
 // rules give it. Every one of the 65536 units is also checked once at start-up.
 
-#include "glyphname.h"
+#include "banner/glyphname.h"
 
 #include <QChar>
 #include <QSet>

@@ -4,8 +4,8 @@
 // source, every token expanded left to right, and only then cut to MaxTextLength. Paths that
 // cannot be read must fail without assigning anything and leave the file channel closed.
 
-#include "filechannel.h"
-#include "preparetext.h"
+#include "text/filechannel.h"
+#include "text/preparetext.h"
 
 #include <QDateTime>
 #include <QFile>

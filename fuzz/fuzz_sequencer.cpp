@@ -9,9 +9,9 @@
 // number of frames its length and its starting position give, and a long pass has left the whole
 // row blank.
 
-#include "banner.h"
-#include "glyphname.h"
-#include "preparetext.h"
+#include "banner/banner.h"
+#include "banner/glyphname.h"
+#include "text/preparetext.h"
 
 #include <QDateTime>
 #include <QStringList>

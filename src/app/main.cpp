@@ -1,5 +1,5 @@
-#include "form1.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "ui/main/form1.h"
 
 #include <QApplication>
 #include <QIcon>

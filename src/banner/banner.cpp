@@ -1,6 +1,6 @@
-#include "banner.h"
+#include "banner/banner.h"
 
-#include "glyphname.h"
+#include "banner/glyphname.h"
 
 #include <utility>
 

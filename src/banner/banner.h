@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bannerstate.h"
-#include "cellrow.h"
+#include "banner/bannerstate.h"
+#include "banner/cellrow.h"
 
 #include <QString>
 #include <QStringView>

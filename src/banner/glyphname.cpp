@@ -1,4 +1,4 @@
-#include "glyphname.h"
+#include "banner/glyphname.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "picturerow.h"
+#include "banner/picturerow.h"
 
 #include <QBuffer>
 #include <QFile>

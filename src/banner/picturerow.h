@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cellrow.h"
+#include "banner/cellrow.h"
 
 #include <QByteArray>
 #include <QHash>

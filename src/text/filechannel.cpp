@@ -1,4 +1,4 @@
-#include "filechannel.h"
+#include "text/filechannel.h"
 
 #include <QFileInfo>
 

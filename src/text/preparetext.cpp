@@ -1,6 +1,6 @@
-#include "preparetext.h"
+#include "text/preparetext.h"
 
-#include "filechannel.h"
+#include "text/filechannel.h"
 
 #include <QLocale>
 

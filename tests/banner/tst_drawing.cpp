@@ -1,7 +1,7 @@
-#include "banner.h"
-#include "fakerow.h"
-#include "glyphfolder.h"
-#include "picturerow.h"
+#include "banner/banner.h"
+#include "banner/picturerow.h"
+#include "support/fakerow.h"
+#include "support/glyphfolder.h"
 
 #include <QFile>
 #include <QtTest>

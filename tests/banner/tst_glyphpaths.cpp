@@ -1,6 +1,6 @@
-#include "banner.h"
-#include "fakerow.h"
-#include "glyphname.h"
+#include "banner/banner.h"
+#include "banner/glyphname.h"
+#include "support/fakerow.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "glyphfolder.h"
-#include "picturerow.h"
+#include "banner/picturerow.h"
+#include "support/glyphfolder.h"
 
 #include <QFile>
 #include <QtTest>

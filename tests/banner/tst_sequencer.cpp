@@ -1,8 +1,8 @@
-#include "banner.h"
-#include "fakerow.h"
-#include "glyphfolder.h"
-#include "picturerow.h"
-#include "preparetext.h"
+#include "banner/banner.h"
+#include "banner/picturerow.h"
+#include "support/fakerow.h"
+#include "support/glyphfolder.h"
+#include "text/preparetext.h"
 
 #include <QTimer>
 #include <QtTest>

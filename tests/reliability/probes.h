@@ -2,7 +2,7 @@
 
 // What the reliability tests measure about their own process, and the hostile files they make.
 
-#include "glyphfolder.h"
+#include "support/glyphfolder.h"
 
 #include <QByteArray>
 #include <QDir>

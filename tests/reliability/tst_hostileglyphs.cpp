@@ -1,7 +1,7 @@
-#include "filechannel.h"
+#include "banner/glyphname.h"
 #include "formfixture.h"
-#include "glyphname.h"
 #include "probes.h"
+#include "text/filechannel.h"
 
 #include <QPlainTextEdit>
 #include <QRandomGenerator>

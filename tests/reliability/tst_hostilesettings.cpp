@@ -1,6 +1,6 @@
 #include "formfixture.h"
-#include "frmpicpath.h"
 #include "probes.h"
+#include "ui/dialogs/frmpicpath.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "banner.h"
-#include "filechannel.h"
+#include "banner/banner.h"
+#include "banner/glyphname.h"
 #include "formfixture.h"
-#include "frmpicpath.h"
-#include "glyphname.h"
-#include "preparetext.h"
 #include "probes.h"
+#include "text/filechannel.h"
+#include "text/preparetext.h"
+#include "ui/dialogs/frmpicpath.h"
 
 #include <QPlainTextEdit>
 

@@ -1,6 +1,6 @@
-#include "filechannel.h"
 #include "formfixture.h"
 #include "probes.h"
+#include "text/filechannel.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>

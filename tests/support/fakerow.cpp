@@ -1,4 +1,4 @@
-#include "fakerow.h"
+#include "support/fakerow.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "glyphfolder.h"
+#include "support/glyphfolder.h"
 
-#include "glyphname.h"
+#include "banner/glyphname.h"
 
 #include <QDir>
 #include <QFile>

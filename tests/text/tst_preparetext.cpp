@@ -1,5 +1,5 @@
-#include "filechannel.h"
-#include "preparetext.h"
+#include "text/filechannel.h"
+#include "text/preparetext.h"
 
 #include <QFile>
 #include <QTemporaryDir>

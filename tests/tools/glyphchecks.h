@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glyphname.h"
+#include "banner/glyphname.h"
 
 #include <QFile>
 #include <QImageReader>

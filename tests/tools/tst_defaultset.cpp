@@ -1,6 +1,6 @@
-#include "banner.h"
+#include "banner/banner.h"
+#include "banner/picturerow.h"
 #include "glyphchecks.h"
-#include "picturerow.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "glyphchecks.h"
-#include "glyphset.h"
-#include "glyphstyle.h"
+#include "glyphs/glyphset.h"
+#include "glyphs/glyphstyle.h"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
-#include "glyphset.h"
+#include "glyphs/glyphset.h"
 
-#include "glyphname.h"
+#include "banner/glyphname.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "glyphstyle.h"
+#include "glyphs/glyphstyle.h"
 
-#include "glyphset.h"
-#include "ledfont.h"
+#include "glyphs/glyphset.h"
+#include "glyphs/ledfont.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ledfont.h"
+#include "glyphs/ledfont.h"
 
 namespace {
 

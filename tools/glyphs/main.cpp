@@ -1,7 +1,7 @@
 // vantrel-glyphs: writes a complete folder of glyph pictures for Vantrel.
 
-#include "glyphset.h"
-#include "glyphstyle.h"
+#include "glyphs/glyphset.h"
+#include "glyphs/glyphstyle.h"
 
 #include <QCommandLineParser>
 #include <QFontInfo>

@@ -2,8 +2,8 @@
 // the sizes a desktop asks for. Its output is kept in the source tree; run it again only to change
 // the design.
 
-#include "glyphstyle.h"
-#include "ledfont.h"
+#include "glyphs/glyphstyle.h"
+#include "glyphs/ledfont.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "aboutbox.h"
+#include "ui/dialogs/aboutbox.h"
 
 #include <QMessageBox>
 #include <QStringList>

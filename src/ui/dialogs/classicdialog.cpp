@@ -1,6 +1,6 @@
-#include "classicdialog.h"
+#include "ui/dialogs/classicdialog.h"
 
-#include "classicfont.h"
+#include "ui/dialogs/classicfont.h"
 
 #include <QScreen>
 #include <QShowEvent>

@@ -1,4 +1,4 @@
-#include "classicfont.h"
+#include "ui/dialogs/classicfont.h"
 
 #include <QStringList>
 

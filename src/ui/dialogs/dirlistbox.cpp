@@ -1,4 +1,4 @@
-#include "dirlistbox.h"
+#include "ui/dialogs/dirlistbox.h"
 
 #include <QApplication>
 #include <QDir>

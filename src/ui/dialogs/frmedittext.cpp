@@ -1,8 +1,8 @@
-#include "frmedittext.h"
+#include "ui/dialogs/frmedittext.h"
 
-#include "captions.h"
-#include "classicfont.h"
-#include "wraplabel.h"
+#include "ui/dialogs/captions.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/wraplabel.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

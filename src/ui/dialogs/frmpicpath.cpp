@@ -1,7 +1,7 @@
-#include "frmpicpath.h"
+#include "ui/dialogs/frmpicpath.h"
 
-#include "classicfont.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "ui/dialogs/classicfont.h"
 
 frmPicPath::frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner)
     : ClassicDialog(owner, 6036, 3192)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "classicdialog.h"
-#include "dirlistbox.h"
+#include "ui/dialogs/classicdialog.h"
+#include "ui/dialogs/dirlistbox.h"
 
 #include <QLineEdit>
 #include <QPushButton>

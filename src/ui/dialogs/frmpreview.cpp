@@ -1,7 +1,7 @@
-#include "frmpreview.h"
+#include "ui/dialogs/frmpreview.h"
 
-#include "classicfont.h"
-#include "filechannel.h"
+#include "text/filechannel.h"
+#include "ui/dialogs/classicfont.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

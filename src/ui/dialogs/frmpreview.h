@@ -1,6 +1,6 @@
 #pragma once
 
-#include "classicdialog.h"
+#include "ui/dialogs/classicdialog.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "wraplabel.h"
+#include "ui/dialogs/wraplabel.h"
 
 #include <QPainter>
 #include <QStyle>

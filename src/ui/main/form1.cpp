@@ -1,15 +1,15 @@
-#include "form1.h"
+#include "ui/main/form1.h"
 
-#include "aboutbox.h"
-#include "captions.h"
-#include "classicfont.h"
-#include "frmedittext.h"
-#include "frmpicpath.h"
-#include "frmpreview.h"
-#include "linecontrol.h"
-#include "settings.h"
-#include "textfilechooser.h"
-#include "wraplabel.h"
+#include "settings/settings.h"
+#include "ui/dialogs/aboutbox.h"
+#include "ui/dialogs/captions.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/frmedittext.h"
+#include "ui/dialogs/frmpicpath.h"
+#include "ui/dialogs/frmpreview.h"
+#include "ui/dialogs/textfilechooser.h"
+#include "ui/dialogs/wraplabel.h"
+#include "ui/main/linecontrol.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "banner.h"
-#include "bannerstate.h"
-#include "glyphcell.h"
-#include "preparetext.h"
+#include "banner/banner.h"
+#include "banner/bannerstate.h"
+#include "text/preparetext.h"
+#include "ui/main/glyphcell.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "glyphcell.h"
+#include "ui/main/glyphcell.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picturerow.h"
+#include "banner/picturerow.h"
 
 #include <QImage>
 #include <QPointer>

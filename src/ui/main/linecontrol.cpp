@@ -1,6 +1,6 @@
-#include "linecontrol.h"
+#include "ui/main/linecontrol.h"
 
-#include "classicfont.h"
+#include "ui/dialogs/classicfont.h"
 
 #include <QPainter>
 

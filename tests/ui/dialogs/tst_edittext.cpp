@@ -1,6 +1,6 @@
-#include "classicfont.h"
-#include "frmedittext.h"
-#include "wraplabel.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/frmedittext.h"
+#include "ui/dialogs/wraplabel.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "classicfont.h"
-#include "frmpicpath.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/frmpicpath.h"
 
 #include <QDir>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "classicfont.h"
-#include "filechannel.h"
-#include "frmpreview.h"
+#include "text/filechannel.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/frmpreview.h"
 
 #include <QApplication>
 #include <QFile>

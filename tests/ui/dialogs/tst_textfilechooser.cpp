@@ -1,4 +1,4 @@
-#include "textfilechooser.h"
+#include "ui/dialogs/textfilechooser.h"
 
 #include <QApplication>
 #include <QDir>

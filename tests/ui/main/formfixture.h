@@ -1,9 +1,9 @@
 #pragma once
 
-#include "form1.h"
-#include "glyphfolder.h"
-#include "settings.h"
-#include "textfilechooser.h"
+#include "settings/settings.h"
+#include "support/glyphfolder.h"
+#include "ui/dialogs/textfilechooser.h"
+#include "ui/main/form1.h"
 
 #include <QApplication>
 #include <QFile>

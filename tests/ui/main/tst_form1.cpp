@@ -1,9 +1,9 @@
-#include "classicfont.h"
-#include "fakerow.h"
 #include "formfixture.h"
-#include "frmpicpath.h"
-#include "linecontrol.h"
-#include "wraplabel.h"
+#include "support/fakerow.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/frmpicpath.h"
+#include "ui/dialogs/wraplabel.h"
+#include "ui/main/linecontrol.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "glyphcell.h"
-#include "glyphfolder.h"
+#include "support/glyphfolder.h"
+#include "ui/main/glyphcell.h"
 
 #include <QPainter>
 #include <QScreen>
