@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -33,75 +34,77 @@ struct StepCase
     const char *key;
     const char *label;
     bool longText;
-    std::int16_t mode;
-    std::function<int(int length)> startPosition;
-    std::function<void(Banner &)> step;
+    BannerState::Mode mode;
 };
 
 const std::vector<StepCase> &stepCases()
 {
     static const std::vector<StepCase> cases = {
-        {"enter-long", "entering, long text", true, BannerState::Entering, [](int) { return 20; },
-         [](Banner &b) { b.EnterLong(); }},
-        {"cross-long", "crossing, long text", true, BannerState::Crossing, [](int) { return 2; },
-         [](Banner &b) { b.CrossLong(); }},
-        {"leave-long", "leaving, long text", true, BannerState::Leaving,
-         [](int length) { return length - 18; }, [](Banner &b) { b.LeaveLong(); }},
-        {"enter-short", "entering, short text", false, BannerState::Entering, [](int) { return 0; },
-         [](Banner &b) { b.EnterShort(); }},
-        {"cross-short", "crossing, short text", false, BannerState::Crossing,
-         [](int length) { return 20 - length; }, [](Banner &b) { b.CrossShort(); }},
-        {"leave-short", "leaving, short text", false, BannerState::Leaving, [](int) { return 1; },
-         [](Banner &b) { b.LeaveShort(); }},
+        {"enter-long", "entering, long text", true, BannerState::Entering},
+        {"cross-long", "crossing, long text", true, BannerState::Crossing},
+        {"leave-long", "leaving, long text", true, BannerState::Leaving},
+        {"enter-short", "entering, short text", false, BannerState::Entering},
+        {"cross-short", "crossing, short text", false, BannerState::Crossing},
+        {"leave-short", "leaving, short text", false, BannerState::Leaving},
     };
     return cases;
 }
 
-// Runs one step over and over: whenever the step hands over to the next phase, the state goes
-// back to the step's first tick, so every tick measured is a tick of this step.
+// Runs the banner pass after pass, as the window does, and hands out the ticks of one step: the
+// ticks of the other phases run in between, untimed, so every tick measured is a tick of this step
+// and the step's positions come round in their own order.
 class StepDriver
 {
 public:
-    StepDriver(const StepCase &c, CellRow &row, const QString &folder)
+    StepDriver(const StepCase &c, CellRow &row, const QString &folder, std::function<void()> between = {})
         : m_case(c)
         , m_folder(folder)
+        , m_text(c.longText ? longText() : shortText())
+        , m_between(std::move(between))
         , m_banner(
-              m_state, row, [this] { return m_folder; }, [] { return true; })
+              m_state, row, [this] { return m_folder; },
+              [this] {
+                  m_state.vantreltext = m_text;
+                  return true;
+              })
     {
-        m_state.vantreltext = c.longText ? longText() : shortText();
-        reset();
+        if (m_banner.Start() != Banner::StartResult::Started)
+            std::abort();
     }
 
-    void tick()
+    // Runs the other phases' ticks until the next tick is one of this step.
+    void skipToStep()
     {
-        m_case.step(m_banner);
-        if (m_state.mode != m_case.mode)
-            reset();
+        while (m_state.mode != m_case.mode) {
+            m_banner.Tick();
+            if (m_between)
+                m_between();
+        }
     }
+
+    void tick() { m_banner.Tick(); }
 
 private:
-    void reset()
-    {
-        m_state.mode = m_case.mode;
-        m_state.position = std::int16_t(m_case.startPosition(int(m_state.vantreltext.size())));
-    }
-
     const StepCase &m_case;
     QString m_folder;
+    QString m_text;
+    std::function<void()> m_between;
     BannerState m_state;
     Banner m_banner;
 };
 
-// Records the files each tick loads, as the system opens them.
+// Records the files each tick of the step loads, as the system opens them.
 class PathRecorder : public CellRow
 {
 public:
     bool setCellPicture(int, const QString &path) override
     {
-        ticks.back().push_back(QFile::encodeName(path));
+        if (recording)
+            ticks.back().push_back(QFile::encodeName(path));
         return true;
     }
     std::vector<std::vector<QByteArray>> ticks;
+    bool recording = false;
 };
 
 // The banner row as the main window lays it out, shown, with the cells it paints counted.
@@ -127,6 +130,8 @@ public:
 
     // Paints what the last tick changed, as the event loop would right after the tick.
     void paintNow() { QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest); }
+    // Everything else the ticks posted too, as the event loop would between ticks.
+    void settle() { QCoreApplication::sendPostedEvents(); }
 
     std::unique_ptr<GlyphCellRow> row;
     long long paints = 0; // cells painted, whichever widget painted them
@@ -184,30 +189,41 @@ CaseResult measure(const StepCase &c, const GlyphSet &glyphs)
     PathRecorder recorder;
     StepDriver recording(c, recorder, glyphs.path());
     for (int i = 0; i < totalTicks; ++i) {
+        recording.skipToStep();
         recorder.ticks.emplace_back();
+        recorder.recording = true;
         recording.tick();
+        recorder.recording = false;
     }
 
     RowWindow window;
-    StepDriver driver(c, *window.row, glyphs.path());
+    StepDriver driver(c, *window.row, glyphs.path(), [&window] { window.settle(); });
+    window.paintNow();
     CaseResult result;
     for (int i = 0; i < WarmUpTicks; ++i) {
+        driver.skipToStep();
         driver.tick();
         window.paintNow();
         result.failures += readFiles(recorder.ticks[std::size_t(i)]);
     }
-    const long long paintsBefore = window.paints;
+    long long paints = 0;
     std::size_t loads = 0;
     std::vector<double> tickUs, floorUs;
     for (int round = 0; round < Rounds; ++round) {
         const int first = WarmUpTicks + round * BatchTicks;
-        long long t0 = nowNs();
+        long long spentNs = 0;
         for (int i = 0; i < BatchTicks; ++i) {
+            driver.skipToStep();
+            window.settle();
+            const long long paintsBefore = window.paints;
+            const long long t0 = nowNs();
             driver.tick();
             window.paintNow();
+            spentNs += nowNs() - t0;
+            paints += window.paints - paintsBefore;
         }
-        tickUs.push_back(double(nowNs() - t0) / 1000.0 / BatchTicks);
-        t0 = nowNs();
+        tickUs.push_back(double(spentNs) / 1000.0 / BatchTicks);
+        long long t0 = nowNs();
         for (int i = first; i < first + BatchTicks; ++i)
             result.failures += readFiles(recorder.ticks[std::size_t(i)]);
         floorUs.push_back(double(nowNs() - t0) / 1000.0 / BatchTicks);
@@ -216,7 +232,7 @@ CaseResult measure(const StepCase &c, const GlyphSet &glyphs)
     }
     const double measured = double(Rounds * BatchTicks);
     result.loadsPerTick = double(loads) / measured;
-    result.paintsPerTick = double(window.paints - paintsBefore) / measured;
+    result.paintsPerTick = double(paints) / measured;
     result.tickUs = median(tickUs);
     result.floorUs = median(floorUs);
     return result;
@@ -260,14 +276,13 @@ void listSteps()
         std::printf("%-12s %s\n", c.key, c.label);
 }
 
-// Kept out of line and named, so that a profiler can collect just this:
+// One tick of the step and its painting, kept out of line and named so that a profiler can collect
+// just this:
 // valgrind --tool=callgrind --toggle-collect='*profiledTicks*' vantrel-bench --profile cross-long
-__attribute__((noinline)) void profiledTicks(StepDriver &driver, RowWindow &window, int ticks)
+__attribute__((noinline)) void profiledTicks(StepDriver &driver, RowWindow &window)
 {
-    for (int i = 0; i < ticks; ++i) {
-        driver.tick();
-        window.paintNow();
-    }
+    driver.tick();
+    window.paintNow();
 }
 
 bool profileStep(const GlyphSet &glyphs, const QString &key, int ticks)
@@ -276,16 +291,26 @@ bool profileStep(const GlyphSet &glyphs, const QString &key, int ticks)
         if (QString::fromLatin1(c.key) != key)
             continue;
         RowWindow window;
-        StepDriver driver(c, *window.row, glyphs.path());
+        StepDriver driver(c, *window.row, glyphs.path(), [&window] { window.settle(); });
+        window.paintNow();
         for (int i = 0; i < WarmUpTicks; ++i) {
+            driver.skipToStep();
             driver.tick();
             window.paintNow();
         }
-        const long long paintsBefore = window.paints;
-        const long long t0 = nowNs();
-        profiledTicks(driver, window, ticks);
+        long long paints = 0;
+        long long spentNs = 0;
+        for (int i = 0; i < ticks; ++i) {
+            driver.skipToStep();
+            window.settle();
+            const long long paintsBefore = window.paints;
+            const long long t0 = nowNs();
+            profiledTicks(driver, window);
+            spentNs += nowNs() - t0;
+            paints += window.paints - paintsBefore;
+        }
         std::printf("%s: %d ticks, %.1f us a tick, %.1f repaints a tick\n", c.label, ticks,
-                    double(nowNs() - t0) / 1000.0 / ticks, double(window.paints - paintsBefore) / ticks);
+                    double(spentNs) / 1000.0 / ticks, double(paints) / ticks);
         return true;
     }
     return false;

@@ -249,18 +249,21 @@ private:
     // Start: prepare, blank the row, enter from the text's own starting position.
     void start()
     {
-        if (!prepare()) {
+        m_row.loads.clear();
+        const Banner::StartResult started = m_banner.Start();
+        if (started == Banner::StartResult::TextFailed) {
+            check(!m_pass.typed, "Start reported a failure that did not happen");
+            check(m_row.loads.empty(), "a failed Start drew");
+            check(m_state.mode == BannerState::Stopped, "a failed Start left the stopped mode");
             --m_passesLeft; // Start turns the failure into Stop
             return;
         }
-        m_state.mode = BannerState::Entering;
-        m_row.loads.clear();
-        check(m_banner.BlankRow(), "the row could not be blanked");
+        check(started == Banner::StartResult::Started, "the row could not be blanked");
+        check(m_state.mode == BannerState::Entering, "Start did not enter");
         std::vector<Expected> blanks;
         for (int i = 0; i < Cells; ++i)
             blank(blanks, i);
         check(sameLoads(m_row.loads, blanks, m_folder), "Start did not blank the row from the left");
-        m_state.position = m_banner.startPosition();
         check(m_state.position == familyStart(length()), "Start's position is not the text's own");
         beginPass();
     }
@@ -312,7 +315,7 @@ private:
         --m_passesLeft;
         if (!ok) {
             check(!m_pass.typed, "a restart reported a failure that did not happen");
-            m_state.mode = BannerState::Stopped; // the owner stops the banner
+            m_banner.Stop(); // as the owner does
             return;
         }
         check(m_pass.typed.has_value(), "a failed preparation went unreported");

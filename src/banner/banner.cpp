@@ -67,6 +67,22 @@ bool Banner::BlankRow()
     return true;
 }
 
+Banner::StartResult Banner::Start()
+{
+    if (!m_prepareText())
+        return StartResult::TextFailed;
+    m_state.mode = BannerState::Entering;
+    if (!BlankRow())
+        return StartResult::NoBlankGlyph;
+    m_state.position = startPosition();
+    return StartResult::Started;
+}
+
+void Banner::Stop()
+{
+    m_state.mode = BannerState::Stopped;
+}
+
 bool Banner::Tick()
 {
     return textLength() >= LongTextLength ? StepLong() : StepShort();

@@ -12,7 +12,9 @@
 #include <optional>
 
 // The banner engine: draws characters of the prepared text into the cell row and moves the text
-// across it one frame per tick. It owns no state of its own; the window owns BannerState.
+// across it one frame per tick. It runs the banner's lifecycle (Start, the steps, the restart of
+// each pass, Stop) over a BannerState that its owner keeps and reads: mode and position change only
+// here.
 class Banner
 {
 public:
@@ -33,9 +35,22 @@ public:
     // Blanks every cell from the left; false at the first cell that could not be blanked.
     bool BlankRow();
 
+    enum class StartResult {
+        Started,
+        TextFailed,   // the text source could not be read; nothing changed
+        NoBlankGlyph, // the row could not be blanked; it may be partly blank
+    };
+    // Puts the sequencer in its first frame: prepares the text, blanks the row, and enters from the
+    // text's own starting position. On a failure the owner must Stop.
+    StartResult Start();
+    // Back to the stopped mode at once; the row keeps its last frame.
+    void Stop();
+    bool isRunning() const { return m_state.mode != BannerState::Stopped; }
+
     // One frame. False when the next pass could not be prepared: the owner must stop the banner.
     bool Tick();
 
+private:
     bool StepLong();
     bool StepShort();
 
@@ -51,7 +66,6 @@ public:
     // The starting position of a pass for the text now prepared.
     std::int16_t startPosition() const;
 
-private:
     int textLength() const { return static_cast<int>(m_state.vantreltext.size()); }
     // The path of the glyph that shows ch (one UTF-16 unit, or empty) in the picture folder as it
     // is now; nothing when ch has no glyph.

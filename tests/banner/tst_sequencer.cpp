@@ -28,13 +28,7 @@ struct Harness
         return true;
     }
 
-    void start()
-    {
-        QVERIFY(prepare());
-        state.mode = BannerState::Entering;
-        QVERIFY(banner.BlankRow());
-        state.position = banner.startPosition();
-    }
+    void start() { QCOMPARE(banner.Start(), Banner::StartResult::Started); }
 
     // Ticks until the pass restarts and returns its frames, checking the invariants on the way.
     QStringList runPass()
@@ -89,6 +83,9 @@ private Q_SLOTS:
     void textGrowingBetweenPasses();
     void textShrinkingBetweenPasses();
     void failedRestartAsksTheOwnerToStop();
+    void startEntersFromTheTextsOwnPosition_data();
+    void startEntersFromTheTextsOwnPosition();
+    void failedStartsLeaveTheOwnerToStop();
     void stoppedModeDrawsNothing();
     void longestTextKeepsTheCounterInRange();
     void realTimerDrivesAPassThroughRealFiles();
@@ -226,14 +223,59 @@ void TestSequencer::failedRestartAsksTheOwnerToStop()
     QCOMPARE(h.state.vantreltext, QStringLiteral("AB"));
 }
 
+void TestSequencer::startEntersFromTheTextsOwnPosition_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::newRow("short") << QStringLiteral("ABC") << 0;
+    QTest::newRow("19 characters") << letters(u'A', 19) << 0;
+    QTest::newRow("20 characters") << letters(u'A', 20) << 20;
+    QTest::newRow("long") << letters(u'A', 30) << 20;
+}
+
+void TestSequencer::startEntersFromTheTextsOwnPosition()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    Harness h({text});
+    QCOMPARE(h.banner.Start(), Banner::StartResult::Started);
+    QCOMPARE(h.prepared, 1);
+    QCOMPARE(h.state.mode, BannerState::Entering);
+    QCOMPARE(int(h.state.position), position);
+    QCOMPARE(h.row.paths.size(), 20);
+    QCOMPARE(h.row.text(), spaces(20));
+}
+
+void TestSequencer::failedStartsLeaveTheOwnerToStop()
+{
+    Harness h({QStringLiteral("AB")});
+    h.failNextPrepare = true;
+    QCOMPARE(h.banner.Start(), Banner::StartResult::TextFailed);
+    QCOMPARE(h.state.mode, BannerState::Stopped);
+    QCOMPARE(h.row.loads, 0);
+
+    h.failNextPrepare = false;
+    h.row.missing.insert(QStringLiteral("space.bmp"));
+    QCOMPARE(h.banner.Start(), Banner::StartResult::NoBlankGlyph);
+    QCOMPARE(h.row.loads, 1); // the first cell that could not be blanked ends it
+    QVERIFY(h.banner.isRunning());
+    h.banner.Stop();
+    QVERIFY(!h.banner.isRunning());
+}
+
 void TestSequencer::stoppedModeDrawsNothing()
 {
     Harness h({QStringLiteral("ABC"), letters(u'A', 30)});
-    for (const QString &text : h.texts) {
-        h.state.vantreltext = text;
-        h.state.mode = BannerState::Stopped;
+    for (int pass = 0; pass < 2; ++pass) {
+        h.start();
+        h.banner.Tick();
+        h.banner.Stop();
+        QCOMPARE(h.state.mode, BannerState::Stopped);
+        const int loads = h.row.loads;
+        const QString frame = h.row.text();
         QVERIFY(h.banner.Tick());
-        QCOMPARE(h.row.loads, 0);
+        QCOMPARE(h.row.loads, loads);
+        QCOMPARE(h.row.text(), frame); // the row keeps its last frame
     }
 }
 
@@ -269,8 +311,7 @@ void TestSequencer::realTimerDrivesAPassThroughRealFiles()
             ++passes;
             return PrepareText(inputs, QDateTime::currentDateTime, state.vantreltext);
         });
-    QVERIFY(banner.RestartCycle(0));
-    QVERIFY(banner.BlankRow());
+    QCOMPARE(banner.Start(), Banner::StartResult::Started);
 
     auto rowNames = [&] {
         QStringList names;

@@ -185,9 +185,7 @@ void TestHostileText::hugeFileStaysFastAndSmall()
     const PeakGrowth memory;
     QElapsedTimer total;
     total.start();
-    QVERIFY(PrepareText(inputs, now, state.vantreltext));
-    state.mode = BannerState::Entering;
-    state.position = banner.startPosition();
+    QCOMPARE(banner.Start(), Banner::StartResult::Started);
     qint64 slowestRestartUs = 0;
     for (int pass = 0; pass < 3; ++pass) {
         int frames = 0;

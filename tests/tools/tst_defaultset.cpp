@@ -42,10 +42,7 @@ void TestDefaultSet::bannerShowsItsGlyphs()
             state.vantreltext = QStringLiteral("Hi!");
             return true;
         });
-    state.vantreltext = QStringLiteral("Hi!");
-    state.mode = BannerState::Entering;
-    QVERIFY(banner.BlankRow());
-    state.position = banner.startPosition();
+    QCOMPARE(banner.Start(), Banner::StartResult::Started);
     for (int frame = 0; frame < 3; ++frame)
         QVERIFY(banner.Tick());
 

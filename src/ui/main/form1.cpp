@@ -270,7 +270,7 @@ bool Form1::Load()
         if (txtPicPath->text().isEmpty())
             return false;
     }
-    m_state.mode = BannerState::Stopped;
+    m_banner->Stop();
     // Without a blank glyph the row simply stays as it is; Start will say no by stopping.
     m_banner->BlankRow();
     selectSpeed(DefaultSpeedIndex);
@@ -300,16 +300,10 @@ void Form1::cmdStart_Click()
         control->setEnabled(false);
     cmdStop->setEnabled(true);
 
-    if (!PrepareText()) {
+    if (m_banner->Start() != Banner::StartResult::Started) {
         cmdStop_Click();
         return;
     }
-    m_state.mode = BannerState::Entering;
-    if (!m_banner->BlankRow()) {
-        cmdStop_Click();
-        return;
-    }
-    m_state.position = m_banner->startPosition();
     setWindowTitle(fileSource() ? RunningCaption + QStringLiteral(" [") + txtFile->text() + u']'
                                 : RunningCaption);
     mnuStartStop->setText(StopMenuCaption);
@@ -321,7 +315,7 @@ void Form1::cmdStop_Click()
 {
     Timer1->stop();
     Timer1->setInterval(0);
-    m_state.mode = BannerState::Stopped;
+    m_banner->Stop();
     const bool file = fileSource();
     txtVantrel->setEnabled(!file);
     cmdBrowse->setEnabled(file);

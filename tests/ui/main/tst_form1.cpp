@@ -376,13 +376,15 @@ void TestForm1::runShowsTheEnginesFrames()
     QCOMPARE(w.state().vantreltext, QStringLiteral("Hi 9:05 AM"));
 
     BannerState modelState;
-    modelState.vantreltext = w.state().vantreltext;
     FakeRow model;
+    const QString started = w.state().vantreltext;
     Banner engine(
-        modelState, model, [] { return QStringLiteral("/"); }, [] { return true; });
-    engine.BlankRow();
-    modelState.mode = BannerState::Entering;
-    modelState.position = engine.startPosition();
+        modelState, model, [] { return QStringLiteral("/"); },
+        [&] {
+            modelState.vantreltext = started;
+            return true;
+        });
+    QCOMPARE(engine.Start(), Banner::StartResult::Started);
 
     QStringList mismatches;
     int frames = 0;
