@@ -2,28 +2,22 @@
 
 #include "settings/settings.h"
 #include "ui/dialogs/aboutbox.h"
-#include "ui/dialogs/captions.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmedittext.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/frmpreview.h"
 #include "ui/dialogs/textfilechooser.h"
-#include "ui/dialogs/wraplabel.h"
-#include "ui/main/linecontrol.h"
+#include "ui/geometry/windowgeometry.h"
 
-#include <QActionGroup>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -33,39 +27,6 @@ const QString RunningCaption = QStringLiteral("Vantrel - Running");
 const QString StartMenuCaption = QStringLiteral("&Start Vantrel");
 const QString StopMenuCaption = QStringLiteral("Sto&p Vantrel");
 const QString RestoreTip = QStringLiteral("Click to restore window.");
-
-template<typename W>
-W *place(W *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(TwipsRect(left, top, width, height));
-    return widget;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, const QString &name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setFont(ButtonFont());
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &caption, const QString &name)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    l->setFont(LabelFont());
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
-}
-
-QLineEdit *readOnlyField(QWidget *parent, const QString &name)
-{
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setReadOnly(true);
-    return field;
-}
 
 } // namespace
 
@@ -80,6 +41,7 @@ Form1::Form1(Settings &settings, QWidget *parent)
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     buildControls();
     buildMenu();
+    connectHandlers();
 
     m_row = std::make_unique<GlyphCellRow>(picVantrel);
     m_banner = std::make_unique<Banner>(
@@ -98,167 +60,43 @@ Form1::Form1(Settings &settings, QWidget *parent)
 
 Form1::~Form1() = default;
 
+void Form1::connectHandlers()
+{
+    for (std::size_t i = 0; i < picVantrel.size(); ++i) {
+        connect(picVantrel[i], &GlyphCell::clicked, this, &Form1::picVantrel_Click);
+        connect(picVantrel[i], &GlyphCell::rightPressed, this, &Form1::picVantrel_MouseDown);
+    }
+    for (std::size_t i = 0; i < optUse.size(); ++i) {
+        connect(optUse[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                optUse_Click(int(i));
+        });
+    }
+    connect(cboSpeed, &QComboBox::currentIndexChanged, this, &Form1::cboSpeed_Click);
+    const std::pair<QPushButton *, void (Form1::*)()> buttons[] = {
+        {cmdBrowse, &Form1::cmdBrowse_Click}, {cmdPreview, &Form1::cmdPreview_Click},
+        {cmdAbout, &Form1::cmdAbout_Click},   {cmdBrowseP, &Form1::cmdBrowseP_Click},
+        {cmdStart, &Form1::cmdStart_Click},   {cmdStop, &Form1::cmdStop_Click},
+        {cmdShrink, &Form1::cmdShrink_Click}, {cmdClose, &Form1::cmdClose_Click},
+    };
+    for (const auto &[button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, handler);
+
+    connect(mnuStartStop, &QAction::triggered, this, &Form1::mnuStartStop_Click);
+    connect(mnuRestore, &QAction::triggered, this, &Form1::Restore);
+    for (std::size_t i = 0; i < mnuSpeed.size(); ++i)
+        connect(mnuSpeed[i], &QAction::triggered, this, [this, i] { mnuSpeed_Click(int(i)); });
+    connect(mnuSwitchToText, &QAction::triggered, this, &Form1::mnuSwitchToText_Click);
+    connect(mnuEditText, &QAction::triggered, this, &Form1::mnuEditText_Click);
+    connect(mnuSwitchToFile, &QAction::triggered, this, &Form1::mnuSwitchToFile_Click);
+    connect(mnuFileBrowse, &QAction::triggered, this, &Form1::mnuFileBrowse_Click);
+    connect(mnuFilePreview, &QAction::triggered, this, &Form1::mnuFilePreview_Click);
+    connect(mnuClose, &QAction::triggered, this, &Form1::cmdClose_Click);
+}
+
 void Form1::setTextFileChooser(std::unique_ptr<TextFileChooser> chooser)
 {
     m_chooser = std::move(chooser);
-}
-
-void Form1::buildControls()
-{
-    for (int i = 0; i < CellRow::CellCount; ++i) {
-        auto *cell = new GlyphCell(this);
-        cell->setObjectName(QStringLiteral("picVantrel%1").arg(i));
-        place(cell, CellWidth * i, 0, CellWidth, RowHeight);
-        connect(cell, &GlyphCell::clicked, this, &Form1::picVantrel_Click);
-        connect(cell, &GlyphCell::rightPressed, this, &Form1::picVantrel_MouseDown);
-        picVantrel[static_cast<std::size_t>(i)] = cell;
-    }
-
-    lblUse = place(label(this, QStringLiteral("Use:"), QStringLiteral("lblUse")), 0, 480, 372, 252);
-    auto *sourceGroup = new QButtonGroup(this);
-    const QString sourceCaptions[] = {QStringLiteral("&File"), QStringLiteral("Te&xt")};
-    const int sourceTops[] = {480, 960};
-    const int sourceWidths[] = {612, 732};
-    for (int i = 0; i < 2; ++i) {
-        auto *option = new QRadioButton(sourceCaptions[i], this);
-        option->setObjectName(QStringLiteral("optUse%1").arg(i));
-        option->setFont(LabelFont());
-        place(option, 480, sourceTops[i], sourceWidths[i], 252);
-        sourceGroup->addButton(option, i);
-        optUse[static_cast<std::size_t>(i)] = option;
-    }
-    optUse[1]->setChecked(true);
-    connect(sourceGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            optUse_Click(id);
-    });
-
-    txtFile = place(readOnlyField(this, QStringLiteral("txtFile")), 1200, 480, 3132, 288);
-    cmdBrowse =
-        place(button(this, QStringLiteral("&Browse..."), QStringLiteral("cmdBrowse")), 4440, 480, 1452, 252);
-    cmdBrowse->setEnabled(false);
-    connect(cmdBrowse, &QPushButton::clicked, this, &Form1::cmdBrowse_Click);
-    cmdPreview =
-        place(button(this, QStringLiteral("&Preview"), QStringLiteral("cmdPreview")), 4440, 840, 1452, 252);
-    cmdPreview->setEnabled(false);
-    connect(cmdPreview, &QPushButton::clicked, this, &Form1::cmdPreview_Click);
-
-    // A stepped separator under the file row that passes beneath the Preview button.
-    Line1 = new LineControl(0, 840, 4320, 840, this);
-    Line2 = new LineControl(4320, 1145, 4320, 840, this);
-    Line3 = new LineControl(6000, 1145, 4320, 1145, this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line2->setObjectName(QStringLiteral("Line2"));
-    Line3->setObjectName(QStringLiteral("Line3"));
-
-    lblVantrelText = place(label(this, QStringLiteral("Vantrel &Text:"), QStringLiteral("lblVantrelText")), 0,
-                           1200, 1212, 252);
-    txtVantrel = place(new QPlainTextEdit(this), 1200, 1200, 4692, 1212);
-    txtVantrel->setObjectName(QStringLiteral("txtVantrel"));
-    txtVantrel->setToolTip(QStringLiteral("Enter the text for your vantrel here."));
-    txtVantrel->setTabChangesFocus(true);
-    lblVantrelText->setBuddy(txtVantrel);
-    Label1 = place(new WrapLabel(TipsCaption(), this), 0, 1440, 1332, 972);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(LabelFont());
-
-    lblVantrelSpeed = place(label(this, QStringLiteral("Vantrel Sp&eed:"), QStringLiteral("lblVantrelSpeed")),
-                            0, 2520, 1452, 252);
-    cboSpeed = place(new QComboBox(this), 1440, 2520, 1572, 288);
-    cboSpeed->setObjectName(QStringLiteral("cboSpeed"));
-    cboSpeed->setEditable(false);
-    cboSpeed->setToolTip(QStringLiteral("Select your vantrel speed here."));
-    for (const Speed &speed : Speeds)
-        cboSpeed->addItem(QString::fromUtf16(speed.listEntry));
-    lblVantrelSpeed->setBuddy(cboSpeed);
-    connect(cboSpeed, &QComboBox::currentIndexChanged, this, &Form1::cboSpeed_Click);
-    cmdAbout = place(button(this, QStringLiteral("&About Vantrel..."), QStringLiteral("cmdAbout")), 3120,
-                     2520, 2772, 252);
-    connect(cmdAbout, &QPushButton::clicked, this, &Form1::cmdAbout_Click);
-
-    lblPicPath =
-        place(label(this, QStringLiteral("Picture Path:"), QStringLiteral("lblPicPath")), 0, 2880, 1092, 252);
-    txtPicPath = place(readOnlyField(this, QStringLiteral("txtPicPath")), 1200, 2880, 3132, 288);
-    cmdBrowseP = place(button(this, QStringLiteral("B&rowse..."), QStringLiteral("cmdBrowseP")), 4440, 2880,
-                       1452, 252);
-    connect(cmdBrowseP, &QPushButton::clicked, this, &Form1::cmdBrowseP_Click);
-
-    cmdStart = place(button(this, QStringLiteral("&Start"), QStringLiteral("cmdStart")), 0, 3360, 1212, 372);
-    cmdStart->setToolTip(QStringLiteral("Start the vantrel."));
-    connect(cmdStart, &QPushButton::clicked, this, &Form1::cmdStart_Click);
-    cmdStop = place(button(this, QStringLiteral("Sto&p"), QStringLiteral("cmdStop")), 1560, 3360, 1212, 372);
-    cmdStop->setToolTip(QStringLiteral("Stop the vantrel."));
-    cmdStop->setEnabled(false);
-    connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
-    cmdShrink =
-        place(button(this, QStringLiteral("Shrin&k"), QStringLiteral("cmdShrink")), 3120, 3360, 1212, 372);
-    cmdShrink->setToolTip(QStringLiteral("Shrink the window. (Click on the vantrel to restore)"));
-    connect(cmdShrink, &QPushButton::clicked, this, &Form1::cmdShrink_Click);
-    cmdClose =
-        place(button(this, QStringLiteral("&Close"), QStringLiteral("cmdClose")), 4680, 3360, 1212, 372);
-    cmdClose->setToolTip(QStringLiteral("Close this window."));
-    connect(cmdClose, &QPushButton::clicked, this, &Form1::cmdClose_Click);
-
-    // Tab order follows the layout, top to bottom, left to right.
-    QWidget *order[] = {optUse[0], txtFile,    cmdBrowse,  cmdPreview, optUse[1], txtVantrel, cboSpeed,
-                        cmdAbout,  txtPicPath, cmdBrowseP, cmdStart,   cmdStop,   cmdShrink,  cmdClose};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-}
-
-void Form1::buildMenu()
-{
-    mnuPopUp = new QMenu(QStringLiteral("Pop-Up"), this);
-    mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
-    auto action = [](QMenu *menu, const QString &caption, const QString &name) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(name);
-        return a;
-    };
-    auto subMenu = [](QMenu *menu, const QString &caption, const QString &name) {
-        QMenu *sub = menu->addMenu(caption);
-        sub->setObjectName(name);
-        sub->menuAction()->setObjectName(name);
-        return sub;
-    };
-
-    mnuStartStop = action(mnuPopUp, StartMenuCaption, QStringLiteral("mnuStartStop"));
-    connect(mnuStartStop, &QAction::triggered, this, &Form1::mnuStartStop_Click);
-    mnuRestore = action(mnuPopUp, QStringLiteral("&Restore Window"), QStringLiteral("mnuRestore"));
-    connect(mnuRestore, &QAction::triggered, this, &Form1::Restore);
-
-    mnuChangeSpeed = subMenu(mnuPopUp, QStringLiteral("Change Sp&eed..."), QStringLiteral("mnuChangeSpeed"));
-    auto *speedGroup = new QActionGroup(this);
-    for (std::size_t i = 0; i < Speeds.size(); ++i) {
-        QAction *speed = action(mnuChangeSpeed, QString::fromUtf16(Speeds[i].menuEntry),
-                                QStringLiteral("mnuSpeed%1").arg(i));
-        speed->setCheckable(true);
-        speedGroup->addAction(speed);
-        connect(speed, &QAction::triggered, this, [this, i] { mnuSpeed_Click(int(i)); });
-        mnuSpeed[i] = speed;
-    }
-    mnuSpeed[DefaultSpeedIndex]->setChecked(true);
-
-    mnuUse = subMenu(mnuPopUp, QStringLiteral("&Use..."), QStringLiteral("mnuUse"));
-    mnuSwitchToText = action(mnuUse, QStringLiteral("&Text"), QStringLiteral("mnuSwitchToText"));
-    mnuSwitchToText->setCheckable(true);
-    mnuSwitchToText->setChecked(true);
-    connect(mnuSwitchToText, &QAction::triggered, this, &Form1::mnuSwitchToText_Click);
-    mnuTextOptions = subMenu(mnuUse, QStringLiteral("Text &Options"), QStringLiteral("mnuTextOptions"));
-    mnuEditText = action(mnuTextOptions, QStringLiteral("&Edit Text..."), QStringLiteral("mnuEditText"));
-    connect(mnuEditText, &QAction::triggered, this, &Form1::mnuEditText_Click);
-    mnuSwitchToFile = action(mnuUse, QStringLiteral("&File"), QStringLiteral("mnuSwitchToFile"));
-    mnuSwitchToFile->setCheckable(true);
-    connect(mnuSwitchToFile, &QAction::triggered, this, &Form1::mnuSwitchToFile_Click);
-    mnuFileOptions = subMenu(mnuUse, QStringLiteral("File O&ptions"), QStringLiteral("mnuFileOptions"));
-    mnuFileOptions->menuAction()->setEnabled(false);
-    mnuFileBrowse = action(mnuFileOptions, QStringLiteral("&Browse..."), QStringLiteral("mnuFileBrowse"));
-    connect(mnuFileBrowse, &QAction::triggered, this, &Form1::mnuFileBrowse_Click);
-    mnuFilePreview = action(mnuFileOptions, QStringLiteral("&Preview..."), QStringLiteral("mnuFilePreview"));
-    connect(mnuFilePreview, &QAction::triggered, this, &Form1::mnuFilePreview_Click);
-
-    mnuClose = action(mnuPopUp, QStringLiteral("&Close"), QStringLiteral("mnuClose"));
-    connect(mnuClose, &QAction::triggered, this, &Form1::cmdClose_Click);
 }
 
 bool Form1::Load()
@@ -396,10 +234,7 @@ void Form1::cmdClose_Click()
 
 void Form1::centreOnScreen()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QRect outer = outerGeometry();
-    outer.moveCenter(screen.center());
-    moveOuterTo(outer.topLeft());
+    moveOuterTo(WindowGeometry::centreOn(outerGeometry(), screenGeometry()));
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -456,10 +291,9 @@ void Form1::Restore()
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     for (GlyphCell *cell : picVantrel)
         cell->setToolTip(QString());
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect outer = outerGeometry();
-    if (outer.top() + outer.height() > screen.top() + screen.height())
-        moveOuterTo({outer.left(), screen.top() + screen.height() - outer.height()});
+    if (const std::optional<QPoint> lifted =
+            WindowGeometry::liftIntoScreen(outerGeometry(), screenGeometry()))
+        moveOuterTo(*lifted);
 }
 
 void Form1::picVantrel_Click()
@@ -485,25 +319,17 @@ void Form1::moveOuterTo(const QPoint &topLeft)
     move(topLeft);
 }
 
-void Form1::keepOnScreen()
+QRect Form1::screenGeometry() const
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect outer = outerGeometry();
-    const int screenBottom = screen.top() + screen.height();
-    const int screenRight = screen.left() + screen.width();
-    if (outer.top() < screen.top())
-        moveOuterTo({outer.left(), screen.top()});
-    else if (outer.top() + outer.height() > screenBottom)
-        moveOuterTo({outer.left(), screenBottom - outer.height()});
-    else if (outer.left() < screen.left())
-        moveOuterTo({screen.left(), outer.top()});
-    else if (outer.left() + outer.width() > screenRight)
-        moveOuterTo({screenRight - outer.width(), outer.top()});
+    // The whole screen: a window may cover a panel.
+    return QGuiApplication::primaryScreen()->geometry();
 }
 
 void Form1::Timer2_Timer()
 {
-    keepOnScreen();
+    if (const std::optional<QPoint> corrected =
+            WindowGeometry::keepOnScreen(outerGeometry(), screenGeometry()))
+        moveOuterTo(*corrected);
     if (isRunning())
         return;
     if (!fileSource())

@@ -26,8 +26,9 @@ class TextFileChooser;
 class WrapLabel;
 
 // The main window: the banner row, the controls that choose the text source, speed and picture
-// folder, and the commands that run the banner. It owns the banner state; the engine and the
-// dialogs read and write it through the controls, as the user does.
+// folder, and the commands that run the banner. It owns the banner state, which only the engine
+// moves; the engine reads its inputs (the text, the file, the picture folder) from the controls,
+// and the dialogs hand their results back by writing them, as the user does.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -143,10 +144,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The controls and the pop-up menu as their tables lay them out (form1controls.cpp).
     void buildControls();
     void buildMenu();
+    void connectHandlers();
     bool PrepareText();
-    bool isRunning() const { return m_state.mode != BannerState::Stopped; }
+    bool isRunning() const { return m_banner->isRunning(); }
     bool fileSource() const;
     void Shrink();
     void Restore();
@@ -154,8 +157,8 @@ private:
     void switchSource(Source source);
     // Runs a command with the banner stopped, and starts it again afterwards if it was running.
     void withBannerStopped(const std::function<void()> &command);
-    void keepOnScreen();
     void centreOnScreen();
+    QRect screenGeometry() const;
     QRect outerGeometry() const;
     void moveOuterTo(const QPoint &topLeft);
 

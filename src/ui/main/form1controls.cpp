@@ -1,0 +1,256 @@
+// The main window's controls and its pop-up menu, built from tables: each row says what the control
+// is, where it stands in twips, what it reads and how it starts. The window wires them to its
+// handlers; nothing here runs the banner.
+
+#include "ui/dialogs/captions.h"
+#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/wraplabel.h"
+#include "ui/main/form1.h"
+#include "ui/main/linecontrol.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <type_traits>
+
+namespace {
+
+// Stores a control just built in the Form1 member that names it.
+using Bind = void (*)(Form1 &, QObject *);
+
+template<auto Member>
+void bind(Form1 &form, QObject *object)
+{
+    using Pointer = std::remove_reference_t<decltype(form.*Member)>;
+    form.*Member = static_cast<Pointer>(object);
+}
+
+template<auto Member, std::size_t Index>
+void bindAt(Form1 &form, QObject *object)
+{
+    auto &array = form.*Member;
+    array[Index] = static_cast<typename std::remove_reference_t<decltype(array)>::value_type>(object);
+}
+
+enum class Kind { Label, Option, Field, Button, TextBox, TipsLabel, List, Line };
+enum class Initially { AsBuilt, Disabled, Selected };
+enum class Font { Platform, Label, Button };
+
+struct ControlRow
+{
+    Bind member;
+    Kind kind;
+    const char16_t *name;
+    const char16_t *caption;
+    // Left, top, width and height; for a line, its two end points (x1, y1, x2, y2).
+    int twips[4];
+    const char16_t *toolTip;
+    Initially initially;
+    Font font;
+};
+
+// Top to bottom, left to right, as the window shows them; also the order they are created in.
+constexpr Initially AsBuilt = Initially::AsBuilt;
+constexpr Initially Disabled = Initially::Disabled;
+constexpr Initially Selected = Initially::Selected;
+
+// clang-format off
+constexpr ControlRow Layout[] = {
+    // member                       kind             object name         caption               twips                     tool tip                                                 initially font
+    {bind<&Form1::lblUse>,          Kind::Label,     u"lblUse",          u"Use:",              {0, 480, 372, 252},       nullptr,                                                 AsBuilt,  Font::Label},
+    {bindAt<&Form1::optUse, 0>,     Kind::Option,    u"optUse0",         u"&File",             {480, 480, 612, 252},     nullptr,                                                 AsBuilt,  Font::Label},
+    {bindAt<&Form1::optUse, 1>,     Kind::Option,    u"optUse1",         u"Te&xt",             {480, 960, 732, 252},     nullptr,                                                 Selected, Font::Label},
+    {bind<&Form1::txtFile>,         Kind::Field,     u"txtFile",         nullptr,              {1200, 480, 3132, 288},   nullptr,                                                 AsBuilt,  Font::Platform},
+    {bind<&Form1::cmdBrowse>,       Kind::Button,    u"cmdBrowse",       u"&Browse...",        {4440, 480, 1452, 252},   nullptr,                                                 Disabled, Font::Button},
+    {bind<&Form1::cmdPreview>,      Kind::Button,    u"cmdPreview",      u"&Preview",          {4440, 840, 1452, 252},   nullptr,                                                 Disabled, Font::Button},
+    // A stepped separator under the file row that passes beneath the Preview button.
+    {bind<&Form1::Line1>,           Kind::Line,      u"Line1",           nullptr,              {0, 840, 4320, 840},      nullptr,                                                 AsBuilt,  Font::Platform},
+    {bind<&Form1::Line2>,           Kind::Line,      u"Line2",           nullptr,              {4320, 1145, 4320, 840},  nullptr,                                                 AsBuilt,  Font::Platform},
+    {bind<&Form1::Line3>,           Kind::Line,      u"Line3",           nullptr,              {6000, 1145, 4320, 1145}, nullptr,                                                 AsBuilt,  Font::Platform},
+    {bind<&Form1::lblVantrelText>,  Kind::Label,     u"lblVantrelText",  u"Vantrel &Text:",    {0, 1200, 1212, 252},     nullptr,                                                 AsBuilt,  Font::Label},
+    {bind<&Form1::txtVantrel>,      Kind::TextBox,   u"txtVantrel",      nullptr,              {1200, 1200, 4692, 1212}, u"Enter the text for your vantrel here.",                AsBuilt,  Font::Platform},
+    {bind<&Form1::Label1>,          Kind::TipsLabel, u"Label1",          TipsText,             {0, 1440, 1332, 972},     nullptr,                                                 AsBuilt,  Font::Label},
+    {bind<&Form1::lblVantrelSpeed>, Kind::Label,     u"lblVantrelSpeed", u"Vantrel Sp&eed:",   {0, 2520, 1452, 252},     nullptr,                                                 AsBuilt,  Font::Label},
+    {bind<&Form1::cboSpeed>,        Kind::List,      u"cboSpeed",        nullptr,              {1440, 2520, 1572, 288},  u"Select your vantrel speed here.",                      AsBuilt,  Font::Platform},
+    {bind<&Form1::cmdAbout>,        Kind::Button,    u"cmdAbout",        u"&About Vantrel...", {3120, 2520, 2772, 252},  nullptr,                                                 AsBuilt,  Font::Button},
+    {bind<&Form1::lblPicPath>,      Kind::Label,     u"lblPicPath",      u"Picture Path:",     {0, 2880, 1092, 252},     nullptr,                                                 AsBuilt,  Font::Label},
+    {bind<&Form1::txtPicPath>,      Kind::Field,     u"txtPicPath",      nullptr,              {1200, 2880, 3132, 288},  nullptr,                                                 AsBuilt,  Font::Platform},
+    {bind<&Form1::cmdBrowseP>,      Kind::Button,    u"cmdBrowseP",      u"B&rowse...",        {4440, 2880, 1452, 252},  nullptr,                                                 AsBuilt,  Font::Button},
+    {bind<&Form1::cmdStart>,        Kind::Button,    u"cmdStart",        u"&Start",            {0, 3360, 1212, 372},     u"Start the vantrel.",                                   AsBuilt,  Font::Button},
+    {bind<&Form1::cmdStop>,         Kind::Button,    u"cmdStop",         u"Sto&p",             {1560, 3360, 1212, 372},  u"Stop the vantrel.",                                    Disabled, Font::Button},
+    {bind<&Form1::cmdShrink>,       Kind::Button,    u"cmdShrink",       u"Shrin&k",           {3120, 3360, 1212, 372},  u"Shrink the window. (Click on the vantrel to restore)", AsBuilt,  Font::Button},
+    {bind<&Form1::cmdClose>,        Kind::Button,    u"cmdClose",        u"&Close",            {4680, 3360, 1212, 372},  u"Close this window.",                                   AsBuilt,  Font::Button},
+};
+// clang-format on
+
+QString text(const char16_t *s)
+{
+    return s ? QString::fromUtf16(s) : QString();
+}
+
+QWidget *makeControl(const ControlRow &row, QWidget *parent)
+{
+    const QString caption = text(row.caption);
+    const auto [left, top, width, height] = row.twips;
+    QWidget *widget = nullptr;
+    switch (row.kind) {
+    case Kind::Label: {
+        auto *label = new QLabel(caption, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        widget = label;
+        break;
+    }
+    case Kind::Option:
+        widget = new QRadioButton(caption, parent);
+        break;
+    case Kind::Field: {
+        auto *field = new QLineEdit(parent);
+        field->setReadOnly(true);
+        widget = field;
+        break;
+    }
+    case Kind::Button: {
+        auto *button = new QPushButton(caption, parent);
+        // Enter goes to no button of the main window: the text box takes it as a line break.
+        button->setAutoDefault(false);
+        widget = button;
+        break;
+    }
+    case Kind::TextBox: {
+        auto *box = new QPlainTextEdit(parent);
+        box->setTabChangesFocus(true);
+        widget = box;
+        break;
+    }
+    case Kind::TipsLabel:
+        widget = new WrapLabel(caption, parent);
+        break;
+    case Kind::List: {
+        auto *list = new QComboBox(parent);
+        list->setEditable(false);
+        widget = list;
+        break;
+    }
+    case Kind::Line:
+        // A line places itself from its end points.
+        widget = new LineControl(left, top, width, height, parent);
+        break;
+    }
+    if (row.kind != Kind::Line)
+        widget->setGeometry(TwipsRect(left, top, width, height));
+    widget->setObjectName(text(row.name));
+    if (row.toolTip)
+        widget->setToolTip(text(row.toolTip));
+    if (row.font == Font::Label)
+        widget->setFont(LabelFont());
+    else if (row.font == Font::Button)
+        widget->setFont(ButtonFont());
+    if (row.initially == Initially::Disabled)
+        widget->setEnabled(false);
+    else if (row.initially == Initially::Selected)
+        static_cast<QRadioButton *>(widget)->setChecked(true);
+    return widget;
+}
+
+enum class Item { Action, Checkable, SubMenu };
+
+struct MenuRow
+{
+    Bind member;
+    QMenu *Form1::*within;
+    Item item;
+    const char16_t *name;
+    const char16_t *caption;
+    Initially initially;
+};
+
+// Each item under the menu it is listed in, in the order it shows; the speed items under
+// mnuChangeSpeed follow from Form1::Speeds.
+// clang-format off
+constexpr MenuRow Menu[] = {
+    // member                       within                   item             object name         caption               initially (Selected: checked)
+    {bind<&Form1::mnuStartStop>,    &Form1::mnuPopUp,        Item::Action,    u"mnuStartStop",    u"&Start Vantrel",    AsBuilt},
+    {bind<&Form1::mnuRestore>,      &Form1::mnuPopUp,        Item::Action,    u"mnuRestore",      u"&Restore Window",   AsBuilt},
+    {bind<&Form1::mnuChangeSpeed>,  &Form1::mnuPopUp,        Item::SubMenu,   u"mnuChangeSpeed",  u"Change Sp&eed...",  AsBuilt},
+    {bind<&Form1::mnuUse>,          &Form1::mnuPopUp,        Item::SubMenu,   u"mnuUse",          u"&Use...",           AsBuilt},
+    {bind<&Form1::mnuSwitchToText>, &Form1::mnuUse,          Item::Checkable, u"mnuSwitchToText", u"&Text",             Selected},
+    {bind<&Form1::mnuTextOptions>,  &Form1::mnuUse,          Item::SubMenu,   u"mnuTextOptions",  u"Text &Options",     AsBuilt},
+    {bind<&Form1::mnuEditText>,     &Form1::mnuTextOptions,  Item::Action,    u"mnuEditText",     u"&Edit Text...",     AsBuilt},
+    {bind<&Form1::mnuSwitchToFile>, &Form1::mnuUse,          Item::Checkable, u"mnuSwitchToFile", u"&File",             AsBuilt},
+    {bind<&Form1::mnuFileOptions>,  &Form1::mnuUse,          Item::SubMenu,   u"mnuFileOptions",  u"File O&ptions",     Disabled},
+    {bind<&Form1::mnuFileBrowse>,   &Form1::mnuFileOptions,  Item::Action,    u"mnuFileBrowse",   u"&Browse...",        AsBuilt},
+    {bind<&Form1::mnuFilePreview>,  &Form1::mnuFileOptions,  Item::Action,    u"mnuFilePreview",  u"&Preview...",       AsBuilt},
+    {bind<&Form1::mnuClose>,        &Form1::mnuPopUp,        Item::Action,    u"mnuClose",        u"&Close",            AsBuilt},
+};
+// clang-format on
+
+} // namespace
+
+void Form1::buildControls()
+{
+    for (std::size_t i = 0; i < picVantrel.size(); ++i) {
+        auto *cell = new GlyphCell(this);
+        cell->setObjectName(QStringLiteral("picVantrel%1").arg(i));
+        cell->setGeometry(TwipsRect(CellWidth * int(i), 0, CellWidth, RowHeight));
+        picVantrel[i] = cell;
+    }
+    for (const ControlRow &row : Layout)
+        row.member(*this, makeControl(row, this));
+
+    auto *sourceGroup = new QButtonGroup(this);
+    for (std::size_t i = 0; i < optUse.size(); ++i)
+        sourceGroup->addButton(optUse[i], int(i));
+    for (const Speed &speed : Speeds)
+        cboSpeed->addItem(QString::fromUtf16(speed.listEntry));
+    lblVantrelText->setBuddy(txtVantrel);
+    lblVantrelSpeed->setBuddy(cboSpeed);
+
+    // Tab order follows the layout, top to bottom, left to right.
+    QWidget *order[] = {optUse[0], txtFile,    cmdBrowse,  cmdPreview, optUse[1], txtVantrel, cboSpeed,
+                        cmdAbout,  txtPicPath, cmdBrowseP, cmdStart,   cmdStop,   cmdShrink,  cmdClose};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::buildMenu()
+{
+    mnuPopUp = new QMenu(QStringLiteral("Pop-Up"), this);
+    mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
+    for (const MenuRow &row : Menu) {
+        QMenu *within = this->*row.within;
+        const QString name = text(row.name);
+        QAction *action = nullptr;
+        if (row.item == Item::SubMenu) {
+            QMenu *sub = within->addMenu(text(row.caption));
+            sub->setObjectName(name);
+            action = sub->menuAction();
+            row.member(*this, sub);
+        } else {
+            action = within->addAction(text(row.caption));
+            action->setCheckable(row.item == Item::Checkable);
+            row.member(*this, action);
+        }
+        action->setObjectName(name);
+        if (row.initially == Initially::Selected)
+            action->setChecked(true);
+        else if (row.initially == Initially::Disabled)
+            action->setEnabled(false);
+    }
+
+    auto *speedGroup = new QActionGroup(this);
+    for (std::size_t i = 0; i < Speeds.size(); ++i) {
+        QAction *speed = mnuChangeSpeed->addAction(QString::fromUtf16(Speeds[i].menuEntry));
+        speed->setObjectName(QStringLiteral("mnuSpeed%1").arg(i));
+        speed->setCheckable(true);
+        speedGroup->addAction(speed);
+        mnuSpeed[i] = speed;
+    }
+    mnuSpeed[DefaultSpeedIndex]->setChecked(true);
+}
