@@ -5,7 +5,8 @@
 //   build/bin/vantrel-bench --profile cross-long [--ticks N]   one step alone, for callgrind
 //   build/bin/vantrel-bench --list-steps
 // Works on the offscreen platform with a temporary settings store and glyph folder; the user's
-// own settings are never read or written.
+// own settings are never read or written. Exits 0 when every goal is met, 1 when one is missed and
+// 2 when it cannot run as asked, so that scripts can tell the three apart.
 
 #include "common.h"
 #include "processes.h"
@@ -14,15 +15,125 @@
 #include "tickcost.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
+
+constexpr int GoalsMissed = 1;
+constexpr int CannotRun = 2;
+constexpr int Parts = 4;
+
+struct Options
+{
+    enum class Mode { Measure, Profile, ListSteps, Help };
+    Mode mode = Mode::Measure;
+    QString help;
+    QList<int> parts; // empty: all of them
+    QString step;
+    int ticks = 2000;
+};
+
+// The options, or the one line that says what is wrong with them.
+std::optional<Options> parseOptions(const QStringList &args, QString *error)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Measures the banner against its goals, each figure beside a reference taken in the "
+                       "same run.\nExit status: 0 every goal met, 1 some goal missed, 2 could not run."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
+                       "4 start-up and memory (e.g. 1,3)."),
+        QStringLiteral("parts"));
+    const QCommandLineOption profile(QStringLiteral("profile"),
+                                     QStringLiteral("Run the ticks of one step alone, for a profiler."),
+                                     QStringLiteral("step"));
+    const QCommandLineOption ticks(QStringLiteral("ticks"),
+                                   QStringLiteral("How many ticks --profile runs (default 2000)."),
+                                   QStringLiteral("n"));
+    const QCommandLineOption listSteps(QStringLiteral("list-steps"),
+                                       QStringLiteral("List the steps --profile knows and exit."));
+    parser.addOptions({help, only, profile, ticks, listSteps});
+
+    if (!parser.parse(args)) {
+        *error = parser.errorText();
+        return std::nullopt;
+    }
+    Options options;
+    if (parser.isSet(help)) {
+        options.mode = Options::Mode::Help;
+        options.help = parser.helpText();
+        return options;
+    }
+    if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
+        *error = QStringLiteral("Unexpected argument '%1'.").arg(stray.first());
+        return std::nullopt;
+    }
+
+    if (parser.isSet(listSteps)) {
+        if (parser.isSet(only) || parser.isSet(profile) || parser.isSet(ticks)) {
+            *error = QStringLiteral("--list-steps goes alone.");
+            return std::nullopt;
+        }
+        options.mode = Options::Mode::ListSteps;
+        return options;
+    }
+    if (parser.isSet(profile)) {
+        if (parser.isSet(only)) {
+            *error = QStringLiteral("--profile runs one step alone; it does not go with --only.");
+            return std::nullopt;
+        }
+        if (parser.values(profile).size() > 1 || parser.values(ticks).size() > 1) {
+            *error = QStringLiteral("--profile and --ticks are given once.");
+            return std::nullopt;
+        }
+        options.mode = Options::Mode::Profile;
+        options.step = parser.value(profile);
+        if (!bench::isStep(options.step)) {
+            *error = QStringLiteral("No step '%1'; --list-steps lists them.").arg(options.step);
+            return std::nullopt;
+        }
+        if (parser.isSet(ticks)) {
+            bool ok = false;
+            options.ticks = parser.value(ticks).toInt(&ok);
+            if (!ok || options.ticks < 1) {
+                *error = QStringLiteral("--ticks wants a whole number from 1 up, not '%1'.")
+                             .arg(parser.value(ticks));
+                return std::nullopt;
+            }
+        }
+        return options;
+    }
+    if (parser.isSet(ticks)) {
+        *error = QStringLiteral("--ticks goes with --profile.");
+        return std::nullopt;
+    }
+    // --only may be given more than once; the parts add up.
+    for (const QString &value : parser.values(only)) {
+        for (const QString &item : value.split(u',')) {
+            bool ok = false;
+            const int part = item.toInt(&ok);
+            if (!ok || part < 1 || part > Parts) {
+                *error = QStringLiteral("--only wants parts from 1 to %1 such as 1,3, not '%2'.")
+                             .arg(Parts)
+                             .arg(value);
+                return std::nullopt;
+            }
+            options.parts.append(part);
+        }
+    }
+    return options;
+}
 
 std::string besideMe(const char *name)
 {
@@ -36,12 +147,17 @@ int main(int argc, char *argv[])
     const auto begin = std::chrono::steady_clock::now();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::printf("usage: vantrel-bench [--only 1,2,3,4] [--profile STEP [--ticks N]] [--list-steps]\n");
+    QString error;
+    const std::optional<Options> options = parseOptions(QCoreApplication::arguments(), &error);
+    if (!options) {
+        std::fprintf(stderr, "vantrel-bench: %s\n", qPrintable(error));
+        return CannotRun;
+    }
+    if (options->mode == Options::Mode::Help) {
+        std::fputs(qPrintable(options->help), stdout);
         return 0;
     }
-    if (args.contains(QStringLiteral("--list-steps"))) {
+    if (options->mode == Options::Mode::ListSteps) {
         bench::listSteps();
         return 0;
     }
@@ -52,21 +168,18 @@ int main(int argc, char *argv[])
     const bench::GlyphSet glyphs;
     if (!configDir.isValid() || !glyphs.isValid() || !Settings().setPicPath(glyphs.path())) {
         std::fprintf(stderr, "vantrel-bench: could not set up the glyph folder and settings\n");
-        return 2;
+        return CannotRun;
     }
 
-    if (const QString step = bench::optionValue(args, QStringLiteral("--profile")); !step.isEmpty()) {
-        const int ticks = bench::optionValue(args, QStringLiteral("--ticks"), QStringLiteral("2000")).toInt();
-        if (!bench::profileStep(glyphs, step, ticks)) {
-            std::fprintf(stderr, "vantrel-bench: no step %s (see --list-steps)\n", qPrintable(step));
-            return 2;
+    if (options->mode == Options::Mode::Profile) {
+        if (!bench::profileStep(glyphs, options->step, options->ticks)) {
+            std::fprintf(stderr, "vantrel-bench: no step %s (see --list-steps)\n", qPrintable(options->step));
+            return CannotRun;
         }
         return 0;
     }
 
-    const QStringList only =
-        bench::optionValue(args, QStringLiteral("--only")).split(u',', Qt::SkipEmptyParts);
-    auto wanted = [&only](int part) { return only.isEmpty() || only.contains(QString::number(part)); };
+    auto wanted = [&options](int part) { return options->parts.isEmpty() || options->parts.contains(part); };
 
     bench::Probes probes;
     probes.form = besideMe("vantrel-bench-form");
@@ -92,5 +205,5 @@ int main(int argc, char *argv[])
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);
-    return 0;
+    return missed > 0 ? GoalsMissed : 0;
 }

@@ -53,14 +53,3 @@ std::string format(const char *fmt, Args... args)
 }
 
 } // namespace bench
-
-namespace bench {
-
-// The value after "--name" on the command line; fallback when it is absent.
-inline QString optionValue(const QStringList &args, const QString &name, const QString &fallback = {})
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
-}
-
-} // namespace bench

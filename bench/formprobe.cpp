@@ -1,28 +1,27 @@
-// The main window, started as the program starts it, for vantrel-bench to time and measure from
-// outside. The picture folder comes from the settings store, as in the program; the options only
-// say what to do once the window is shown:
+// The main window, started as the program starts it (through the same start-up functions), for
+// vantrel-bench to time and measure from outside. The picture folder comes from the settings store,
+// as in the program; the options only say what to do once the window is shown:
 //   --start --text TEXT [--speed INDEX]  type TEXT, pick the speed entry, press Start
 //   --count-ticks                        count the ticks of the banner's timer from Start on
 //   --exit-after MS                      report and quit MS milliseconds after that
 // Reports on stdout: "mark <stage> <steady ns>" as start-up goes on, "shown <steady ns>",
 // "started", "ticks <count> <ns>", "rss <kB>".
 
+#include "app/startup.h"
 #include "probe.h"
 #include "settings/settings.h"
 #include "ui/main/form1.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    preferPositionableWindows(argc, argv);
     QApplication app(argc, argv);
     probe::mark("QApplication");
-    QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vantrel.png")));
+    setUpApplication();
     const QStringList args = QCoreApplication::arguments();
 
     Settings settings;

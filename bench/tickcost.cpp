@@ -270,6 +270,15 @@ bool runTickCost(const GlyphSet &glyphs)
     return met;
 }
 
+bool isStep(const QString &key)
+{
+    for (const StepCase &c : stepCases()) {
+        if (QString::fromLatin1(c.key) == key)
+            return true;
+    }
+    return false;
+}
+
 void listSteps()
 {
     for (const StepCase &c : stepCases())

@@ -13,6 +13,7 @@ bool runTickCost(const GlyphSet &glyphs);
 
 // Runs ticks of one step alone (key as printed by --list-steps) for a profiler to look at.
 bool profileStep(const GlyphSet &glyphs, const QString &key, int ticks);
+bool isStep(const QString &key);
 void listSteps();
 
 } // namespace bench

@@ -1,0 +1,36 @@
+#include "app/startup.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+
+#include <cstring>
+
+// On Wayland a program can neither learn nor set where its window stands, which would leave the
+// banner without its centring and its keep-on-screen watchdog; XWayland can do both. Prefer it
+// unless the user chose a platform.
+void preferPositionableWindows(int argc, char **argv)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return;
+    }
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+}
+
+void setUpApplication()
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+}
