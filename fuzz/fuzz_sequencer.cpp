@@ -327,6 +327,8 @@ private:
         m_passLength = length();
         m_frames = 0;
         m_passFrames = framesPerPass(m_state.position, m_passLength);
+        check(m_banner.passFrames() == m_passFrames, "the engine counts another length for the pass");
+        check(m_banner.framesShown() == 0, "a pass begins with frames already shown");
     }
 
     int length() const { return int(m_state.vantreltext.size()); }

@@ -2,6 +2,7 @@
 
 #include "banner/glyphname.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -75,7 +76,23 @@ Banner::StartResult Banner::Start()
     if (!BlankRow())
         return StartResult::NoBlankGlyph;
     m_state.position = startPosition();
+    m_pass = 0;
+    beginPass();
     return StartResult::Started;
+}
+
+void Banner::beginPass()
+{
+    ++m_pass;
+    m_framesShown = 0;
+    m_passFrames = framesPerPass(m_state.position, textLength());
+}
+
+int Banner::framesPerPass(int p, int L)
+{
+    if (L >= LongTextLength)
+        return std::max(1, p) + std::max(1, L - 20) + 20;
+    return std::max(1, L - p) + (CellRow::CellCount - L) + std::max(1, L - 1);
 }
 
 void Banner::Stop()
@@ -85,6 +102,8 @@ void Banner::Stop()
 
 bool Banner::Tick()
 {
+    if (isRunning())
+        ++m_framesShown;
     return textLength() >= LongTextLength ? StepLong() : StepShort();
 }
 
@@ -208,7 +227,10 @@ bool Banner::RestartCycle(std::int16_t startPosition)
 {
     m_state.mode = BannerState::Entering;
     m_state.position = startPosition;
-    return m_prepareText();
+    if (!m_prepareText())
+        return false;
+    beginPass();
+    return true;
 }
 
 std::int16_t Banner::startPosition() const

@@ -50,6 +50,17 @@ public:
     // One frame. False when the next pass could not be prepared: the owner must stop the banner.
     bool Tick();
 
+    // The pass now running: its number since Start (the first is 1), the frames it takes, and how
+    // many of them have been shown. A pass ends on the frame that restarts the cycle.
+    int pass() const { return m_pass; }
+    int passFrames() const { return m_passFrames; }
+    int framesShown() const { return m_framesShown; }
+
+    // Frames of a pass that enters at position p with a text of length L. A pass usually enters
+    // where its own family starts (20 for a long text, 0 for a short one); after a restart it
+    // enters where the previous text's family starts, and only its entering phase differs.
+    static int framesPerPass(int p, int L);
+
 private:
     bool StepLong();
     bool StepShort();
@@ -65,6 +76,7 @@ private:
 
     // The starting position of a pass for the text now prepared.
     std::int16_t startPosition() const;
+    void beginPass();
 
     int textLength() const { return static_cast<int>(m_state.vantreltext.size()); }
     // The path of the glyph that shows ch (one UTF-16 unit, or empty) in the picture folder as it
@@ -79,4 +91,7 @@ private:
     // string. The folder is still read at every load; these are rebuilt when it differs.
     QString m_pathFolder;
     std::array<QString, 129> m_asciiPaths;
+    int m_pass = 0;
+    int m_passFrames = 0;
+    int m_framesShown = 0;
 };

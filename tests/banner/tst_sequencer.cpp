@@ -149,9 +149,14 @@ void TestSequencer::framesPerPass()
     QFETCH(int, frames);
     Harness h({QString(length, u'x')});
     h.start();
+    // The engine's own count, as it reports the pass to whoever waits for its end.
+    QCOMPARE(h.banner.pass(), 1);
+    QCOMPARE(h.banner.passFrames(), frames);
     // Two passes: the second must match the first, starting from the row the first left.
     const QStringList first = h.runPass();
     QCOMPARE(first.size(), frames);
+    QCOMPARE(h.banner.pass(), 2);
+    QCOMPARE(h.banner.framesShown(), 0);
     // Long passes end on an empty row; short ones on their last character in cell 1.
     QCOMPARE(first.last(), length >= 2 && length < 20 ? QStringLiteral("x") + spaces(19) : spaces(20));
     QCOMPARE(h.runPass(), first);
@@ -186,6 +191,7 @@ void TestSequencer::textGrowingBetweenPasses()
     h.runPass();
     QCOMPARE(h.state.position, 0);
     QCOMPARE(h.state.vantreltext, longer);
+    QCOMPARE(h.banner.passFrames(), 1 + 10 + 20);
     h.banner.Tick();
     QCOMPARE(h.row.text(), longer.mid(1, 20));
     QCOMPARE(h.state.mode, BannerState::Crossing);
@@ -201,6 +207,7 @@ void TestSequencer::textShrinkingBetweenPasses()
     h.start();
     h.runPass();
     QCOMPARE(h.state.position, 20);
+    QCOMPARE(h.banner.passFrames(), 1 + 15 + 4);
     h.banner.Tick();
     QCOMPARE(h.row.text(), QStringLiteral("BCDE") + spaces(16));
     QCOMPARE(h.state.mode, BannerState::Crossing);
@@ -209,6 +216,8 @@ void TestSequencer::textShrinkingBetweenPasses()
     // characters until the text passes over them.
     h.banner.Tick();
     QCOMPARE(h.row.text(), QStringLiteral("BCDE") + spaces(10) + QStringLiteral("ABCDE") + spaces(1));
+    // The pass entered from the long family's position takes the frames the engine said.
+    QCOMPARE(h.runPass().size() + 2, 1 + 15 + 4);
 }
 
 void TestSequencer::failedRestartAsksTheOwnerToStop()

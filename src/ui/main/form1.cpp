@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -99,9 +102,12 @@ void Form1::setTextFileChooser(std::unique_ptr<TextFileChooser> chooser)
     m_chooser = std::move(chooser);
 }
 
-bool Form1::Load()
+bool Form1::Load(const std::optional<QString> &pictureFolder)
 {
-    txtPicPath->setText(m_settings.picPath());
+    if (pictureFolder)
+        usePictureFolder(*pictureFolder);
+    else
+        txtPicPath->setText(m_settings.picPath());
     if (txtPicPath->text().isEmpty()) {
         frmPicPath chooser(*txtPicPath, m_settings, this);
         chooser.exec();
@@ -138,15 +144,32 @@ void Form1::cmdStart_Click()
         control->setEnabled(false);
     cmdStop->setEnabled(true);
 
-    if (m_banner->Start() != Banner::StartResult::Started) {
+    const Banner::StartResult result = m_banner->Start();
+    if (result != Banner::StartResult::Started) {
+        m_startFailure = describeFailure(result);
         cmdStop_Click();
         return;
     }
+    m_startFailure.clear();
     setWindowTitle(fileSource() ? RunningCaption + QStringLiteral(" [") + txtFile->text() + u']'
                                 : RunningCaption);
     mnuStartStop->setText(StopMenuCaption);
     Timer1->setInterval(m_state.speed);
     Timer1->start();
+    m_started = true;
+    Q_EMIT started();
+    Q_EMIT passStarted(m_banner->pass(), m_state.vantreltext, m_banner->passFrames());
+}
+
+QString Form1::describeFailure(Banner::StartResult result) const
+{
+    if (result == Banner::StartResult::NoBlankGlyph)
+        return QStringLiteral("the picture folder has no readable space.bmp: %1").arg(txtPicPath->text());
+    if (!fileSource())
+        return QStringLiteral("the text could not be prepared");
+    if (txtFile->text().isEmpty())
+        return QStringLiteral("no text file is chosen");
+    return QStringLiteral("the text file cannot be read: %1").arg(txtFile->text());
 }
 
 void Form1::cmdStop_Click()
@@ -164,6 +187,8 @@ void Form1::cmdStop_Click()
     cmdStop->setEnabled(false);
     setWindowTitle(StoppedCaption);
     mnuStartStop->setText(StartMenuCaption);
+    if (std::exchange(m_started, false))
+        Q_EMIT stopped();
 }
 
 void Form1::optUse_Click(int index)
@@ -203,12 +228,39 @@ void Form1::cboSpeed_Click()
 
 void Form1::cmdBrowse_Click()
 {
-    const std::optional<QString> path = m_chooser->chooseTextFile(this);
-    if (!path)
-        return;
-    txtFile->setText(*path);
+    if (const std::optional<QString> path = m_chooser->chooseTextFile(this))
+        takeTextFile(*path);
+}
+
+void Form1::takeTextFile(const QString &path)
+{
+    txtFile->setText(path);
     if (!txtFile->text().isEmpty())
         cmdStart->setEnabled(true);
+}
+
+void Form1::useTypedText(const QString &text)
+{
+    // While the Text source runs, the new text shows from the next pass, as the engine reads it.
+    txtVantrel->setPlainText(text);
+    if (fileSource())
+        mnuSwitchToText_Click();
+}
+
+void Form1::useTextFile(const QString &path)
+{
+    withBannerStopped([this, &path] {
+        if (!fileSource()) {
+            optUse[0]->setChecked(true);
+            showSourceChoice(Source::File);
+        }
+        takeTextFile(QDir::toNativeSeparators(path));
+    });
+}
+
+void Form1::usePictureFolder(const QString &folder)
+{
+    txtPicPath->setText(Settings::folderValue(folder));
 }
 
 void Form1::cmdPreview_Click()
@@ -267,8 +319,15 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::Timer1_Timer()
 {
-    if (!m_banner->Tick())
+    const int pass = m_banner->pass();
+    const bool ok = m_banner->Tick();
+    // Only the frame that ends a pass can fail: preparing the next one did.
+    if (!ok || m_banner->pass() != pass)
+        Q_EMIT passEnded(pass);
+    if (!ok)
         cmdStop_Click();
+    else if (m_banner->pass() != pass)
+        Q_EMIT passStarted(m_banner->pass(), m_state.vantreltext, m_banner->passFrames());
 }
 
 void Form1::cmdShrink_Click()

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LineControl;
 class QAction;
@@ -62,14 +63,21 @@ public:
     ~Form1() override;
 
     // Start-up, before the window is first shown. False when the program must end: no picture
-    // folder is stored and the user cancelled choosing one.
-    bool Load();
+    // folder is stored and the user cancelled choosing one. A picture folder given here is used for
+    // this run instead of the stored one, which is then neither read nor changed.
+    bool Load(const std::optional<QString> &pictureFolder = std::nullopt);
 
     void setTextFileChooser(std::unique_ptr<TextFileChooser> chooser);
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     const BannerState &state() const { return m_state; }
+    const Banner &banner() const { return *m_banner; }
     bool isCompact() const { return m_compact; }
+    bool isRunning() const { return m_banner->isRunning(); }
+    bool fileSource() const;
+    // Why the last Start returned to the stopped state, in a sentence; empty when it started. The
+    // window never shows it: it is for callers that owe theirs an answer.
+    const QString &startFailure() const { return m_startFailure; }
 
     // Controls, by the names the program's documentation uses for them.
     QLabel *lblUse;
@@ -139,6 +147,22 @@ public Q_SLOTS:
     // Selects a speed entry from code; runs the speed selection even when it is already selected.
     void selectSpeed(int index);
 
+    // What a script asks for, done as the user would do it. The typed text, with the Text source
+    // selected (as the menu's Text switches to it); a text file, as Browse with the File source
+    // chooses it; a picture folder for this run only, as the chooser sets it but not stored.
+    void useTypedText(const QString &text);
+    void useTextFile(const QString &path);
+    void usePictureFolder(const QString &folder);
+    void restoreWindow() { Restore(); }
+
+Q_SIGNALS:
+    // The banner's run as it happens: Start that succeeded, Stop of a running banner, and each pass
+    // as it begins (its prepared text and frame count) and ends (on the frame that restarts it).
+    void started();
+    void stopped();
+    void passStarted(int pass, const QString &text, int frames);
+    void passEnded(int pass);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -149,14 +173,15 @@ private:
     void buildMenu();
     void connectHandlers();
     bool PrepareText();
-    bool isRunning() const { return m_banner->isRunning(); }
-    bool fileSource() const;
+    QString describeFailure(Banner::StartResult result) const;
     void Shrink();
     void Restore();
     void showSourceChoice(Source source);
     void switchSource(Source source);
     // Runs a command with the banner stopped, and starts it again afterwards if it was running.
     void withBannerStopped(const std::function<void()> &command);
+    // Browse's answer: the chosen file becomes the File source's file.
+    void takeTextFile(const QString &path);
     void centreOnScreen();
     QRect screenGeometry() const;
     QRect outerGeometry() const;
@@ -168,6 +193,8 @@ private:
     BannerState m_state;
     std::unique_ptr<GlyphCellRow> m_row;
     std::unique_ptr<Banner> m_banner;
+    QString m_startFailure;
+    bool m_started = false; // between a Start that succeeded and the next Stop
     bool m_compact = false;
     bool m_shownBefore = false;
 };
