@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 if(TARGET vantrel)
     install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS vantrel-glyphs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vantrel-glyphs vantrel-ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The default glyph set the build draws.
 get_target_property(VANTREL_BUILT_GLYPHS vantrel-default-glyphs VANTREL_GLYPH_DIR)

@@ -1,19 +1,117 @@
+#include "app/commandline.h"
 #include "app/startup.h"
+#include "remote/client.h"
 #include "settings/settings.h"
 #include "ui/main/form1.h"
+#include "ui/main/remotecontrol.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+void printLine(FILE *stream, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// Hands the options to a banner of the same instance that is already running. The program's exit
+// code when there was one: 0, or 1 when one of its commands failed; nothing when there is none.
+std::optional<int> handOver(const Options &options)
+{
+    int exitCode = 0;
+    bool first = true;
+    for (const Remote::Request &request : handOverRequests(options)) {
+        const std::optional<QJsonObject> reply = Remote::call(options.instance, request);
+        if (!reply && first)
+            return std::nullopt;
+        first = false;
+        if (!reply) {
+            printLine(stderr, QStringLiteral("vantrel: the running banner went away"));
+            return 1;
+        }
+        if (!reply->value(QStringLiteral("ok")).toBool()) {
+            printLine(stderr, QStringLiteral("vantrel: ") + reply->value(QStringLiteral("error")).toString());
+            exitCode = 1;
+        }
+    }
+    return exitCode;
+}
+
+void applyOptions(Form1 &form, const Options &options)
+{
+    if (options.text)
+        form.useTypedText(*options.text);
+    if (options.file)
+        form.useTextFile(*options.file);
+    if (options.speed)
+        form.mnuSpeed_Click(*options.speed);
+    if (options.shrink)
+        form.cmdShrink_Click();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // The command line first, with no window and no display: --help, --version and mistakes are
+    // answered from here, and a banner of the same name that already runs takes the options.
+    Options options;
+    {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+        const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+        if (!commandLine.run) {
+            if (!commandLine.output.isEmpty())
+                std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
+            if (!commandLine.error.isEmpty())
+                printLine(stderr, commandLine.error);
+            return commandLine.exitCode;
+        }
+        options = commandLine.options;
+        if (const std::optional<int> exitCode = handOver(options))
+            return *exitCode;
+    }
+
     preferPositionableWindows(argc, argv);
     QApplication app(argc, argv);
     setUpApplication();
 
     Settings settings;
     Form1 form(settings);
-    if (!form.Load())
+    if (!form.Load(options.pictureFolder))
         return 0;
+    applyOptions(form, options);
+
+    Remote::Server server;
+    QString error;
+    switch (server.listen(options.instance, &error)) {
+    case Remote::Server::Listen::Listening:
+        break;
+    case Remote::Server::Listen::AlreadyRunning:
+        // Another launch of the same name got there first.
+        return handOver(options).value_or(0);
+    case Remote::Server::Listen::Failed:
+        printLine(stderr, QStringLiteral("vantrel: no remote control for this banner: ") + error);
+        break;
+    }
+    RemoteControl remote(form, options.instance);
+    remote.serve(server);
+
     form.show();
+    if (options.start) {
+        QTimer::singleShot(0, &form, [&form] {
+            form.cmdStart_Click();
+            if (!form.isRunning())
+                printLine(stderr, QStringLiteral("vantrel: Start failed: ") + form.startFailure());
+        });
+    }
     return app.exec();
 }

@@ -1,0 +1,152 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Options Qt itself takes from a GUI program's command line: let them through to QApplication.
+const char *const QtValueOptions[] = {
+    "platform",   "platformpluginpath", "platformtheme", "plugin",      "display", "style",
+    "stylesheet", "qwindowgeometry",    "qwindowtitle",  "qwindowicon", "session"};
+const char *const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+const char Epilogue[] = R"(
+Examples:
+  vantrel --text "Doors open at /t" --speed 4 --start
+  vantrel --file ~/ticker.txt --start --shrink --instance lobby
+  vantrel-ctl --instance lobby wait-pass
+
+The tokens /n, /d and /t in the text become a gap as wide as the row, the date and the time.
+Starting vantrel with the name of an instance that is already running hands these options to
+that banner instead and brings its window up.
+
+Exit status: 0 when the window closes or the options were handed over, 1 when a handed-over
+command failed, 2 for a usage error.)";
+
+CommandLine usageError(const QString &message)
+{
+    CommandLine result;
+    result.exitCode = 2;
+    result.error = QStringLiteral("vantrel: ") + message;
+    return result;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Single-dash long options too, as Qt's own (-platform xcb) are written.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Shows a line of text as a scrolling banner of bitmap glyphs."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Show TEXT (the Text source)."),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption file(
+        QStringLiteral("file"),
+        QStringLiteral("Show the text file PATH, read again every pass (the File source)."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
+        QStringLiteral("Speed 0 (slowest, 1000 ms a frame) to 6 (fastest, 1 ms); 3 is "
+                       "300 ms, the default."),
+        QStringLiteral("0-6"));
+    const QCommandLineOption folder(
+        QStringLiteral("picture-folder"),
+        QStringLiteral("Draw from the glyphs in DIR for this run only; the stored "
+                       "folder is neither read nor changed."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption start(QStringLiteral("start"),
+                                   QStringLiteral("Start the banner once the window shows."));
+    const QCommandLineOption shrink(QStringLiteral("shrink"), QStringLiteral("Open as the compact strip."));
+    const QCommandLineOption instance(
+        QStringLiteral("instance"),
+        QStringLiteral("Name this banner NAME for vantrel-ctl (default \"default\")."),
+        QStringLiteral("NAME"), QString::fromUtf16(Remote::DefaultInstance));
+    parser.addOptions({text, file, speed, folder, start, shrink, instance});
+    for (const char *name : QtValueOptions) {
+        QCommandLineOption passThrough(QString::fromLatin1(name));
+        passThrough.setValueName(QStringLiteral("value"));
+        passThrough.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(passThrough);
+    }
+    for (const char *name : QtFlagOptions) {
+        QCommandLineOption passThrough(QString::fromLatin1(name));
+        passThrough.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(passThrough);
+    }
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    CommandLine result;
+    if (parser.isSet(help)) {
+        result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.output = QStringLiteral("vantrel " VANTREL_VERSION "\n");
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument: ") +
+                          parser.positionalArguments().constFirst());
+
+    Options &options = result.options;
+    if (parser.isSet(text) && parser.isSet(file))
+        return usageError(QStringLiteral("--text and --file cannot be used together"));
+    if (parser.isSet(text))
+        options.text = parser.value(text);
+    if (parser.isSet(file)) {
+        const QFileInfo info(parser.value(file));
+        if (!info.exists() || info.isDir())
+            return usageError(QStringLiteral("--file: no such file: ") + parser.value(file));
+        options.file = info.absoluteFilePath();
+    }
+    if (parser.isSet(speed)) {
+        bool ok = false;
+        const int value = parser.value(speed).toInt(&ok);
+        if (!ok || value < 0 || value >= Remote::SpeedCount)
+            return usageError(
+                QStringLiteral("--speed: expected 0 to 6, not \"%1\"").arg(parser.value(speed)));
+        options.speed = value;
+    }
+    if (parser.isSet(folder)) {
+        const QFileInfo info(parser.value(folder));
+        if (!info.isDir())
+            return usageError(QStringLiteral("--picture-folder: no such folder: ") + parser.value(folder));
+        options.pictureFolder = QDir::cleanPath(info.absoluteFilePath());
+    }
+    options.start = parser.isSet(start);
+    options.shrink = parser.isSet(shrink);
+    options.instance = parser.value(instance);
+    if (!Remote::isValidInstanceName(options.instance))
+        return usageError(
+            QStringLiteral("--instance: a name of letters, digits, '.', '_' and '-', not \"%1\"")
+                .arg(options.instance));
+    result.run = true;
+    return result;
+}
+
+QList<Remote::Request> handOverRequests(const Options &options)
+{
+    using Remote::Command;
+    QList<Remote::Request> requests;
+    if (options.pictureFolder)
+        requests.append({Command::PictureFolder, *options.pictureFolder, 0});
+    if (options.text)
+        requests.append({Command::Text, *options.text, 0});
+    if (options.file)
+        requests.append({Command::File, *options.file, 0});
+    if (options.speed)
+        requests.append({Command::Speed, {}, *options.speed});
+    if (options.shrink)
+        requests.append({Command::Shrink, {}, 0});
+    if (options.start)
+        requests.append({Command::Start, {}, 0});
+    requests.append({Command::Show, {}, 0});
+    return requests;
+}

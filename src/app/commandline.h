@@ -1,0 +1,42 @@
+#pragma once
+
+#include "remote/protocol.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What vantrel was asked to do on its command line.
+struct Options
+{
+    std::optional<QString> text;          // the typed text, with the Text source
+    std::optional<QString> file;          // a text file (absolute), with the File source
+    std::optional<int> speed;             // an entry of the speed list, 0 to 6
+    std::optional<QString> pictureFolder; // a picture folder (absolute) for this run only
+    bool start = false;
+    bool shrink = false;
+    QString instance = QString::fromUtf16(Remote::DefaultInstance);
+
+    bool operator==(const Options &) const = default;
+};
+
+struct CommandLine
+{
+    // Run the program with options, or exit at once with exitCode after printing output (on
+    // standard output) or error (one line on standard error).
+    bool run = false;
+    Options options;
+    int exitCode = 0;
+    QString output;
+    QString error;
+};
+
+// Parses the program's arguments (the first is the program itself). Needs a QCoreApplication
+// for the help text; never a display.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+// The requests that hand options to a banner of the same instance that is already running, in
+// the order they apply; the last brings its window up.
+QList<Remote::Request> handOverRequests(const Options &options);

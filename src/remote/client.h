@@ -1,0 +1,35 @@
+#pragma once
+
+#include "remote/protocol.h"
+
+#include <QJsonObject>
+#include <QLocalSocket>
+
+#include <optional>
+
+namespace Remote {
+
+// A blocking connection to a running banner, for command-line tools: one request, then its reply
+// and, for wait-pass and watch, the lines that follow.
+class Connection
+{
+public:
+    // False when no banner of that name is running.
+    bool open(const QString &instance, int timeoutMs = 2000);
+    bool send(const Request &request);
+    // The next line the banner sends; nothing when it closed the connection (or went away), or
+    // when timeoutMs (-1: no limit) passed first.
+    std::optional<QJsonObject> readLine(int timeoutMs = -1);
+    QString errorString() const { return m_error; }
+
+private:
+    QLocalSocket m_socket;
+    LineReader m_reader;
+    QString m_error;
+};
+
+// Sends one request and returns its reply. Nothing when no banner of that name is running; a
+// reply with ok false when it went away before answering.
+std::optional<QJsonObject> call(const QString &instance, const Request &request, int timeoutMs = 10'000);
+
+} // namespace Remote

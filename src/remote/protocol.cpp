@@ -1,0 +1,245 @@
+#include "remote/protocol.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QStandardPaths>
+
+#include <array>
+#include <cmath>
+
+namespace Remote {
+
+namespace {
+
+struct CommandInfo
+{
+    Command command;
+    const char16_t *name;
+    enum Argument { None, Text, Path, Number } argument;
+};
+
+constexpr std::array<CommandInfo, 12> Commands = {{
+    {Command::Status, u"status", CommandInfo::None},
+    {Command::Start, u"start", CommandInfo::None},
+    {Command::Stop, u"stop", CommandInfo::None},
+    {Command::Text, u"text", CommandInfo::Text},
+    {Command::File, u"file", CommandInfo::Path},
+    {Command::PictureFolder, u"picture-folder", CommandInfo::Path},
+    {Command::Speed, u"speed", CommandInfo::Number},
+    {Command::Shrink, u"shrink", CommandInfo::None},
+    {Command::Restore, u"restore", CommandInfo::None},
+    {Command::Show, u"show", CommandInfo::None},
+    {Command::WaitPass, u"wait-pass", CommandInfo::Number},
+    {Command::Watch, u"watch", CommandInfo::None},
+}};
+
+const CommandInfo &info(Command command)
+{
+    for (const CommandInfo &c : Commands) {
+        if (c.command == command)
+            return c;
+    }
+    return Commands.front();
+}
+
+// A JSON number that is a whole number within [low, high].
+std::optional<int> wholeNumber(const QJsonValue &value, int low, int high)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < low || d > high)
+        return std::nullopt;
+    return int(d);
+}
+
+} // namespace
+
+bool isAbsoluteFilePath(const QString &path)
+{
+    // Qt counts its resource paths (":/...") as absolute; a client means files on disk.
+    return QDir::isAbsolutePath(path) && !path.startsWith(u':') && !path.contains(QChar());
+}
+
+QString commandName(Command command)
+{
+    return QString::fromUtf16(info(command).name);
+}
+
+std::optional<Command> commandFromName(QStringView name)
+{
+    for (const CommandInfo &c : Commands) {
+        if (name == QStringView(c.name))
+            return c.command;
+    }
+    return std::nullopt;
+}
+
+std::variant<Request, QString> parseRequest(QByteArrayView line)
+{
+    if (line.size() > MaxLineLength)
+        return QStringLiteral("request too long");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return QStringLiteral("a request is one JSON object on one line");
+    const QJsonObject object = document.object();
+    const QJsonValue name = object.value(QStringLiteral("command"));
+    if (!name.isString())
+        return QStringLiteral("the request names no command");
+    const std::optional<Command> command = commandFromName(name.toString());
+    if (!command)
+        return QStringLiteral("unknown command: %1").arg(name.toString().left(64));
+
+    Request request;
+    request.command = *command;
+    switch (info(*command).argument) {
+    case CommandInfo::None:
+        break;
+    case CommandInfo::Text: {
+        const QJsonValue text = object.value(QStringLiteral("text"));
+        if (!text.isString())
+            return QStringLiteral("text needs a \"text\" string");
+        request.text = text.toString();
+        break;
+    }
+    case CommandInfo::Path: {
+        const QJsonValue path = object.value(QStringLiteral("path"));
+        if (!path.isString() || !isAbsoluteFilePath(path.toString()))
+            return QStringLiteral("%1 needs an absolute \"path\"").arg(name.toString());
+        request.text = path.toString();
+        break;
+    }
+    case CommandInfo::Number:
+        if (*command == Command::Speed) {
+            const std::optional<int> speed =
+                wholeNumber(object.value(QStringLiteral("speed")), 0, SpeedCount - 1);
+            if (!speed)
+                return QStringLiteral("speed needs a \"speed\" from 0 to 6");
+            request.number = *speed;
+        } else {
+            const QJsonValue passes = object.value(QStringLiteral("passes"));
+            const std::optional<int> count = passes.isUndefined() ? 1 : wholeNumber(passes, 1, MaxPasses);
+            if (!count)
+                return QStringLiteral("wait-pass needs \"passes\" from 1 to %1").arg(MaxPasses);
+            request.number = *count;
+        }
+        break;
+    }
+    return request;
+}
+
+QByteArray encodeRequest(const Request &request)
+{
+    QJsonObject object{{QStringLiteral("command"), commandName(request.command)}};
+    switch (info(request.command).argument) {
+    case CommandInfo::None:
+        break;
+    case CommandInfo::Text:
+        object.insert(QStringLiteral("text"), request.text);
+        break;
+    case CommandInfo::Path:
+        object.insert(QStringLiteral("path"), request.text);
+        break;
+    case CommandInfo::Number:
+        object.insert(request.command == Command::Speed ? QStringLiteral("speed") : QStringLiteral("passes"),
+                      request.number);
+        break;
+    }
+    return encodeLine(object);
+}
+
+QByteArray encodeLine(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QJsonObject okReply(QJsonObject fields)
+{
+    fields.insert(QStringLiteral("ok"), true);
+    return fields;
+}
+
+QJsonObject errorReply(const QString &error)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+
+bool LineReader::append(QByteArrayView bytes)
+{
+    if (m_overflowed)
+        return false;
+    m_buffer.append(bytes);
+    // A line may be as long as the bound, plus its CR and LF.
+    if (m_buffer.indexOf('\n', m_scanned) < 0 && m_buffer.size() > MaxLineLength + 1)
+        m_overflowed = true;
+    return !m_overflowed;
+}
+
+std::optional<QByteArray> LineReader::nextLine()
+{
+    if (m_overflowed)
+        return std::nullopt;
+    const qsizetype end = m_buffer.indexOf('\n', m_scanned);
+    if (end < 0) {
+        m_scanned = m_buffer.size();
+        // A line may be as long as the bound, plus the CR before its LF.
+        if (m_buffer.size() > MaxLineLength + 1)
+            m_overflowed = true;
+        return std::nullopt;
+    }
+    QByteArray line = m_buffer.left(end);
+    m_buffer.remove(0, end + 1);
+    m_scanned = 0;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > MaxLineLength) {
+        m_overflowed = true;
+        return std::nullopt;
+    }
+    return line;
+}
+
+bool isValidInstanceName(QStringView name)
+{
+    if (name.isEmpty() || name.size() > 64 || name.front() == u'.')
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'.' || u == u'_' || u == u'-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+QString runtimeFile(const QString &instance, const QString &suffix)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QStringLiteral("/vantrel-") + instance + suffix;
+}
+
+} // namespace
+
+QString socketPath(const QString &instance)
+{
+#ifdef Q_OS_WIN
+    // A named pipe: Qt makes it reachable by the same user only.
+    return QStringLiteral("vantrel-") + qEnvironmentVariable("USERNAME") + u'-' + instance;
+#else
+    return runtimeFile(instance, QStringLiteral(".socket"));
+#endif
+}
+
+QString lockPath(const QString &instance)
+{
+    return runtimeFile(instance, QStringLiteral(".lock"));
+}
+
+} // namespace Remote

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+// The remote-control protocol of a running banner: one JSON object per line each way, over a
+// local socket that only the same user can reach. A request names its command and carries at most
+// one argument; every reply has "ok", and "error" when ok is false.
+namespace Remote {
+
+// The longest line either side accepts, newline excluded: room for the longest text the banner
+// can show, every character escaped.
+constexpr qsizetype MaxLineLength = 256 * 1024;
+
+enum class Command {
+    Status,
+    Start,
+    Stop,
+    Text,          // text
+    File,          // path: an absolute file path
+    PictureFolder, // path: an absolute folder path
+    Speed,         // number: 0 to 6
+    Shrink,
+    Restore,
+    Show,     // bring the window up, as a second launch does
+    WaitPass, // number: passes to wait for, at least 1
+    Watch,
+};
+
+struct Request
+{
+    Command command = Command::Status;
+    QString text;
+    int number = 0;
+
+    bool operator==(const Request &) const = default;
+};
+
+constexpr int SpeedCount = 7;
+constexpr int MaxPasses = 1'000'000;
+
+// A path on disk from the file system's root, with no NUL in it.
+bool isAbsoluteFilePath(const QString &path);
+
+// The command's name in requests and on vantrel-ctl's command line ("wait-pass", ...).
+QString commandName(Command command);
+std::optional<Command> commandFromName(QStringView name);
+
+// One request line (without its line break) or why it is no request.
+std::variant<Request, QString> parseRequest(QByteArrayView line);
+// The line that asks for request, line break included.
+QByteArray encodeRequest(const Request &request);
+
+// A reply or event line, line break included.
+QByteArray encodeLine(const QJsonObject &object);
+QJsonObject okReply(QJsonObject fields = {});
+QJsonObject errorReply(const QString &error);
+
+// Splits a byte stream into lines no longer than MaxLineLength.
+class LineReader
+{
+public:
+    // Takes the bytes that arrived. False once a line has grown past the bound: the stream is
+    // then of no further use.
+    bool append(QByteArrayView bytes);
+    // The next whole line, without its line break (and without a CR before it).
+    std::optional<QByteArray> nextLine();
+    bool overflowed() const { return m_overflowed; }
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_scanned = 0; // bytes of m_buffer known to hold no line break
+    bool m_overflowed = false;
+};
+
+// Instance names become part of a file name: letters, digits, '.', '_' and '-', at most 64,
+// not starting with a dot.
+bool isValidInstanceName(QStringView name);
+constexpr const char16_t *DefaultInstance = u"default";
+// The local socket's full path for an instance: in the user's runtime directory, which only the
+// user can enter.
+QString socketPath(const QString &instance);
+// The lock file that its banner holds for as long as it runs.
+QString lockPath(const QString &instance);
+
+} // namespace Remote

@@ -1,0 +1,184 @@
+#include "remote/server.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+#include <utility>
+
+#if defined(Q_OS_LINUX)
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace Remote {
+
+Session::Session(QLocalSocket *socket, int idleMs, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+{
+    m_socket->setParent(this);
+    // Read in pieces: a flood is cut off at the line bound, not buffered whole first.
+    m_socket->setReadBufferSize(64 * 1024);
+    connect(m_socket, &QLocalSocket::readyRead, this, &Session::readLines);
+    connect(m_socket, &QLocalSocket::disconnected, this, &Session::drop);
+    connect(m_socket, &QLocalSocket::errorOccurred, this, &Session::drop);
+    connect(m_socket, &QLocalSocket::bytesWritten, this, [this] {
+        if (m_finishing && m_socket->bytesToWrite() == 0)
+            drop();
+    });
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleMs);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        if (!m_held)
+            finish(errorReply(QStringLiteral("no request")));
+    });
+    m_idle.start();
+}
+
+Session::~Session() = default;
+
+void Session::send(const QJsonObject &line)
+{
+    if (m_finishing || m_socket->state() != QLocalSocket::ConnectedState)
+        return;
+    m_socket->write(encodeLine(line));
+    if (m_socket->bytesToWrite() > MaxUnsent)
+        drop();
+}
+
+void Session::finish(const QJsonObject &line)
+{
+    if (m_finishing)
+        return;
+    send(line);
+    m_finishing = true;
+    m_held = false;
+    if (m_socket->bytesToWrite() == 0)
+        drop();
+}
+
+void Session::hold()
+{
+    m_held = true;
+    m_idle.stop();
+}
+
+void Session::readLines()
+{
+    while (!m_finishing && m_socket->bytesAvailable() > 0) {
+        if (!m_reader.append(m_socket->read(64 * 1024)))
+            break;
+        while (!m_finishing) {
+            const std::optional<QByteArray> line = m_reader.nextLine();
+            if (!line)
+                break;
+            if (line->trimmed().isEmpty())
+                continue;
+            const std::variant<Request, QString> parsed = parseRequest(*line);
+            if (const QString *error = std::get_if<QString>(&parsed)) {
+                finish(errorReply(*error));
+                return;
+            }
+            if (m_held) {
+                // A held session waits for what it asked for; it takes no further requests.
+                finish(errorReply(QStringLiteral("one request at a time")));
+                return;
+            }
+            m_idle.start();
+            Q_EMIT request(this, std::get<Request>(parsed));
+        }
+    }
+    if (m_reader.overflowed())
+        finish(errorReply(QStringLiteral("request too long")));
+}
+
+void Session::drop()
+{
+    if (std::exchange(m_dropped, true))
+        return;
+    m_idle.stop();
+    m_finishing = true;
+    m_held = false;
+    disconnect(m_socket, nullptr, this, nullptr);
+    m_socket->abort();
+    Q_EMIT closed();
+    deleteLater();
+}
+
+Server::Server(QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setMaxPendingConnections(MaxSessions);
+    connect(m_server, &QLocalServer::newConnection, this, &Server::accept);
+}
+
+Server::~Server() = default;
+
+Server::Listen Server::listen(const QString &instance, QString *error)
+{
+    // The lock says who owns the name: Qt puts a socket in place by renaming it over whatever is
+    // there, so without it a second banner would take the socket from under a running one. A lock
+    // whose owner died is taken over, as is the socket it left behind.
+    m_lock = std::make_unique<QLockFile>(lockPath(instance));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(1000)) {
+        const bool held = m_lock->error() == QLockFile::LockFailedError;
+        if (error)
+            *error = held ? QStringLiteral("another banner is called %1").arg(instance)
+                          : QStringLiteral("cannot create %1").arg(lockPath(instance));
+        m_lock.reset();
+        return held ? Listen::AlreadyRunning : Listen::Failed;
+    }
+    const QString path = socketPath(instance);
+    QLocalServer::removeServer(path);
+    if (m_server->listen(path))
+        return Listen::Listening;
+    if (error)
+        *error = m_server->errorString();
+    m_lock.reset();
+    return Listen::Failed;
+}
+
+QString Server::path() const
+{
+    return m_server->fullServerName();
+}
+
+void Server::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto *session = new Session(socket, m_idleMs, this);
+        if (m_sessions >= MaxSessions) {
+            session->finish(errorReply(QStringLiteral("too many connections")));
+            continue;
+        }
+        ++m_sessions;
+        connect(session, &Session::closed, this, [this] { --m_sessions; });
+        connect(session, &Session::request, this, &Server::request);
+    }
+}
+
+bool peerIsSameUser(qintptr socketDescriptor)
+{
+#if defined(Q_OS_LINUX)
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        size != sizeof peer)
+        return false;
+    return peer.uid == ::geteuid();
+#else
+    Q_UNUSED(socketDescriptor);
+    return true;
+#endif
+}
+
+} // namespace Remote

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "remote/protocol.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QLocalSocket;
+
+namespace Remote {
+
+// One client's connection. Requests arrive one line at a time; the server answers bad ones itself
+// and closes the connection. A session that is held stays open for replies or events later
+// (wait-pass, watch); any other is closed when it idles.
+class Session : public QObject
+{
+    Q_OBJECT
+
+public:
+    Session(QLocalSocket *socket, int idleMs, QObject *parent);
+    ~Session() override;
+
+    void send(const QJsonObject &line);
+    // Sends the last line and closes once it is written.
+    void finish(const QJsonObject &line);
+    void hold();
+    bool isHeld() const { return m_held; }
+
+    // A client that reads nothing is dropped before its unread lines pile up past this.
+    static constexpr qint64 MaxUnsent = 1024 * 1024;
+
+Q_SIGNALS:
+    void request(Remote::Session *session, const Remote::Request &request);
+    void closed();
+
+private:
+    void readLines();
+    void drop();
+
+    QLocalSocket *m_socket;
+    LineReader m_reader;
+    QTimer m_idle;
+    bool m_held = false;
+    bool m_finishing = false;
+    bool m_dropped = false;
+};
+
+// The remote-control endpoint of one banner instance.
+class Server : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Server(QObject *parent = nullptr);
+    ~Server() override;
+
+    enum class Listen { Listening, AlreadyRunning, Failed };
+    // Listens at the instance's socket, taking over one that a killed instance left behind.
+    Listen listen(const QString &instance, QString *error = nullptr);
+    QString path() const;
+
+    static constexpr int MaxSessions = 32;
+    // How long a connection may stay without a request before it is closed.
+    void setIdleTimeout(int ms) { m_idleMs = ms; }
+
+Q_SIGNALS:
+    void request(Remote::Session *session, const Remote::Request &request);
+
+private:
+    void accept();
+
+    QLocalServer *m_server;
+    std::unique_ptr<QLockFile> m_lock;
+    int m_sessions = 0;
+    int m_idleMs = 10'000;
+};
+
+// Whether the peer of a connected local socket runs as this process's user. Where the platform
+// cannot say, the socket's own permissions are the check.
+bool peerIsSameUser(qintptr socketDescriptor);
+
+} // namespace Remote

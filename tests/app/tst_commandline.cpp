@@ -1,0 +1,239 @@
+#include "app/commandline.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Options)
+
+namespace {
+
+QStringList withProgram(const QStringList &arguments)
+{
+    return QStringList{QStringLiteral("vantrel")} + arguments;
+}
+
+} // namespace
+
+// vantrel's command line: what each option asks for, every refusal, and that a refusal or an
+// answer needs no window.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void options_data();
+    void options();
+    void refusals_data();
+    void refusals();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void handOverAppliesOptionsInOrder();
+    void theProgramAnswersWithoutADisplay_data();
+    void theProgramAnswersWithoutADisplay();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("ticker.txt"));
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Hello");
+}
+
+void TestCommandLine::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Options>("expected");
+    const QString folder = m_dir.path();
+
+    QTest::newRow("nothing") << QStringList{} << Options{};
+    Options text;
+    text.text = QStringLiteral("Hi /t");
+    QTest::newRow("text") << QStringList{"--text", "Hi /t"} << text;
+    QTest::newRow("text=") << QStringList{"--text=Hi /t"} << text;
+    Options dashText;
+    dashText.text = QStringLiteral("-x");
+    QTest::newRow("a text that looks like an option") << QStringList{"--text=-x"} << dashText;
+    Options empty;
+    empty.text = QString();
+    QTest::newRow("empty text") << QStringList{"--text", ""} << empty;
+    Options file;
+    file.file = m_file;
+    QTest::newRow("file") << QStringList{"--file", m_file} << file;
+    QTest::newRow("relative file") << QStringList{"--file", QDir::current().relativeFilePath(m_file)} << file;
+    Options speeds;
+    speeds.speed = 0;
+    QTest::newRow("speed 0") << QStringList{"--speed", "0"} << speeds;
+    speeds.speed = 6;
+    QTest::newRow("speed 6") << QStringList{"--speed", "6"} << speeds;
+    QTest::newRow("the last speed wins") << QStringList{"--speed", "2", "--speed", "6"} << speeds;
+    Options pictures;
+    pictures.pictureFolder = folder;
+    QTest::newRow("picture folder") << QStringList{"--picture-folder", folder} << pictures;
+    Options all;
+    all.text = QStringLiteral("x");
+    all.speed = 3;
+    all.start = true;
+    all.shrink = true;
+    all.instance = QStringLiteral("lobby-2");
+    QTest::newRow("everything") << QStringList{"--text",  "x",        "--speed",    "3",
+                                               "--start", "--shrink", "--instance", "lobby-2"}
+                                << all;
+    QTest::newRow("single-dash long options")
+        << QStringList{"-text", "x", "-speed", "3", "-start", "-shrink", "-instance", "lobby-2"} << all;
+    QTest::newRow("Qt's own options pass")
+        << QStringList{"-platform", "offscreen", "-style", "Fusion"} << Options{};
+}
+
+void TestCommandLine::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Options, expected);
+    const CommandLine result = parseCommandLine(withProgram(arguments));
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.run);
+    QCOMPARE(result.options, expected);
+}
+
+void TestCommandLine::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown option") << QStringList{"--sped", "3"} << "vantrel: Unknown option 'sped'.";
+    QTest::newRow("speed 9") << QStringList{"--speed", "9"} << "vantrel: --speed: expected 0 to 6, not \"9\"";
+    QTest::newRow("speed -1") << QStringList{"--speed", "-1"}
+                              << "vantrel: --speed: expected 0 to 6, not \"-1\"";
+    QTest::newRow("speed word") << QStringList{"--speed", "fast"}
+                                << "vantrel: --speed: expected 0 to 6, not \"fast\"";
+    QTest::newRow("speed without value")
+        << QStringList{"--speed"} << "vantrel: Missing value after '--speed'.";
+    QTest::newRow("text and file") << QStringList{"--text", "a", "--file", m_file}
+                                   << "vantrel: --text and --file cannot be used together";
+    QTest::newRow("missing file") << QStringList{"--file", "/no/such/file.txt"}
+                                  << "vantrel: --file: no such file: /no/such/file.txt";
+    QTest::newRow("file is a folder")
+        << QStringList{"--file", m_dir.path()} << "vantrel: --file: no such file: " + m_dir.path();
+    QTest::newRow("missing folder") << QStringList{"--picture-folder", "/no/such/dir"}
+                                    << "vantrel: --picture-folder: no such folder: /no/such/dir";
+    QTest::newRow("folder is a file")
+        << QStringList{"--picture-folder", m_file} << "vantrel: --picture-folder: no such folder: " + m_file;
+    QTest::newRow("instance with a slash")
+        << QStringList{"--instance", "../x"}
+        << "vantrel: --instance: a name of letters, digits, '.', '_' and '-', not \"../x\"";
+    QTest::newRow("empty instance")
+        << QStringList{"--instance", ""}
+        << "vantrel: --instance: a name of letters, digits, '.', '_' and '-', not \"\"";
+    QTest::newRow("stray argument") << QStringList{"hello"} << "vantrel: unexpected argument: hello";
+}
+
+void TestCommandLine::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const CommandLine result = parseCommandLine(withProgram(arguments));
+    QVERIFY(!result.run);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.error, error);
+    QVERIFY(!result.error.contains(u'\n'));
+    QVERIFY(result.output.isEmpty());
+}
+
+void TestCommandLine::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("starts");
+    QTest::newRow("-h") << "-h"
+                        << "Usage: ";
+    QTest::newRow("--help") << "--help"
+                            << "Usage: ";
+    QTest::newRow("-v") << "-v"
+                        << "vantrel 1.0.0\n";
+    QTest::newRow("--version") << "--version"
+                               << "vantrel 1.0.0\n";
+}
+
+void TestCommandLine::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, starts);
+    const CommandLine result = parseCommandLine(withProgram({option, "--speed", "9"}));
+    QVERIFY(!result.run);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.output.startsWith(starts), qPrintable(result.output));
+    QVERIFY(result.error.isEmpty());
+    if (starts.startsWith(u'U')) {
+        for (const char *name : {"--text", "--file", "--speed", "--picture-folder", "--start", "--shrink",
+                                 "--instance", "Exit status"})
+            QVERIFY2(result.output.contains(QLatin1String(name)), name);
+        QVERIFY(!result.output.contains(QLatin1String("platform")));
+    }
+}
+
+void TestCommandLine::handOverAppliesOptionsInOrder()
+{
+    Options options;
+    options.pictureFolder = QStringLiteral("/g");
+    options.file = QStringLiteral("/t.txt");
+    options.speed = 6;
+    options.shrink = true;
+    options.start = true;
+    using Remote::Command;
+    QList<Command> commands;
+    for (const Remote::Request &request : handOverRequests(options))
+        commands.append(request.command);
+    QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Shrink,
+                                       Command::Start, Command::Show}));
+    // A launch without options only brings the running banner up.
+    QCOMPARE(handOverRequests(Options{}).size(), 1);
+    QCOMPARE(handOverRequests(Options{}).constFirst().command, Command::Show);
+}
+
+void TestCommandLine::theProgramAnswersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: "
+                          << "";
+    QTest::newRow("version") << QStringList{"-v"} << 0 << "vantrel 1.0.0\n"
+                             << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "vantrel: Unknown option 'bogus'.\n";
+    QTest::newRow("bad speed") << QStringList{"--speed", "9"} << 2 << ""
+                               << "vantrel: --speed: expected 0 to 6, not \"9\"\n";
+    QTest::newRow("text with file") << QStringList{"--text", "a", "--file", m_file} << 2 << ""
+                                    << "vantrel: --text and --file cannot be used together\n";
+}
+
+void TestCommandLine::theProgramAnswersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // No display at all, and a platform that does not exist: a window would fail loudly.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VANTREL_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString stdoutText = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,199 @@
+#include "remote/protocol.h"
+
+#include <QtTest>
+
+using Remote::Command;
+using Remote::Request;
+
+Q_DECLARE_METATYPE(Request)
+
+// The request lines a banner accepts and the ones it refuses, and the line splitting under them.
+class TestProtocol : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parsesRequests_data();
+    void parsesRequests();
+    void refusesBadRequests_data();
+    void refusesBadRequests();
+    void everyRequestSurvivesItsOwnEncoding();
+    void splitsLines();
+    void endlessLineOverflows_data();
+    void endlessLineOverflows();
+    void instanceNames_data();
+    void instanceNames();
+};
+
+void TestProtocol::parsesRequests_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Request>("request");
+    QTest::newRow("status") << QByteArray(R"({"command":"status"})") << Request{Command::Status, {}, 0};
+    QTest::newRow("unknown fields are ignored")
+        << QByteArray(R"({"command":"start","x":[1,2]})") << Request{Command::Start, {}, 0};
+    QTest::newRow("text") << QByteArray(R"({"command":"text","text":"Hi /t\nthere"})")
+                          << Request{Command::Text, QStringLiteral("Hi /t\nthere"), 0};
+    QTest::newRow("empty text") << QByteArray(R"({"command":"text","text":""})")
+                                << Request{Command::Text, {}, 0};
+    QTest::newRow("non-ASCII text") << QByteArray(R"({"command":"text","text":"Caf\u00e9 \ud83d\ude00"})")
+                                    << Request{Command::Text, QStringLiteral("Café 😀"), 0};
+    QTest::newRow("file") << QByteArray(R"({"command":"file","path":"/tmp/a b.txt"})")
+                          << Request{Command::File, QStringLiteral("/tmp/a b.txt"), 0};
+    QTest::newRow("picture folder") << QByteArray(R"({"command":"picture-folder","path":"/g"})")
+                                    << Request{Command::PictureFolder, QStringLiteral("/g"), 0};
+    QTest::newRow("slowest") << QByteArray(R"({"command":"speed","speed":0})")
+                             << Request{Command::Speed, {}, 0};
+    QTest::newRow("fastest, written as 6.0")
+        << QByteArray(R"({"command":"speed","speed":6.0})") << Request{Command::Speed, {}, 6};
+    QTest::newRow("wait-pass, one by default")
+        << QByteArray(R"({"command":"wait-pass"})") << Request{Command::WaitPass, {}, 1};
+    QTest::newRow("wait-pass 3") << QByteArray(R"({"command":"wait-pass","passes":3})")
+                                 << Request{Command::WaitPass, {}, 3};
+    QTest::newRow("watch") << QByteArray(R"( {"command":"watch"} )") << Request{Command::Watch, {}, 0};
+}
+
+void TestProtocol::parsesRequests()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(Request, request);
+    const auto parsed = Remote::parseRequest(line);
+    if (const QString *error = std::get_if<QString>(&parsed))
+        QFAIL(qPrintable(*error));
+    QCOMPARE(std::get<Request>(parsed), request);
+}
+
+void TestProtocol::refusesBadRequests_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("status");
+    QTest::newRow("an array") << QByteArray(R"(["status"])");
+    QTest::newRow("a string") << QByteArray(R"("status")");
+    QTest::newRow("no command") << QByteArray(R"({"text":"x"})");
+    QTest::newRow("command not a string") << QByteArray(R"({"command":1})");
+    QTest::newRow("unknown command") << QByteArray(R"({"command":"reboot"})");
+    QTest::newRow("case matters") << QByteArray(R"({"command":"Status"})");
+    QTest::newRow("text without text") << QByteArray(R"({"command":"text"})");
+    QTest::newRow("text as a number") << QByteArray(R"({"command":"text","text":5})");
+    QTest::newRow("relative file") << QByteArray(R"({"command":"file","path":"a.txt"})");
+    QTest::newRow("empty file") << QByteArray(R"({"command":"file","path":""})");
+    QTest::newRow("a Qt resource") << QByteArray(R"({"command":"file","path":":/icons/vantrel-16.png"})");
+    QTest::newRow("file with NUL") << QByteArray(R"({"command":"file","path":"/a\u0000b"})");
+    QTest::newRow("speed 7") << QByteArray(R"({"command":"speed","speed":7})");
+    QTest::newRow("speed -1") << QByteArray(R"({"command":"speed","speed":-1})");
+    QTest::newRow("speed 2.5") << QByteArray(R"({"command":"speed","speed":2.5})");
+    QTest::newRow("speed as a string") << QByteArray(R"({"command":"speed","speed":"3"})");
+    QTest::newRow("speed huge") << QByteArray(R"({"command":"speed","speed":1e300})");
+    QTest::newRow("wait-pass 0") << QByteArray(R"({"command":"wait-pass","passes":0})");
+    QTest::newRow("wait-pass too many") << QByteArray(R"({"command":"wait-pass","passes":1000001})");
+    QTest::newRow("truncated") << QByteArray(R"({"command":"sta)");
+    QTest::newRow("too long") << QByteArray(R"({"command":"text","text":")") +
+                                     QByteArray(Remote::MaxLineLength, 'a') + QByteArray(R"("})");
+}
+
+void TestProtocol::refusesBadRequests()
+{
+    QFETCH(QByteArray, line);
+    const auto parsed = Remote::parseRequest(line);
+    QVERIFY(std::holds_alternative<QString>(parsed));
+    QVERIFY(!std::get<QString>(parsed).isEmpty());
+}
+
+void TestProtocol::everyRequestSurvivesItsOwnEncoding()
+{
+    const QList<Request> requests = {
+        {Command::Status, {}, 0},
+        {Command::Text, QStringLiteral("line\r\nbreak \"quoted\" \\ /n"), 0},
+        {Command::File, QStringLiteral("/path/with spaces/ü.txt"), 0},
+        {Command::PictureFolder, QStringLiteral("/glyphs"), 0},
+        {Command::Speed, {}, 5},
+        {Command::WaitPass, {}, 1'000'000},
+        {Command::Restore, {}, 0},
+        {Command::Show, {}, 0},
+    };
+    for (const Request &request : requests) {
+        const QByteArray line = Remote::encodeRequest(request);
+        QVERIFY(line.endsWith('\n'));
+        QCOMPARE(line.count('\n'), 1);
+        const auto parsed = Remote::parseRequest(line.chopped(1));
+        QVERIFY(std::holds_alternative<Request>(parsed));
+        QCOMPARE(std::get<Request>(parsed), request);
+    }
+}
+
+void TestProtocol::splitsLines()
+{
+    Remote::LineReader reader;
+    QVERIFY(reader.append("one\r\ntw"));
+    QCOMPARE(reader.nextLine(), std::optional<QByteArray>("one"));
+    QCOMPARE(reader.nextLine(), std::nullopt);
+    QVERIFY(reader.append("o\n\nthree"));
+    QCOMPARE(reader.nextLine(), std::optional<QByteArray>("two"));
+    QCOMPARE(reader.nextLine(), std::optional<QByteArray>(""));
+    QCOMPARE(reader.nextLine(), std::nullopt);
+    QVERIFY(reader.append("\n"));
+    QCOMPARE(reader.nextLine(), std::optional<QByteArray>("three"));
+    // A line of exactly the bound still passes.
+    QVERIFY(reader.append(QByteArray(Remote::MaxLineLength, 'x') + '\n'));
+    QCOMPARE(reader.nextLine()->size(), Remote::MaxLineLength);
+    QVERIFY(!reader.overflowed());
+}
+
+void TestProtocol::endlessLineOverflows_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("all at once") << int(Remote::MaxLineLength + 2);
+    QTest::newRow("in small pieces") << 4096;
+    QTest::newRow("byte by byte near the end") << 1;
+}
+
+void TestProtocol::endlessLineOverflows()
+{
+    QFETCH(int, chunk);
+    Remote::LineReader reader;
+    qsizetype sent = 0;
+    // Most of it in big pieces, the last stretch in the row's own size.
+    while (sent < Remote::MaxLineLength - 8 && chunk == 1) {
+        reader.append(QByteArray(4096, 'y'));
+        QCOMPARE(reader.nextLine(), std::nullopt);
+        sent += 4096;
+    }
+    bool accepted = true;
+    while (accepted && sent < 2 * Remote::MaxLineLength) {
+        accepted = reader.append(QByteArray(chunk, 'y'));
+        QCOMPARE(reader.nextLine(), std::nullopt);
+        sent += chunk;
+        accepted = accepted && !reader.overflowed();
+    }
+    QVERIFY(reader.overflowed());
+    QVERIFY(sent <= Remote::MaxLineLength + 2 + chunk);
+    QVERIFY(!reader.append("\n"));
+    QCOMPARE(reader.nextLine(), std::nullopt);
+}
+
+void TestProtocol::instanceNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("default") << "default" << true;
+    QTest::newRow("mixed") << "Lobby-2.east_wing" << true;
+    QTest::newRow("64 characters") << QString(64, u'a') << true;
+    QTest::newRow("65 characters") << QString(65, u'a') << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a path") << "../x" << false;
+    QTest::newRow("a slash") << "a/b" << false;
+    QTest::newRow("leading dot") << ".hidden" << false;
+    QTest::newRow("space") << "a b" << false;
+    QTest::newRow("non-ASCII letter") << "café" << false;
+}
+
+void TestProtocol::instanceNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(Remote::isValidInstanceName(name), valid);
+}
+
+QTEST_APPLESS_MAIN(TestProtocol)
+#include "tst_protocol.moc"

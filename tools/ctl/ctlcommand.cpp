@@ -1,0 +1,123 @@
+#include "ctl/ctlcommand.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+using Remote::Command;
+
+namespace {
+
+const char Description[] = R"(Controls a running vantrel banner.
+
+Commands:
+  status             Print the banner's state as one line of JSON.
+  start              Start the banner, as its Start button does.
+  stop               Stop it.
+  text TEXT          Show TEXT (the Text source). While the banner runs, the next pass shows it.
+  file PATH          Show the text file PATH (the File source); a running banner starts again.
+  picture-folder DIR Draw from the glyphs in DIR for this run only.
+  speed 0-6          Select a speed, 0 the slowest (1000 ms a frame) to 6 the fastest (1 ms).
+  shrink             Show the compact strip.
+  restore            Show the whole window.
+  show               Bring the window up.
+  wait-pass [N]      Wait until N passes (default 1) have ended.
+  watch              Print one JSON line per event (started, stopped, pass-started,
+                     pass-ended) until the banner closes.)";
+
+const char Epilogue[] = R"(
+Exit status: 0 done, 1 the command failed (the reason on standard error; wait-pass: the
+banner stopped first), 2 usage error, 3 no banner of that name is running.)";
+
+CtlCommand usage(const QString &message)
+{
+    CtlCommand result;
+    result.exitCode = Usage;
+    result.error = QStringLiteral("vantrel-ctl: ") + message;
+    return result;
+}
+
+} // namespace
+
+CtlCommand parseCtlCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Everything after the command is its argument, even what looks like an option.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.setApplicationDescription(QString::fromUtf8(Description));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption instance(
+        QStringLiteral("instance"),
+        QStringLiteral("The banner started with --instance NAME (default \"default\")."),
+        QStringLiteral("NAME"), QString::fromUtf16(Remote::DefaultInstance));
+    parser.addOption(instance);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands above."),
+                                 QStringLiteral("command [argument]"));
+
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    CtlCommand result;
+    if (parser.isSet(help)) {
+        result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.output = QStringLiteral("vantrel-ctl " VANTREL_VERSION "\n");
+        return result;
+    }
+    result.instance = parser.value(instance);
+    if (!Remote::isValidInstanceName(result.instance))
+        return usage(QStringLiteral("--instance: a name of letters, digits, '.', '_' and '-', not \"%1\"")
+                         .arg(result.instance));
+
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
+        return usage(QStringLiteral("no command; see vantrel-ctl --help"));
+    const std::optional<Command> command = Remote::commandFromName(words.constFirst());
+    if (!command)
+        return usage(QStringLiteral("unknown command: ") + words.constFirst());
+    Remote::Request &request = result.request;
+    request.command = *command;
+    const QString name = words.constFirst();
+    const QStringList rest = words.mid(1);
+    const auto arity = [&](qsizetype low, qsizetype high) {
+        return rest.size() >= low && rest.size() <= high;
+    };
+
+    switch (*command) {
+    case Command::Text:
+        if (!arity(1, 1))
+            return usage(QStringLiteral("text takes one argument, the text"));
+        request.text = rest.constFirst();
+        break;
+    case Command::File:
+    case Command::PictureFolder:
+        if (!arity(1, 1) || rest.constFirst().isEmpty())
+            return usage(QStringLiteral("%1 takes one argument, a path").arg(name));
+        request.text = QFileInfo(rest.constFirst()).absoluteFilePath();
+        break;
+    case Command::Speed: {
+        bool ok = false;
+        const int speed = arity(1, 1) ? rest.constFirst().toInt(&ok) : -1;
+        if (!ok || speed < 0 || speed >= Remote::SpeedCount)
+            return usage(QStringLiteral("speed takes one argument, 0 to 6"));
+        request.number = speed;
+        break;
+    }
+    case Command::WaitPass: {
+        bool ok = rest.isEmpty();
+        const int passes = rest.isEmpty() ? 1 : (arity(1, 1) ? rest.constFirst().toInt(&ok) : 0);
+        if (!ok || passes < 1 || passes > Remote::MaxPasses)
+            return usage(
+                QStringLiteral("wait-pass takes at most one argument, 1 to %1").arg(Remote::MaxPasses));
+        request.number = passes;
+        break;
+    }
+    default:
+        if (!rest.isEmpty())
+            return usage(QStringLiteral("%1 takes no argument").arg(name));
+        break;
+    }
+    result.send = true;
+    return result;
+}

@@ -1,0 +1,66 @@
+// vantrel-ctl: sends one command to a running banner and reports its answer, for scripts.
+
+#include "ctl/ctlcommand.h"
+#include "remote/client.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace {
+
+void printLine(FILE *stream, const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int fail(const QString &message, int code)
+{
+    printLine(stderr, QStringLiteral("vantrel-ctl: %1").arg(message).toLocal8Bit());
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel-ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    const CtlCommand command = parseCtlCommand(QCoreApplication::arguments());
+    if (!command.send) {
+        if (!command.output.isEmpty())
+            std::fputs(command.output.toLocal8Bit().constData(), stdout);
+        if (!command.error.isEmpty())
+            printLine(stderr, command.error.toLocal8Bit());
+        return command.exitCode;
+    }
+
+    Remote::Connection connection;
+    if (!connection.open(command.instance))
+        return fail(QStringLiteral("no banner named \"%1\" is running").arg(command.instance), NotRunning);
+    if (!connection.send(command.request))
+        return fail(QStringLiteral("the banner went away"), Failed);
+
+    const std::optional<QJsonObject> reply = connection.readLine();
+    if (!reply)
+        return fail(connection.errorString(), Failed);
+    if (!reply->value(QStringLiteral("ok")).toBool())
+        return fail(reply->value(QStringLiteral("error")).toString(), Failed);
+    switch (command.request.command) {
+    case Remote::Command::Status:
+        printLine(stdout, QJsonDocument(*reply).toJson(QJsonDocument::Compact));
+        break;
+    case Remote::Command::Watch:
+        // Until the banner closes; an interrupted watch simply ends.
+        while (const std::optional<QJsonObject> event = connection.readLine())
+            printLine(stdout, QJsonDocument(*event).toJson(QJsonDocument::Compact));
+        break;
+    default:
+        break;
+    }
+    return Done;
+}
