@@ -57,7 +57,7 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
     if (!parser.parse(arguments))
         return usage(parser.errorText());
     CtlCommand result;
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
         return result;
     }
