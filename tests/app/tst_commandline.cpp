@@ -1,7 +1,11 @@
 #include "app/commandline.h"
+#include "support/glyphfolder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Options)
@@ -32,6 +36,8 @@ private Q_SLOTS:
     void handOverAppliesOptionsInOrder();
     void theProgramAnswersWithoutADisplay_data();
     void theProgramAnswersWithoutADisplay();
+    void theWindowStartsAsTheOptionsSay();
+    void aFailedStartSaysWhyAndLeavesTheWindowStopped();
 
 private:
     QTemporaryDir m_dir;
@@ -233,6 +239,84 @@ void TestCommandLine::theProgramAnswersWithoutADisplay()
     const QString stdoutText = QString::fromLocal8Bit(program.readAllStandardOutput());
     QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+}
+
+namespace {
+
+// The real program, started offscreen with a runtime folder of its own, asked about from outside
+// with vantrel-ctl.
+struct RunningProgram
+{
+    RunningProgram(const QStringList &arguments)
+    {
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VANTREL_PROGRAM), arguments + QStringList{"--instance", "cli"});
+    }
+    ~RunningProgram()
+    {
+        program.kill();
+        program.waitForFinished(30'000);
+    }
+
+    // The banner's status once it answers; empty when it never did.
+    QJsonObject status()
+    {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            QProcess ctl;
+            ctl.setProcessEnvironment(environment);
+            ctl.start(QStringLiteral(VANTREL_CTL), {"--instance", "cli", "status"});
+            if (ctl.waitForFinished(30'000) && ctl.exitCode() == 0)
+                return QJsonDocument::fromJson(ctl.readAllStandardOutput()).object();
+            if (program.state() == QProcess::NotRunning)
+                break;
+            QThread::msleep(50);
+        }
+        return {};
+    }
+
+    QTemporaryDir runtime;
+    QTemporaryDir config;
+    QProcessEnvironment environment;
+    QProcess program;
+};
+
+} // namespace
+
+void TestCommandLine::theWindowStartsAsTheOptionsSay()
+{
+    GlyphFolder glyphs;
+    RunningProgram run({"--picture-folder", glyphs.path(), "--file", m_file, "--speed", "6", "--shrink"});
+    const QJsonObject status = run.status();
+    QVERIFY(!status.isEmpty());
+    QCOMPARE(status.value("source").toString(), QStringLiteral("file"));
+    QCOMPARE(status.value("file").toString(), QDir::toNativeSeparators(m_file));
+    QCOMPARE(status.value("speed").toInt(), 1);
+    QCOMPARE(status.value("compact").toBool(), true);
+    QCOMPARE(status.value("running").toBool(), false);
+    QCOMPARE(status.value("pictureFolder").toString(), QDir(glyphs.path()).absolutePath() + u'/');
+    // The stored setting was neither read nor written, and no chooser waited for an answer.
+    QVERIFY(!QFile::exists(run.config.filePath(QStringLiteral("Vantrel.conf"))));
+}
+
+void TestCommandLine::aFailedStartSaysWhyAndLeavesTheWindowStopped()
+{
+    QTemporaryDir noGlyphs;
+    RunningProgram run({"--picture-folder", noGlyphs.path(), "--text", "x", "--start"});
+    run.program.setReadChannel(QProcess::StandardError);
+    QVERIFY(QTest::qWaitFor([&] { return run.program.canReadLine(); }, 30'000));
+    QCOMPARE(QString::fromLocal8Bit(run.program.readLine()),
+             QStringLiteral("vantrel: Start failed: the picture folder has no readable space.bmp: %1/\n")
+                 .arg(QDir(noGlyphs.path()).absolutePath()));
+    QCOMPARE(run.program.state(), QProcess::Running);
+    const QJsonObject status = run.status();
+    QCOMPARE(status.value("running").toBool(), false);
+    QCOMPARE(status.value("text").toString(), QStringLiteral("x"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
