@@ -1,6 +1,6 @@
 #include "banner/glyphname.h"
-#include "formfixture.h"
 #include "probes.h"
+#include "support/formfixture.h"
 #include "text/filechannel.h"
 
 #include <QPlainTextEdit>
@@ -40,104 +40,126 @@ enum class Outcome {
 };
 
 // Puts something hostile at path, where a glyph file belongs. False when it could not be made.
-bool makeHostile(const QString &path, const QString &kind)
-{
-    const QByteArray p = QFile::encodeName(path);
-    const QByteArray valid = solidPicture(qRgb(200, 10, 10));
-    if (kind == "zero bytes")
-        return writeFile(path, {});
-    if (kind == "file header only")
-        return writeFile(path, valid.left(14));
-    if (kind == "headers without pixels")
-        return writeFile(path, valid.left(54));
-    if (kind == "half the pixels")
-        return writeFile(path, valid.left(valid.size() / 2));
-    if (kind == "last byte missing")
-        return writeFile(path, valid.left(valid.size() - 1));
-    if (kind == "text")
-        return writeFile(path, "This is not a picture.\r\n");
-    if (kind == "random bytes") {
-        QByteArray noise(4096, '\0');
-        QRandomGenerator random(9);
-        for (char &c : noise)
-            c = char(random.bounded(256));
-        noise[0] = 'X';
-        return writeFile(path, noise);
-    }
-    if (kind == "PNG")
-        return writeFile(path, solidPicture(qRgb(200, 10, 10), "PNG"));
-    if (kind == "JPEG")
-        return writeFile(path, solidPicture(qRgb(200, 10, 10), "JPEG"));
-    if (kind == "directory")
-        return QDir().mkdir(path) && writeFile(path + "/A.bmp", valid);
-    if (kind == "FIFO")
-        return ::mkfifo(p.constData(), 0644) == 0;
-    if (kind == "link to /dev/zero")
-        return ::symlink("/dev/zero", p.constData()) == 0;
-    if (kind == "dangling link")
-        return ::symlink("/nonexistent/vantrel/A.bmp", p.constData()) == 0;
-    if (kind == "link loop")
-        return ::symlink(p.constData(), p.constData()) == 0;
-    if (kind == "sparse 4 GiB") {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(valid) == valid.size() &&
-               file.resize(4 * 1024 * MiB + 1);
-    }
-    if (kind == "5 MB BMP")
-        return writeFile(path, bmp({.width = 1400, .height = 1200}, QByteArray(5 * MiB, '\x40')));
-    if (kind == "unreadable")
-        return writeFile(path, valid) && QFile::setPermissions(path, QFileDevice::Permissions());
+using MakeHostile = std::function<bool(const QString &path)>;
 
-    // Headers that lie about the picture.
-    const QByteArray pixels(80 * 26, '\0');
-    if (kind == "65535 x 65535")
-        return writeFile(path, bmp({.width = 65535, .height = 65535}, QByteArray(16, '\0')));
-    if (kind == "2^31-1 wide")
-        return writeFile(path, bmp({.width = 0x7fffffff, .height = 1}, QByteArray(16, '\0')));
-    if (kind == "height -2^31")
-        return writeFile(path, bmp({.width = 1, .height = INT32_MIN}, QByteArray(16, '\0')));
-    if (kind == "size overflows 32 bits")
-        return writeFile(path,
-                         bmp({.width = 46341, .height = 46341, .bitsPerPixel = 32}, QByteArray(16, '\0')));
-    if (kind == "negative width")
-        return writeFile(path, bmp({.width = -20}, pixels));
-    if (kind == "20000 x 20000 RLE8")
-        return writeFile(path, bmp({.width = 20000, .height = 20000, .bitsPerPixel = 8, .compression = 1},
-                                   rleEndOfBitmap()));
-    if (kind == "2000 x 2000 RLE8")
-        return writeFile(path, bmp({.width = 2000, .height = 2000, .bitsPerPixel = 8, .compression = 1},
-                                   rleEndOfBitmap()));
-    if (kind == "2000 x 2000 RLE4")
-        return writeFile(path, bmp({.width = 2000, .height = 2000, .bitsPerPixel = 4, .compression = 2},
-                                   rleEndOfBitmap()));
-    if (kind == "RLE8 run past the row") {
-        QByteArray run("\0\xff", 2);
-        run.append(QByteArray(10, '\1'));
-        return writeFile(path, bmp({.bitsPerPixel = 8, .compression = 1}, run));
-    }
-    if (kind == "RLE8 jump past the picture")
-        return writeFile(path, bmp({.bitsPerPixel = 8, .compression = 1},
-                                   QByteArray("\0\2\xff\xff\0\2\xff\xff\5\1\0\1", 12)));
-    if (kind == "RLE on 24 bits")
-        return writeFile(path, bmp({.compression = 1}, rleEndOfBitmap()));
-    if (kind == "palette of 2^32-1 colours")
-        return writeFile(path, bmp({.bitsPerPixel = 8, .coloursUsed = 0xffffffff}, pixels));
-    if (kind == "pixels at offset 2^32-1")
-        return writeFile(path, bmp({.pixelOffset = 0xffffffff}, pixels));
-    if (kind == "header size 2^32-1")
-        return writeFile(path, bmp({.headerSize = 0xffffffff}, pixels));
-    if (kind == "0 bits per pixel")
-        return writeFile(path, bmp({.bitsPerPixel = 0}, pixels));
-    if (kind == "33 bits per pixel")
-        return writeFile(path, bmp({.bitsPerPixel = 33}, pixels));
-    if (kind == "zero bit fields" || kind == "all-ones bit fields") {
-        QByteArray masks(12, kind == "zero bit fields" ? '\0' : '\xff');
-        return writeFile(path, bmp({.bitsPerPixel = 32, .compression = 3}, masks + pixels));
-    }
-    return false;
+struct Hostile
+{
+    const char *name;
+    Outcome outcome;
+    MakeHostile make;
+    bool deniedByPermissionsOnly = false; // no obstacle to root
+};
+
+QByteArray validGlyph()
+{
+    return solidPicture(qRgb(200, 10, 10));
 }
 
+// A file of these bytes.
+MakeHostile bytes(const QByteArray &content)
+{
+    return [content](const QString &path) { return writeFile(path, content); };
+}
+
+MakeHostile symlinkTo(const QByteArray &target)
+{
+    return [target](const QString &path) {
+        return ::symlink(target.constData(), QFile::encodeName(path).constData()) == 0;
+    };
+}
+
+QList<Hostile> hostileFiles()
+{
+    const QByteArray valid = validGlyph();
+    QByteArray noise(4096, '\0');
+    QRandomGenerator random(9);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    noise[0] = 'X';
+    const QByteArray pixels(80 * 26, '\0');
+    const QByteArray few(16, '\0');
+    QByteArray runPastTheRow("\0\xff", 2);
+    runPastTheRow.append(QByteArray(10, '\1'));
+
+    return {
+        {"zero bytes", Outcome::Refused, bytes({})},
+        {"file header only", Outcome::Refused, bytes(valid.left(14))},
+        {"headers without pixels", Outcome::Refused, bytes(valid.left(54))},
+        {"half the pixels", Outcome::Either, bytes(valid.left(valid.size() / 2))},
+        {"last byte missing", Outcome::Either, bytes(valid.left(valid.size() - 1))},
+        {"text", Outcome::Refused, bytes("This is not a picture.\r\n")},
+        {"random bytes", Outcome::Refused, bytes(noise)},
+        {"PNG", Outcome::Refused, bytes(solidPicture(qRgb(200, 10, 10), "PNG"))},
+        {"JPEG", Outcome::Refused, bytes(solidPicture(qRgb(200, 10, 10), "JPEG"))},
+        {"directory", Outcome::Refused,
+         [valid](const QString &path) { return QDir().mkdir(path) && writeFile(path + "/A.bmp", valid); }},
+        {"FIFO", Outcome::Refused,
+         [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }},
+        {"link to /dev/zero", Outcome::Refused, symlinkTo("/dev/zero")},
+        {"dangling link", Outcome::Refused, symlinkTo("/nonexistent/vantrel/A.bmp")},
+        {"link loop", Outcome::Refused,
+         [](const QString &path) { return symlinkTo(QFile::encodeName(path))(path); }},
+        {"sparse 4 GiB", Outcome::Refused,
+         [valid](const QString &path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write(valid) == valid.size() &&
+                    file.resize(4 * 1024 * MiB + 1);
+         }},
+        {"5 MB BMP", Outcome::Refused,
+         bytes(bmp({.width = 1400, .height = 1200}, QByteArray(5 * MiB, '\x40')))},
+        {"unreadable", Outcome::Refused,
+         [valid](const QString &path) {
+             return writeFile(path, valid) && QFile::setPermissions(path, QFileDevice::Permissions());
+         },
+         true},
+
+        // Headers that lie about the picture.
+        {"65535 x 65535", Outcome::Refused, bytes(bmp({.width = 65535, .height = 65535}, few))},
+        {"2^31-1 wide", Outcome::Refused, bytes(bmp({.width = 0x7fffffff, .height = 1}, few))},
+        {"height -2^31", Outcome::Refused, bytes(bmp({.width = 1, .height = INT32_MIN}, few))},
+        {"size overflows 32 bits", Outcome::Refused,
+         bytes(bmp({.width = 46341, .height = 46341, .bitsPerPixel = 32}, few))},
+        {"negative width", Outcome::Refused, bytes(bmp({.width = -20}, pixels))},
+        {"20000 x 20000 RLE8", Outcome::Refused,
+         bytes(
+             bmp({.width = 20000, .height = 20000, .bitsPerPixel = 8, .compression = 1}, rleEndOfBitmap()))},
+        {"2000 x 2000 RLE8", Outcome::Either,
+         bytes(bmp({.width = 2000, .height = 2000, .bitsPerPixel = 8, .compression = 1}, rleEndOfBitmap()))},
+        {"2000 x 2000 RLE4", Outcome::Either,
+         bytes(bmp({.width = 2000, .height = 2000, .bitsPerPixel = 4, .compression = 2}, rleEndOfBitmap()))},
+        {"RLE8 run past the row", Outcome::Refused,
+         bytes(bmp({.bitsPerPixel = 8, .compression = 1}, runPastTheRow))},
+        {"RLE8 jump past the picture", Outcome::Either,
+         bytes(
+             bmp({.bitsPerPixel = 8, .compression = 1}, QByteArray("\0\2\xff\xff\0\2\xff\xff\5\1\0\1", 12)))},
+        {"RLE on 24 bits", Outcome::Refused, bytes(bmp({.compression = 1}, rleEndOfBitmap()))},
+        {"palette of 2^32-1 colours", Outcome::Refused,
+         bytes(bmp({.bitsPerPixel = 8, .coloursUsed = 0xffffffff}, pixels))},
+        {"pixels at offset 2^32-1", Outcome::Either, bytes(bmp({.pixelOffset = 0xffffffff}, pixels))},
+        {"header size 2^32-1", Outcome::Refused, bytes(bmp({.headerSize = 0xffffffff}, pixels))},
+        {"0 bits per pixel", Outcome::Refused, bytes(bmp({.bitsPerPixel = 0}, pixels))},
+        {"33 bits per pixel", Outcome::Refused, bytes(bmp({.bitsPerPixel = 33}, pixels))},
+        {"zero bit fields", Outcome::Either,
+         bytes(bmp({.bitsPerPixel = 32, .compression = 3}, QByteArray(12, '\0') + pixels))},
+        {"all-ones bit fields", Outcome::Refused,
+         bytes(bmp({.bitsPerPixel = 32, .compression = 3}, QByteArray(12, '\xff') + pixels))},
+    };
+}
+
+// What happens to the picture folder under the running banner.
+enum class FolderChange {
+    Vanishes,
+    Emptied,
+    ReplacedByAFile,
+    ReplacedByAnotherSet,
+    VanishesAndComesBack,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(MakeHostile)
+Q_DECLARE_METATYPE(FolderChange)
 
 void TestHostileGlyphs::initTestCase()
 {
@@ -147,59 +169,26 @@ void TestHostileGlyphs::initTestCase()
 void TestHostileGlyphs::glyphFile_data()
 {
     QTest::addColumn<QString>("glyph");
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<MakeHostile>("make");
     QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("deniedByPermissionsOnly");
 
-    const std::pair<const char *, Outcome> kinds[] = {
-        {"zero bytes", Outcome::Refused},
-        {"file header only", Outcome::Refused},
-        {"headers without pixels", Outcome::Refused},
-        {"half the pixels", Outcome::Either},
-        {"last byte missing", Outcome::Either},
-        {"text", Outcome::Refused},
-        {"random bytes", Outcome::Refused},
-        {"PNG", Outcome::Refused},
-        {"JPEG", Outcome::Refused},
-        {"directory", Outcome::Refused},
-        {"FIFO", Outcome::Refused},
-        {"link to /dev/zero", Outcome::Refused},
-        {"dangling link", Outcome::Refused},
-        {"link loop", Outcome::Refused},
-        {"sparse 4 GiB", Outcome::Refused},
-        {"5 MB BMP", Outcome::Refused},
-        {"unreadable", Outcome::Refused},
-        {"65535 x 65535", Outcome::Refused},
-        {"2^31-1 wide", Outcome::Refused},
-        {"height -2^31", Outcome::Refused},
-        {"size overflows 32 bits", Outcome::Refused},
-        {"negative width", Outcome::Refused},
-        {"20000 x 20000 RLE8", Outcome::Refused},
-        {"2000 x 2000 RLE8", Outcome::Either},
-        {"2000 x 2000 RLE4", Outcome::Either},
-        {"RLE8 run past the row", Outcome::Refused},
-        {"RLE8 jump past the picture", Outcome::Either},
-        {"RLE on 24 bits", Outcome::Refused},
-        {"palette of 2^32-1 colours", Outcome::Refused},
-        {"pixels at offset 2^32-1", Outcome::Either},
-        {"header size 2^32-1", Outcome::Refused},
-        {"0 bits per pixel", Outcome::Refused},
-        {"33 bits per pixel", Outcome::Refused},
-        {"zero bit fields", Outcome::Either},
-        {"all-ones bit fields", Outcome::Refused},
-    };
-    for (const auto &[kind, outcome] : kinds) {
-        QTest::addRow("A.bmp: %s", kind) << "A.bmp" << kind << outcome;
-        if (outcome == Outcome::Refused)
-            QTest::addRow("space.bmp: %s", kind) << "space.bmp" << kind << outcome;
+    for (const Hostile &hostile : hostileFiles()) {
+        QTest::addRow("A.bmp: %s", hostile.name)
+            << "A.bmp" << hostile.make << hostile.outcome << hostile.deniedByPermissionsOnly;
+        if (hostile.outcome == Outcome::Refused)
+            QTest::addRow("space.bmp: %s", hostile.name)
+                << "space.bmp" << hostile.make << hostile.outcome << hostile.deniedByPermissionsOnly;
     }
 }
 
 void TestHostileGlyphs::glyphFile()
 {
     QFETCH(QString, glyph);
-    QFETCH(QString, kind);
+    QFETCH(MakeHostile, make);
     QFETCH(Outcome, outcome);
-    if (kind == "unreadable" && runningAsRoot())
+    QFETCH(bool, deniedByPermissionsOnly);
+    if (deniedByPermissionsOnly && runningAsRoot())
         QSKIP("Running as root, where permission bits do not deny reading; the other unreadable rows "
               "(directory, FIFO, links) cover failing opens.");
 
@@ -207,7 +196,7 @@ void TestHostileGlyphs::glyphFile()
     Form1 &w = *f.form;
     const QString path = f.glyphs.filePath(glyph);
     QVERIFY(QFile::remove(path));
-    QVERIFY2(makeHostile(path, kind), qPrintable(path));
+    QVERIFY2(make(path), qPrintable(path));
 
     const PeakGrowth memory;
     QElapsedTimer clock;
@@ -244,7 +233,7 @@ void TestHostileGlyphs::glyphFile()
     }
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
     const qint64 grown = memory.bytes();
-    qInfo("%s: peak resident growth %.1f MB", qPrintable(kind), double(grown) / MiB);
+    qInfo("%s: peak resident growth %.1f MB", QTest::currentDataTag(), double(grown) / MiB);
     QVERIFY2(grown < 64 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 bytes").arg(grown)));
 }
 
@@ -303,17 +292,17 @@ void TestHostileGlyphs::largeGlyphsKeepMemoryBounded()
 
 void TestHostileGlyphs::folderChangesWhileRunning_data()
 {
-    QTest::addColumn<QString>("change");
-    QTest::newRow("vanishes") << "vanishes";
-    QTest::newRow("emptied") << "emptied";
-    QTest::newRow("replaced by a file") << "file";
-    QTest::newRow("replaced by another set") << "other set";
-    QTest::newRow("vanishes and comes back") << "comes back";
+    QTest::addColumn<FolderChange>("change");
+    QTest::newRow("vanishes") << FolderChange::Vanishes;
+    QTest::newRow("emptied") << FolderChange::Emptied;
+    QTest::newRow("replaced by a file") << FolderChange::ReplacedByAFile;
+    QTest::newRow("replaced by another set") << FolderChange::ReplacedByAnotherSet;
+    QTest::newRow("vanishes and comes back") << FolderChange::VanishesAndComesBack;
 }
 
 void TestHostileGlyphs::folderChangesWhileRunning()
 {
-    QFETCH(QString, change);
+    QFETCH(FolderChange, change);
     FormFixture f;
     Form1 &w = *f.form;
     QVERIFY(f.load());
@@ -331,40 +320,49 @@ void TestHostileGlyphs::folderChangesWhileRunning()
         QFile::remove(folder);
         QDir(folder).removeRecursively();
     });
-    if (change == "emptied") {
+    switch (change) {
+    case FolderChange::Vanishes:
+    case FolderChange::VanishesAndComesBack:
+        break;
+    case FolderChange::Emptied:
         QVERIFY(QDir().mkdir(folder));
-    } else if (change == "file") {
+        break;
+    case FolderChange::ReplacedByAFile:
         QVERIFY(writeFile(folder, "not a folder"));
-    } else if (change == "other set") {
+        break;
+    case FolderChange::ReplacedByAnotherSet:
         // The same names in colours no glyph of the old set has.
         QVERIFY(QDir().mkdir(folder));
         for (const QString &name : GlyphFolder::allFileNames())
             QVERIFY(writeFile(folder + '/' + name, solidPicture(~GlyphFolder::colourOf(name) & RGB_MASK)));
+        break;
     }
+    // Without a readable set in place the row holds its frame; the folder comes back after 5 frames.
+    const bool comesBack = change == FolderChange::VanishesAndComesBack;
+    const bool anotherSet = change == FolderChange::ReplacedByAnotherSet;
 
     // The rest of this pass (17 frames) and a part of the next (13 frames).
     for (int i = 0; i < 30; ++i) {
-        if (change == "comes back" && i == 5) {
+        if (comesBack && i == 5) {
             QVERIFY(QDir().mkdir(folder));
             QVERIFY(writeGlyphSet(folder));
         }
         w.Timer1_Timer();
         QVERIFY(w.state().mode != BannerState::Stopped);
-        if (change == "vanishes" || change == "emptied" || change == "file" ||
-            (change == "comes back" && i < 5))
+        if (!anotherSet && !(comesBack && i >= 5))
             QCOMPARE(f.cellNames(), before);
     }
     QVERIFY(w.Timer1->isActive());
     QCOMPARE(openDescriptors(), descriptors);
     QVERIFY(!FileChannel::one().isOpen());
 
-    if (change == "other set") {
+    if (anotherSet) {
         // The next pass blanked the whole row again, so every cell is drawn from the new set.
         for (GlyphCell *cell : w.picVantrel) {
             QVERIFY(!cell->picture().isNull());
             QCOMPARE(glyphNameOf(cell->picture()), QString());
         }
-    } else if (change == "comes back") {
+    } else if (comesBack) {
         // Frame 13 of a pass of HELLO: the word in cells 8 to 12.
         QStringList expected(7, "space.bmp");
         expected << "H.bmp"

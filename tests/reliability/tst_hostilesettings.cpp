@@ -1,9 +1,8 @@
-#include "formfixture.h"
 #include "probes.h"
+#include "support/formfixture.h"
 #include "ui/dialogs/frmpicpath.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRandomGenerator>
 
 using namespace probes;
@@ -33,34 +32,8 @@ private:
 
 namespace {
 
-// Answers every modal dialog that opens while it lives, and counts them.
-class ModalAnswerer
-{
-public:
-    explicit ModalAnswerer(std::function<void(QWidget *)> answer)
-        : m_answer(std::move(answer))
-    {
-        m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == m_last)
-                return;
-            m_last = modal;
-            ++count;
-            m_answer(modal);
-        });
-        m_poll.start();
-    }
-    int count = 0;
-
-private:
-    std::function<void(QWidget *)> m_answer;
-    QPointer<QWidget> m_last;
-    QTimer m_poll;
-};
-
 // The chooser's answer: open the folder and press OK.
-std::function<void(QWidget *)> chooseFolder(const QString &folder)
+ModalAnswerer::Answer chooseFolder(const QString &folder)
 {
     return [folder](QWidget *dialog) {
         auto *chooser = qobject_cast<frmPicPath *>(dialog);
@@ -90,7 +63,13 @@ bool runsFrom(FormFixture &f)
     return cells.at(18) == "H.bmp" && cells.at(19) == "_i.bmp";
 }
 
+// The value a row stores as the picture folder; empty when it could not be made. Other is a
+// temporary folder of the row's own.
+using StaleValue = std::function<QString(const FormFixture &f, QTemporaryDir &other)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(StaleValue)
 
 void TestHostileSettings::init()
 {
@@ -101,57 +80,49 @@ void TestHostileSettings::init()
 
 void TestHostileSettings::cleanup()
 {
-    QFile::setPermissions(m_config->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_config.reset();
 }
 
 void TestHostileSettings::staleStoredFolder_data()
 {
-    QTest::addColumn<QString>("stale");
-    QTest::newRow("a deleted folder") << "deleted";
-    QTest::newRow("a regular file") << "file";
-    QTest::newRow("a folder without glyphs") << "empty";
-    QTest::newRow("a Windows folder") << "windows";
-    QTest::newRow("no separator at the end") << "no separator";
-    QTest::newRow("a relative folder") << "relative";
-    QTest::newRow("a NUL character") << "nul";
-    QTest::newRow("64 KB long") << "long";
+    QTest::addColumn<StaleValue>("stale");
+    QTest::newRow("a deleted folder") << StaleValue([](const FormFixture &, QTemporaryDir &other) {
+        const QString value = other.path() + '/';
+        return writeGlyphSet(other.path()) && other.remove() ? value : QString();
+    });
+    QTest::newRow("a regular file") << StaleValue([](const FormFixture &, QTemporaryDir &other) {
+        return writeFile(other.filePath("glyphs"), "not a folder") ? other.filePath("glyphs") + '/'
+                                                                   : QString();
+    });
+    QTest::newRow("a folder without glyphs")
+        << StaleValue([](const FormFixture &, QTemporaryDir &other) { return other.path() + '/'; });
+    QTest::newRow("a Windows folder")
+        << StaleValue([](const FormFixture &, QTemporaryDir &) { return QStringLiteral("C:\\Glyphs\\"); });
+    QTest::newRow("no separator at the end")
+        << StaleValue([](const FormFixture &f, QTemporaryDir &) { return folderOf(f.glyphs); });
+    QTest::newRow("a relative folder")
+        << StaleValue([](const FormFixture &, QTemporaryDir &) { return QStringLiteral("glyphs/"); });
+    QTest::newRow("a NUL character") << StaleValue(
+        [](const FormFixture &f, QTemporaryDir &) { return f.glyphs.path() + QChar(0) + "x/"; });
+    QTest::newRow("64 KB long") << StaleValue(
+        [](const FormFixture &, QTemporaryDir &) { return '/' + QString(65536, 'x') + '/'; });
 }
 
 void TestHostileSettings::staleStoredFolder()
 {
-    QFETCH(QString, stale);
+    QFETCH(StaleValue, stale);
     FormFixture f;
     Form1 &w = *f.form;
     QTemporaryDir other;
-    QString value;
-    if (stale == "deleted") {
-        QVERIFY(writeGlyphSet(other.path()));
-        value = other.path() + '/';
-        QVERIFY(other.remove());
-    } else if (stale == "file") {
-        QVERIFY(writeFile(other.filePath("glyphs"), "not a folder"));
-        value = other.filePath("glyphs") + '/';
-    } else if (stale == "empty") {
-        value = other.path() + '/';
-    } else if (stale == "windows") {
-        value = "C:\\Glyphs\\";
-    } else if (stale == "no separator") {
-        value = folderOf(f.glyphs);
-    } else if (stale == "relative") {
-        value = "glyphs/";
-    } else if (stale == "nul") {
-        value = f.glyphs.path() + QChar(0) + "x/";
-    } else if (stale == "long") {
-        value = '/' + QString(65536, 'x') + '/';
-    }
+    const QString value = stale(f, other);
+    QVERIFY(!value.isEmpty());
     QVERIFY(f.settings.setPicPath(value));
     QCOMPARE(Settings().picPath(), value);
 
-    ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)));
+    const ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)), ModalAnswerer::Scope::EveryDialog);
     QVERIFY(f.load());
     // Used as stored: no chooser, nothing to show, and Start stops at once.
-    QCOMPARE(chooser.count, 0);
+    QCOMPARE(chooser.count(), 0);
     // (A line edit holds at most 32767 characters, far more than any real path.)
     QCOMPARE(w.txtPicPath->text(), value.left(32767));
     QCOMPARE(f.cellNames(), QStringList(20, QString()));
@@ -162,7 +133,7 @@ void TestHostileSettings::staleStoredFolder()
 
     // The user picks a folder again, and the banner runs.
     w.cmdBrowseP_Click();
-    QCOMPARE(chooser.count, 1);
+    QCOMPARE(chooser.count(), 1);
     QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
     QCOMPARE(Settings().picPath(), f.glyphs.path());
     QVERIFY(runsFrom(f));
@@ -203,10 +174,10 @@ void TestHostileSettings::corruptSettingsFile()
     content.replace("<glyphs>", QFile::encodeName(f.glyphs.path()));
     QVERIFY(writeFile(configFile(), content));
 
-    ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)));
+    const ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)), ModalAnswerer::Scope::EveryDialog);
     QVERIFY(f.load());
-    qInfo("chooser shown: %d, folder: %s", chooser.count, qPrintable(w.txtPicPath->text().left(60)));
-    QCOMPARE(chooser.count, used ? 0 : 1);
+    qInfo("chooser shown: %d, folder: %s", chooser.count(), qPrintable(w.txtPicPath->text().left(60)));
+    QCOMPARE(chooser.count(), used ? 0 : 1);
     QVERIFY(!w.txtPicPath->text().isEmpty());
     if (!used || w.txtPicPath->text() == f.glyphs.path()) {
         QVERIFY(runsFrom(f));
@@ -222,31 +193,21 @@ void TestHostileSettings::corruptSettingsFile()
 
 void TestHostileSettings::unwritableSettings_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("the settings folder is a file") << "folder is a file";
-    QTest::newRow("the settings file is a folder") << "file is a folder";
-    QTest::newRow("the settings path is too long") << "too long";
-    QTest::newRow("the settings folder is read-only") << "read-only";
+    QTest::addColumn<UnwritableSettings::How>("how");
+    QTest::newRow("the settings folder is a file") << UnwritableSettings::How::FolderIsAFile;
+    QTest::newRow("the settings file is a folder") << UnwritableSettings::How::FileIsAFolder;
+    QTest::newRow("the settings path is too long") << UnwritableSettings::How::NameTooLong;
+    QTest::newRow("the settings folder is read-only") << UnwritableSettings::How::ReadOnlyFolder;
 }
 
 void TestHostileSettings::unwritableSettings()
 {
-    QFETCH(QString, how);
-    if (how == "read-only") {
-        if (runningAsRoot())
-            QSKIP("Running as root, where permission bits do not deny writing; the other rows make the store "
-                  "unwritable in ways that hold for root too.");
-        QVERIFY(QFile::setPermissions(m_config->path(), QFile::ReadOwner | QFile::ExeOwner));
-    } else if (how == "folder is a file") {
-        QVERIFY(writeFile(m_config->filePath("blocker"), "a file"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           m_config->filePath("blocker/config"));
-    } else if (how == "file is a folder") {
-        QVERIFY(QDir().mkdir(configFile()));
-    } else if (how == "too long") {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           m_config->path() + '/' + QString(300, 'x') + '/' + QString(300, 'y'));
-    }
+    QFETCH(UnwritableSettings::How, how);
+    if (!UnwritableSettings::holdsForThisProcess(how))
+        QSKIP("Running as root, where permission bits do not deny writing; the other rows make the store "
+              "unwritable in ways that hold for root too.");
+    const UnwritableSettings store(how);
+    QVERIFY(store.isValid());
     GlyphFolder other;
     const QRgb otherH = qRgb(1, 2, 3);
     other.write("H.bmp", otherH);
@@ -257,9 +218,10 @@ void TestHostileSettings::unwritableSettings()
 
     // First start: nothing stored, so the chooser opens; its OK gives the window the folder.
     QString answer = folderOf(f.glyphs);
-    ModalAnswerer chooser([&answer](QWidget *dialog) { chooseFolder(answer)(dialog); });
+    const ModalAnswerer chooser([&answer](QWidget *dialog) { chooseFolder(answer)(dialog); },
+                                ModalAnswerer::Scope::EveryDialog);
     QVERIFY(f.load());
-    QCOMPARE(chooser.count, 1);
+    QCOMPARE(chooser.count(), 1);
     QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
     QCOMPARE(Settings().picPath(), QString());
     QVERIFY(runsFrom(f));
@@ -269,7 +231,7 @@ void TestHostileSettings::unwritableSettings()
     w.cmdStart_Click();
     answer = folderOf(other);
     w.cmdBrowseP_Click();
-    QCOMPARE(chooser.count, 2);
+    QCOMPARE(chooser.count(), 2);
     QCOMPARE(w.txtPicPath->text(), other.path());
     QVERIFY(w.state().mode != BannerState::Stopped);
     w.Timer1_Timer();

@@ -1,7 +1,8 @@
 #include "banner/banner.h"
 #include "banner/glyphname.h"
-#include "formfixture.h"
 #include "probes.h"
+#include "support/fixedclock.h"
+#include "support/formfixture.h"
 #include "text/filechannel.h"
 #include "text/preparetext.h"
 #include "ui/dialogs/frmpicpath.h"
@@ -71,7 +72,12 @@ void checkFrames(Form1 &w, const FormFixture &f, int ticks)
     }
 }
 
+// Changes the chosen text file (path, in folder) while the banner runs; false when it could not.
+using FileChange = std::function<bool(const QString &folder, const QString &path)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(FileChange)
 
 void TestHostileText::initTestCase()
 {
@@ -178,7 +184,8 @@ void TestHostileText::hugeFileStaysFastAndSmall()
     BannerState state;
     CountingRow row;
     const TextInputs inputs{Source::File, {}, path};
-    const Clock now = [] { return QDateTime(QDate(2026, 3, 9), QTime(9, 5)); };
+    FixedClock clock;
+    const Clock now = clock.clock();
     Banner banner(
         state, row, [] { return QStringLiteral("/glyphs/"); },
         [&] { return PrepareText(inputs, now, state.vantreltext); });
@@ -216,28 +223,55 @@ void TestHostileText::hugeFileStaysFastAndSmall()
 
 void TestHostileText::fileChangesWhileRunning_data()
 {
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<FileChange>("change");
     QTest::addColumn<bool>("stops"); // at the end of the pass; otherwise the next pass shows...
     QTest::addColumn<QString>("next");
-    QTest::newRow("deleted") << "deleted" << true << "";
-    QTest::newRow("turned into a directory") << "directory" << true << "";
-    QTest::newRow("replaced by a dangling link") << "dangling link" << true << "";
-    QTest::newRow("replaced by a link loop") << "link loop" << true << "";
-    QTest::newRow("its folder replaced by a file") << "folder is a file" << true << "";
-    QTest::newRow("replaced by a FIFO") << "FIFO" << true << "";
-    QTest::newRow("replaced by a link to /dev/zero") << "link to /dev/zero" << true << "";
-    QTest::newRow("made unreadable") << "unreadable" << true << "";
-    QTest::newRow("emptied") << "emptied" << false << "";
-    QTest::newRow("replaced by a new file") << "new file" << false << "NEW";
-    QTest::newRow("grown past the bound") << "grown" << false << QString(MaxTextLength, 'g');
+    QTest::addColumn<bool>("deniedByPermissionsOnly");
+
+    auto row = [](const char *name, bool stops, const QString &next, FileChange change,
+                  bool permissions = false) {
+        QTest::newRow(name) << change << stops << next << permissions;
+    };
+    auto link = [](const QByteArray &target, const QString &path) {
+        return QFile::remove(path) && ::symlink(target.constData(), QFile::encodeName(path).constData()) == 0;
+    };
+    row("deleted", true, "", [](const QString &, const QString &path) { return QFile::remove(path); });
+    row("turned into a directory", true, "",
+        [](const QString &, const QString &path) { return QFile::remove(path) && QDir().mkdir(path); });
+    row("replaced by a dangling link", true, "",
+        [link](const QString &, const QString &path) { return link("/nonexistent/text.txt", path); });
+    row("replaced by a link loop", true, "",
+        [link](const QString &, const QString &path) { return link(QFile::encodeName(path), path); });
+    row("its folder replaced by a file", true, "", [](const QString &folder, const QString &) {
+        return QDir(folder).removeRecursively() && writeFile(folder, "AB");
+    });
+    row("replaced by a FIFO", true, "", [](const QString &, const QString &path) {
+        return QFile::remove(path) && ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    });
+    row("replaced by a link to /dev/zero", true, "",
+        [link](const QString &, const QString &path) { return link("/dev/zero", path); });
+    row(
+        "made unreadable", true, "",
+        [](const QString &, const QString &path) {
+            return QFile::setPermissions(path, QFileDevice::Permissions());
+        },
+        true);
+    row("emptied", false, "", [](const QString &, const QString &path) { return writeFile(path, {}); });
+    row("replaced by a new file", false, "NEW", [](const QString &, const QString &path) {
+        return writeFile(path + ".new", "NEW") && ::rename(QFile::encodeName(path + ".new").constData(),
+                                                           QFile::encodeName(path).constData()) == 0;
+    });
+    row("grown past the bound", false, QString(MaxTextLength, 'g'),
+        [](const QString &, const QString &path) { return writeFile(path, QByteArray(8 * MiB, 'g')); });
 }
 
 void TestHostileText::fileChangesWhileRunning()
 {
-    QFETCH(QString, change);
+    QFETCH(FileChange, change);
     QFETCH(bool, stops);
     QFETCH(QString, next);
-    if (change == "unreadable" && runningAsRoot())
+    QFETCH(bool, deniedByPermissionsOnly);
+    if (deniedByPermissionsOnly && runningAsRoot())
         QSKIP("Running as root, where permission bits do not deny reading; the directory, FIFO and link rows "
               "cover files that cannot be read.");
 
@@ -245,7 +279,6 @@ void TestHostileText::fileChangesWhileRunning()
     QVERIFY(QDir(dir.path()).mkdir("texts"));
     const QString folder = dir.filePath("texts");
     const QString path = folder + "/text.txt";
-    const QByteArray p = QFile::encodeName(path);
     QVERIFY(writeFile(path, "AB"));
 
     FormFixture f;
@@ -260,36 +293,7 @@ void TestHostileText::fileChangesWhileRunning()
     for (int i = 0; i < 3; ++i)
         w.Timer1_Timer();
 
-    if (change == "deleted") {
-        QVERIFY(QFile::remove(path));
-    } else if (change == "directory") {
-        QVERIFY(QFile::remove(path));
-        QVERIFY(QDir().mkdir(path));
-    } else if (change == "dangling link") {
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(::symlink("/nonexistent/text.txt", p.constData()), 0);
-    } else if (change == "link loop") {
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(::symlink(p.constData(), p.constData()), 0);
-    } else if (change == "folder is a file") {
-        QVERIFY(QDir(folder).removeRecursively());
-        QVERIFY(writeFile(folder, "AB"));
-    } else if (change == "FIFO") {
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(::mkfifo(p.constData(), 0644), 0);
-    } else if (change == "link to /dev/zero") {
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(::symlink("/dev/zero", p.constData()), 0);
-    } else if (change == "unreadable") {
-        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-    } else if (change == "emptied") {
-        QVERIFY(writeFile(path, {}));
-    } else if (change == "new file") {
-        QVERIFY(writeFile(path + ".new", "NEW"));
-        QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), p.constData()), 0);
-    } else if (change == "grown") {
-        QVERIFY(writeFile(path, QByteArray(8 * MiB, 'g')));
-    }
+    QVERIFY(change(folder, path));
 
     const HangGuard guard("reading a changed text file at the end of a pass", 30s);
     // The pass of AB has 21 frames: it runs to its end on the text it has.
@@ -392,7 +396,7 @@ void TestHostileText::unusualNames()
         return;
     }
     QVERIFY(f.settings.setPicPath(QString()));
-    onNextModal([&](QWidget *dialog) {
+    const ModalAnswerer answerer([&](QWidget *dialog) {
         auto *chooser = qobject_cast<frmPicPath *>(dialog);
         chooser->Dir1->setPath(path);
         QCOMPARE(chooser->Dir1->path(), path);

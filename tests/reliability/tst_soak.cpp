@@ -1,5 +1,5 @@
-#include "formfixture.h"
 #include "probes.h"
+#include "support/formfixture.h"
 #include "text/filechannel.h"
 
 #include <QEventLoop>
@@ -172,8 +172,6 @@ void TestSoak::fastestSpeedWithChangingFiles()
     w.cmdStop_Click();
     if (!tornGlyph.isEmpty())
         writeFile(tornGlyph, tornRest);
-    QTest::qWait(50);
-    const int descriptorsAfter = openDescriptors();
     const qint64 elapsed = clock.elapsed();
 
     // The figures, whatever the outcome.
@@ -181,6 +179,10 @@ void TestSoak::fastestSpeedWithChangingFiles()
         std::find_if(samples.cbegin(), samples.cend(), [&](const Sample &s) { return s.ms >= warmUpMs; });
     QVERIFY2(warm != samples.cend(), "no sample after the warm-up");
     const int baseline = warm->descriptors;
+    // Anything Stop leaves to the event loop may close a file late: wait for the count to come
+    // back, up to a bound only a leak reaches.
+    (void)QTest::qWaitFor([&] { return openDescriptors() == baseline; }, 10000);
+    const int descriptorsAfter = openDescriptors();
     int fewest = baseline, most = baseline;
     qint64 residentMost = warm->resident;
     for (auto s = warm; s != samples.cend(); ++s) {

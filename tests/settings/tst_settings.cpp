@@ -1,4 +1,5 @@
 #include "settings/settings.h"
+#include "support/settingsstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void valueSurvivesANewRun();
     void valueLeftByAnEarlierRunIsRead_data();
     void valueLeftByAnEarlierRunIsRead();
+    void unwritableStoreReportsFailure_data();
     void unwritableStoreReportsFailure();
     void folderValue_data();
     void folderValue();
@@ -111,16 +113,26 @@ void TestSettings::valueLeftByAnEarlierRunIsRead()
     QCOMPARE(Settings().picPath(), value);
 }
 
+void TestSettings::unwritableStoreReportsFailure_data()
+{
+    QTest::addColumn<UnwritableSettings::How>("how");
+    QTest::newRow("the settings folder is a file") << UnwritableSettings::How::FolderIsAFile;
+    QTest::newRow("the settings file is a folder") << UnwritableSettings::How::FileIsAFolder;
+    QTest::newRow("the settings path is too long") << UnwritableSettings::How::NameTooLong;
+    QTest::newRow("the settings folder is read-only") << UnwritableSettings::How::ReadOnlyFolder;
+}
+
 void TestSettings::unwritableStoreReportsFailure()
 {
-    // A regular file where the settings folder should be: the store cannot be created, even by root.
-    const QString blocker = m_config->filePath(u"blocker"_s);
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker + u"/config"_s);
+    QFETCH(UnwritableSettings::How, how);
+    if (!UnwritableSettings::holdsForThisProcess(how))
+        QSKIP(
+            "Running as root, where permission bits do not deny writing; the other rows hold for root too.");
+    const UnwritableSettings store(how);
+    QVERIFY(store.isValid());
 
     QVERIFY(!Settings().setPicPath(u"/srv/glyphs/"_s));
+    QCOMPARE(Settings().picPath(), QString());
 }
 
 void TestSettings::folderValue_data()

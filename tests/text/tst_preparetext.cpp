@@ -1,3 +1,4 @@
+#include "support/fixedclock.h"
 #include "text/filechannel.h"
 #include "text/preparetext.h"
 
@@ -6,20 +7,6 @@
 #include <QtTest>
 
 namespace {
-
-// A clock that reads a fixed time and counts how often it was read.
-struct FixedClock
-{
-    QDateTime now;
-    int reads = 0;
-    Clock clock()
-    {
-        return [this] {
-            ++reads;
-            return now;
-        };
-    }
-};
 
 QDateTime at(int year, int month, int day, int hour, int minute)
 {
@@ -116,7 +103,7 @@ void TestPrepareText::expansions()
 {
     QFETCH(QString, typed);
     QFETCH(QString, prepared);
-    FixedClock clock{at(2026, 3, 9, 9, 5)};
+    FixedClock clock;
     QString text = QStringLiteral("untouched");
     QVERIFY(PrepareText({Source::Text, typed, {}}, clock.clock(), text));
     QCOMPARE(text, prepared);
@@ -158,7 +145,7 @@ void TestPrepareText::stamps()
 
 void TestPrepareText::clockIsReadAtEachReplacement()
 {
-    FixedClock clock{at(2026, 3, 9, 9, 5)};
+    FixedClock clock;
     QString text;
     QVERIFY(PrepareText({Source::Text, QStringLiteral("/d /t /t /n"), {}}, clock.clock(), text));
     QCOMPARE(clock.reads, 3);
@@ -203,7 +190,7 @@ void TestPrepareText::textIsCutToTheCounterLimit()
     QFETCH(QString, typed);
     QFETCH(int, length);
     QFETCH(QString, tail);
-    FixedClock clock{at(2026, 3, 9, 9, 5)};
+    FixedClock clock;
     QString text;
     QVERIFY(PrepareText({Source::Text, typed, {}}, clock.clock(), text));
     QCOMPARE(text.size(), length);
@@ -216,7 +203,7 @@ void TestPrepareText::fileIsReadByteForByte()
     for (int b = 0; b < 256; ++b)
         every.append(char(b));
     const QString path = writeFile(QStringLiteral("bytes.txt"), every + "\r\n/n");
-    FixedClock clock{at(2026, 3, 9, 9, 5)};
+    FixedClock clock;
 
     const std::optional<QString> raw = ReadSourceFile(path);
     QVERIFY(raw);
@@ -246,7 +233,7 @@ void TestPrepareText::fileFailuresAssignNothing_data()
 void TestPrepareText::fileFailuresAssignNothing()
 {
     QFETCH(QString, path);
-    FixedClock clock{at(2026, 3, 9, 9, 5)};
+    FixedClock clock;
     QString text = QStringLiteral("kept");
     QVERIFY(!ReadSourceFile(path));
     QVERIFY(!PrepareText({Source::File, QStringLiteral("typed"), path}, clock.clock(), text));
@@ -257,7 +244,7 @@ void TestPrepareText::fileFailuresAssignNothing()
 void TestPrepareText::fileIsReadAfreshEachPass()
 {
     const QString path = writeFile(QStringLiteral("changing.txt"), "first");
-    FixedClock clock{at(2026, 3, 9, 9, 5)};
+    FixedClock clock;
     QString text;
     QVERIFY(PrepareText({Source::File, {}, path}, clock.clock(), text));
     QCOMPARE(text, QStringLiteral("first"));

@@ -1,10 +1,9 @@
+#include "support/modalanswerer.h"
 #include "ui/dialogs/aboutbox.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -41,8 +40,8 @@ void TestAbout::box()
     QMessageBox::StandardButtons buttons;
     qsizetype buttonCount = 0;
     int labelHeight = 0, lineSpacing = 0;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    const ModalAnswerer answerer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;
         title = box->windowTitle();
@@ -56,8 +55,6 @@ void TestAbout::box()
         }
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
-        else
-            box->close();
     });
     ShowAbout(nullptr);
 

@@ -1,12 +1,12 @@
+#include "support/modalanswerer.h"
+#include "support/twipslayout.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmedittext.h"
 #include "ui/dialogs/wraplabel.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -19,26 +19,19 @@ namespace {
 std::optional<QString> editWith(const QString &text, const std::function<void(frmEditText &)> &act,
                                 QWidget *owner = nullptr)
 {
-    QTimer driver;
-    driver.setSingleShot(true);
-    QObject::connect(&driver, &QTimer::timeout, [&act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        // Access keys reach only the active window.
-        if (modal) {
-            modal->activateWindow();
-            if (!QTest::qWaitForWindowActive(modal))
-                qWarning("the dialog did not become active");
-        }
+    const ModalAnswerer answerer([&act](QWidget *modal) {
         if (auto *dialog = qobject_cast<frmEditText *>(modal))
             act(*dialog);
-        if (modal && modal->isVisible())
-            modal->close();
     });
-    driver.start(0);
     return EditText(owner, text);
 }
 
+// One way to leave the dialog without OK; true when the dialog closed by it.
+using Dismiss = std::function<bool(frmEditText &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Dismiss)
 
 class TestEditText : public QObject
 {
@@ -130,33 +123,35 @@ void TestEditText::enterStartsNewLine()
 
 void TestEditText::cancelChangesNothing_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Dismiss>("dismiss");
 
-    QTest::newRow("Esc") << u"esc"_s;
-    QTest::newRow("Cancel button") << u"cancel"_s;
-    QTest::newRow("Cancel access key") << u"alt+c"_s;
-    QTest::newRow("close box") << u"close"_s;
+    QTest::newRow("Esc") << Dismiss([](frmEditText &dialog) {
+        QTest::keyClick(dialog.txtNew, Qt::Key_Escape);
+        return !dialog.isVisible();
+    });
+    QTest::newRow("Cancel button") << Dismiss([](frmEditText &dialog) {
+        dialog.cmdCancel->click();
+        return !dialog.isVisible();
+    });
+    // The access key's button releases itself a moment later, and only then closes the dialog.
+    QTest::newRow("Cancel access key") << Dismiss([](frmEditText &dialog) {
+        QTest::keyClick(dialog.txtNew, Qt::Key_C, Qt::AltModifier);
+        return QTest::qWaitFor([&dialog] { return !dialog.isVisible(); });
+    });
+    QTest::newRow("close box") << Dismiss([](frmEditText &dialog) {
+        dialog.close();
+        return !dialog.isVisible();
+    });
 }
 
 void TestEditText::cancelChangesNothing()
 {
-    QFETCH(QString, how);
+    QFETCH(Dismiss, dismiss);
 
     bool closedByIt = false;
-    const std::optional<QString> edited = editWith(u"old"_s, [how, &closedByIt](frmEditText &dialog) {
+    const std::optional<QString> edited = editWith(u"old"_s, [&dismiss, &closedByIt](frmEditText &dialog) {
         dialog.txtNew->setPlainText(u"changed"_s);
-        if (how == u"esc") {
-            QTest::keyClick(dialog.txtNew, Qt::Key_Escape);
-        } else if (how == u"cancel") {
-            dialog.cmdCancel->click();
-        } else if (how == u"alt+c") {
-            QTest::keyClick(dialog.txtNew, Qt::Key_C, Qt::AltModifier);
-            closedByIt = QTest::qWaitFor([&dialog] { return !dialog.isVisible(); });
-            return;
-        } else {
-            dialog.close();
-        }
-        closedByIt = !dialog.isVisible();
+        closedByIt = dismiss(dialog);
     });
     QVERIFY(closedByIt);
     QCOMPARE(edited, std::nullopt);
@@ -190,45 +185,33 @@ void TestEditText::accessKeysFocusBoxes()
 
 void TestEditText::layout_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QRect>("twips");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QFont>("font");
+    QTest::addColumn<TwipsRow>("control");
 
     const QFont button = ButtonFont();
     const QFont label = LabelFont();
-    QTest::newRow("lblOld") << u"lblOld"_s << QRect(0, 0, 852, 252) << u"&Old Text:"_s << label;
-    QTest::newRow("txtOld") << u"txtOld"_s << QRect(0, 240, 4572, 1332) << QString() << QFont();
-    QTest::newRow("lblNew") << u"lblNew"_s << QRect(0, 1680, 852, 252) << u"&New Text:"_s << label;
-    QTest::newRow("txtNew") << u"txtNew"_s << QRect(0, 1920, 4572, 1332) << QString() << QFont();
-    QTest::newRow("cmdOK") << u"cmdOK"_s << QRect(4680, 120, 1215, 375) << u"O&K"_s << button;
-    QTest::newRow("cmdCancel") << u"cmdCancel"_s << QRect(4680, 600, 1215, 375) << u"&Cancel"_s << button;
-    QTest::newRow("Label1")
-        << u"Label1"_s << QRect(4680, 1080, 1332, 972)
-        << u"Tips: Type /n for a full return. Type /t for the time. Type /d for the date."_s << label;
+    auto row = [](const TwipsRow &control) { QTest::newRow(qPrintable(control.name)) << control; };
+    row({u"lblOld"_s, QRect(0, 0, 852, 252), u"&Old Text:"_s, label});
+    row({u"txtOld"_s, QRect(0, 240, 4572, 1332), QString(), {}});
+    row({u"lblNew"_s, QRect(0, 1680, 852, 252), u"&New Text:"_s, label});
+    row({u"txtNew"_s, QRect(0, 1920, 4572, 1332), QString(), {}});
+    row({u"cmdOK"_s, QRect(4680, 120, 1215, 375), u"O&K"_s, button});
+    row({u"cmdCancel"_s, QRect(4680, 600, 1215, 375), u"&Cancel"_s, button});
+    row({u"Label1"_s, QRect(4680, 1080, 1332, 972),
+         u"Tips: Type /n for a full return. Type /t for the time. Type /d for the date."_s, label});
 }
 
 void TestEditText::layout()
 {
-    QFETCH(QString, control);
-    QFETCH(QRect, twips);
-    QFETCH(QString, caption);
-    QFETCH(QFont, font);
+    QFETCH(TwipsRow, control);
 
     frmEditText dialog;
-    auto *widget = dialog.findChild<QWidget *>(control);
-    QVERIFY(widget);
-    QCOMPARE(widget->geometry(),
-             QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
-    if (auto *button = qobject_cast<QPushButton *>(widget)) {
-        QCOMPARE(button->text(), caption);
-        QCOMPARE(button->font(), font);
+    const QWidget *widget = checkTwipsRow(dialog, control);
+    if (!widget)
+        return;
+    if (auto *button = qobject_cast<const QPushButton *>(widget)) {
         // No button takes Enter, not even the one that has the focus.
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
-    } else if (auto *label = qobject_cast<QLabel *>(widget)) {
-        QCOMPARE(label->text(), caption);
-        QCOMPARE(label->font(), font);
     }
 }
 

@@ -1,4 +1,6 @@
 #include "settings/settings.h"
+#include "support/modalanswerer.h"
+#include "support/settingsstore.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmpicpath.h"
 
@@ -113,21 +115,18 @@ int TestFrmPicPath::execWith(const Action &act)
 {
     frmPicPath dialog(*m_txtPicPath, m_settings, m_owner.get());
     bool wasModal = false;
-    bool leftOpen = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        wasModal = QApplication::activeModalWidget() == &dialog;
-        // Keys and access keys reach an active window only.
-        if (wasModal && QTest::qWaitForWindowActive(&dialog))
+    // Made active first, since keys and access keys reach an active window only; whatever the
+    // action does, exec() is not left waiting.
+    const ModalAnswerer answerer([&](QWidget *modal) {
+        wasModal = modal == &dialog;
+        if (wasModal)
             act(dialog);
-        // Whatever happened, never leave exec() waiting.
-        leftOpen = dialog.isVisible();
-        if (leftOpen)
-            dialog.done(-1);
     });
     const int result = dialog.exec();
     [&] {
         QVERIFY2(wasModal, "the dialog was not the active modal window");
-        QVERIFY2(!leftOpen, "the action did not close the dialog");
+        QCOMPARE(answerer.count(), 1);
+        QVERIFY2(answerer.leftOpen() == 0, "the action did not close the dialog");
     }();
     return result;
 }
@@ -286,11 +285,8 @@ void TestFrmPicPath::cancelChangesNothing()
 void TestFrmPicPath::okStillWorksWhenTheStoreCannotBeWritten()
 {
     // A regular file where the settings folder should be: no one, not even root, can write there.
-    const QString blocker = m_config->filePath(u"blocker"_s);
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker + u"/config"_s);
+    const UnwritableSettings store(UnwritableSettings::How::FolderIsAFile);
+    QVERIFY(store.isValid());
 
     const int result = execWith([](frmPicPath &dialog) { QTest::mouseClick(dialog.cmdOK, Qt::LeftButton); });
 

@@ -1,14 +1,16 @@
+#include "support/modalanswerer.h"
+#include "support/twipslayout.h"
 #include "text/filechannel.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmpreview.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -28,12 +30,7 @@ struct Seen
 Seen previewAndClose(QWidget *owner, const QString &path)
 {
     Seen seen;
-    QTimer closer;
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, [&seen] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
+    const ModalAnswerer answerer([&seen](QWidget *modal) {
         seen.shown = true;
         if (auto *dialog = qobject_cast<frmPreview *>(modal)) {
             seen.caption = dialog->windowTitle();
@@ -42,16 +39,18 @@ Seen previewAndClose(QWidget *owner, const QString &path)
             seen.channelOpen = FileChannel::one().isOpen();
             seen.geometry = dialog->frameGeometry();
             dialog->cmdOK->click();
-        } else {
-            modal->close();
         }
     });
-    closer.start(0);
     ShowPreview(owner, path);
     return seen;
 }
 
+// Where a preview is asked for that has nothing to open: made in the test's folder.
+using NothingThere = std::function<QString(const QTemporaryDir &dir)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(NothingThere)
 
 class TestPreview : public QObject
 {
@@ -122,19 +121,14 @@ void TestPreview::showsRawText()
 void TestPreview::enterCloses()
 {
     bool closed = false;
-    QTimer driver;
-    driver.setSingleShot(true);
-    connect(&driver, &QTimer::timeout, this, [&closed] {
-        auto *dialog = qobject_cast<frmPreview *>(QApplication::activeModalWidget());
+    const ModalAnswerer answerer([&closed](QWidget *modal) {
+        auto *dialog = qobject_cast<frmPreview *>(modal);
         if (!dialog)
             return;
         // The read-only box leaves Enter to the default button, wherever the focus is.
         QTest::keyClick(dialog->txtPreview, Qt::Key_Return);
         closed = !dialog->isVisible();
-        if (!closed)
-            dialog->reject();
     });
-    driver.start(0);
     ShowPreview(nullptr, writeFile(u"enter.txt"_s, "text"));
     QVERIFY(closed);
 }
@@ -152,20 +146,25 @@ void TestPreview::hugeFileIsCut()
 
 void TestPreview::nothingToOpen_data()
 {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<NothingThere>("nothingThere");
 
-    QTest::newRow("empty path") << QString();
-    QTest::newRow("deleted file") << m_dir.filePath(u"deleted.txt"_s);
-    QTest::newRow("folder") << m_dir.path();
+    QTest::newRow("empty path") << NothingThere([](const QTemporaryDir &) { return QString(); });
+    QTest::newRow("deleted file") << NothingThere([](const QTemporaryDir &dir) {
+        const QString path = dir.filePath(u"deleted.txt"_s);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("gone") != 4 || !file.remove())
+            qFatal("cannot write and delete test file");
+        return path;
+    });
+    QTest::newRow("folder") << NothingThere([](const QTemporaryDir &dir) { return dir.path(); });
 }
 
 void TestPreview::nothingToOpen()
 {
-    QFETCH(QString, path);
-    if (path.endsWith(u"deleted.txt"_s))
-        QVERIFY(QFile::remove(writeFile(u"deleted.txt"_s, "gone")));
+    QFETCH(NothingThere, nothingThere);
+    const QString path = nothingThere(m_dir);
 
-    // Had a dialog opened, the closer would have found it while it was up.
+    // Had a dialog opened, the answerer would have found it while it was up.
     const Seen seen = previewAndClose(nullptr, path);
     QVERIFY(!seen.shown);
     QVERIFY(!FileChannel::one().isOpen());
@@ -183,29 +182,18 @@ void TestPreview::closesWhatWasOpen()
 
 void TestPreview::layout_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QRect>("twips");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<TwipsRow>("control");
 
-    QTest::newRow("txtPreview") << u"txtPreview"_s << QRect(120, 120, 5772, 2532) << QString();
-    QTest::newRow("cmdOK") << u"cmdOK"_s << QRect(2447, 2760, 1215, 375) << u"&OK"_s;
+    QTest::newRow("txtPreview") << TwipsRow{u"txtPreview"_s, QRect(120, 120, 5772, 2532), QString(), {}};
+    QTest::newRow("cmdOK") << TwipsRow{u"cmdOK"_s, QRect(2447, 2760, 1215, 375), u"&OK"_s, ButtonFont()};
 }
 
 void TestPreview::layout()
 {
-    QFETCH(QString, control);
-    QFETCH(QRect, twips);
-    QFETCH(QString, caption);
+    QFETCH(TwipsRow, control);
 
     frmPreview dialog;
-    auto *widget = dialog.findChild<QWidget *>(control);
-    QVERIFY(widget);
-    QCOMPARE(widget->geometry(),
-             QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
-    if (auto *button = qobject_cast<QPushButton *>(widget)) {
-        QCOMPARE(button->text(), caption);
-        QCOMPARE(button->font(), ButtonFont());
-    }
+    checkTwipsRow(dialog, control);
 }
 
 void TestPreview::window()

@@ -1,3 +1,4 @@
+#include "support/modalanswerer.h"
 #include "ui/dialogs/textfilechooser.h"
 
 #include <QApplication>
@@ -35,8 +36,8 @@ struct Setup
 Setup readSetupAndCancel()
 {
     Setup setup;
-    QTimer::singleShot(0, [&setup] {
-        if (QFileDialog *dialog = openFileDialog()) {
+    const ModalAnswerer answerer([&setup](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             setup = {dialog->windowTitle(), dialog->nameFilters(), dialog->defaultSuffix(),
                      dialog->fileMode(),    dialog->acceptMode(),  dialog->options()};
             dialog->reject();
@@ -161,8 +162,8 @@ void TestTextFileChooser::okReturnsFullPath()
     QFETCH(QString, typed);
     const QString path = writeFile(onDisk);
 
-    QTimer::singleShot(0, [this, typed] {
-        if (QFileDialog *dialog = openFileDialog()) {
+    const ModalAnswerer answerer([this, typed](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             dialog->setDirectory(m_dir.path());
             if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
                 edit->setText(typed);
@@ -178,8 +179,8 @@ void TestTextFileChooser::okReturnsFullPath()
 void TestTextFileChooser::cancelReturnsNothing()
 {
     writeFile(u"kept.txt"_s);
-    QTimer::singleShot(0, [this] {
-        if (QFileDialog *dialog = openFileDialog()) {
+    const ModalAnswerer answerer([this](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             dialog->setDirectory(m_dir.path());
             if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
                 edit->setText(u"kept.txt"_s);
@@ -194,18 +195,18 @@ void TestTextFileChooser::missingFileIsRefused()
 {
     bool warned = false;
     bool stayedOpen = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<QFileDialog> dialog = openFileDialog();
+    const ModalAnswerer answerer([&](QWidget *modal) {
+        QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(modal);
         if (!dialog)
             return;
         dialog->setDirectory(m_dir.path());
         if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
             edit->setText(u"absent.txt"_s);
         // The dialog answers a missing name with a warning of its own; dismiss it.
-        QTimer::singleShot(0, [&warned] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        const ModalAnswerer warning([&warned](QWidget *box) {
+            if (qobject_cast<QMessageBox *>(box)) {
                 warned = true;
-                box->reject();
+                static_cast<QDialog *>(box)->reject();
             }
         });
         static_cast<QDialog *>(dialog.data())->accept();

@@ -1,10 +1,11 @@
-#include "formfixture.h"
+#include "support/formfixture.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 // The main window's commands that open dialogs, and what they do to a running banner.
 class TestCommands : public QObject
@@ -54,7 +55,7 @@ void TestCommands::editWhileRunningRestarts()
 
     QString oldBox, newBox;
     BannerState::Mode modeInside = BannerState::Entering;
-    onNextModal([&](QWidget *dialog) {
+    ModalAnswerer answerer([&](QWidget *dialog) {
         oldBox = dialog->findChild<QPlainTextEdit *>("txtOld")->toPlainText();
         auto *txtNew = dialog->findChild<QPlainTextEdit *>("txtNew");
         newBox = txtNew->toPlainText();
@@ -80,7 +81,7 @@ void TestCommands::editWhileStoppedStaysStopped()
     QVERIFY(f.load());
     Form1 &w = *f.form;
     w.txtVantrel->setPlainText("OLD");
-    onNextModal([](QWidget *dialog) {
+    ModalAnswerer answerer([](QWidget *dialog) {
         dialog->findChild<QPlainTextEdit *>("txtNew")->setPlainText("NEW");
         dialog->findChild<QPushButton *>("cmdOK")->click();
     });
@@ -120,13 +121,13 @@ void TestCommands::previewLeavesTheBannerRunning()
 
     QString shown;
     QString title;
-    int ticksUnder = 0;
-    onNextModal([&](QWidget *dialog) {
+    bool ticksUnder = false;
+    ModalAnswerer answerer([&](QWidget *dialog) {
         title = dialog->windowTitle();
         shown = dialog->findChild<QPlainTextEdit *>("txtPreview")->toPlainText();
-        const auto before = w.state().position;
-        QTest::qWait(60);
-        ticksUnder = w.state().position != before;
+        // Counted, not seen: a short text's frames come round again within a pass.
+        QSignalSpy ticks(w.Timer1, &QTimer::timeout);
+        ticksUnder = QTest::qWaitFor([&] { return ticks.count() >= 3; }, 20000);
         dialog->findChild<QPushButton *>("cmdOK")->click();
     });
     w.mnuFilePreview->trigger();
@@ -144,7 +145,7 @@ void TestCommands::aboutOpensOverARunningBanner()
     w.txtVantrel->setPlainText("A");
     w.cmdStart->click();
     QString title;
-    onNextModal([&](QWidget *dialog) {
+    ModalAnswerer answerer([&](QWidget *dialog) {
         title = dialog->windowTitle();
         QVERIFY(qobject_cast<QMessageBox *>(dialog));
         qobject_cast<QMessageBox *>(dialog)->accept();

@@ -1,4 +1,4 @@
-#include "formfixture.h"
+#include "support/formfixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -6,6 +6,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+namespace {
+
+// What a table row does to the started-up window before the checks.
+using SetUp = std::function<void(FormFixture &)>;
+// Whether the watchdog's first correction moved the window as the row expects.
+using FirstFix = std::function<bool(QRect after, QRect start, QRect screen)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(SetUp)
+Q_DECLARE_METATYPE(FirstFix)
+Q_DECLARE_METATYPE(Source)
 
 class TestCompact : public QObject
 {
@@ -90,12 +103,16 @@ void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
     QTest::mouseRelease(w.picVantrel[3], Qt::RightButton);
 
     w.cmdShrink->click();
+    // The menu runs its own event loop; the first round of it finds the menu and closes it.
     QWidget *opened = nullptr;
-    QTimer::singleShot(50, [&] {
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, this, [&opened] {
         opened = QApplication::activePopupWidget();
         if (opened)
             opened->close();
     });
+    closer.start(0);
     QTest::mousePress(w.picVantrel[3], Qt::RightButton);
     QCOMPARE(opened, w.mnuPopUp);
 }
@@ -159,66 +176,57 @@ void TestCompact::menuTree()
 void TestCompact::menuCommands_data()
 {
     QTest::addColumn<bool>("running");
-    QTest::addColumn<QString>("source");
+    QTest::addColumn<SetUp>("source");
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("runningAfter");
-    QTest::addColumn<QString>("sourceAfter");
+    QTest::addColumn<Source>("sourceAfter");
     QTest::addColumn<QString>("menuCaption");
 
-    QTest::newRow("start") << false << "text"
-                           << "mnuStartStop" << true << "text"
-                           << "Sto&p Vantrel";
-    QTest::newRow("stop") << true << "text"
-                          << "mnuStartStop" << false << "text"
-                          << "&Start Vantrel";
-    QTest::newRow("to file, stopped") << false << "text"
-                                      << "mnuSwitchToFile" << false << "file"
-                                      << "&Start Vantrel";
-    QTest::newRow("to file, running, file chosen") << true << "text+file"
-                                                   << "mnuSwitchToFile" << true << "file"
-                                                   << "Sto&p Vantrel";
+    // The typed text is always "Typed"; a chosen file holds "From a file".
+    const SetUp text = [](FormFixture &) {};
+    const SetUp file = [](FormFixture &f) { f.chooseTextFile("text.txt", "From a file"); };
+    const SetUp textWithAFileChosen = [](FormFixture &f) {
+        f.chooseTextFile("text.txt", "From a file");
+        f.form->mnuSwitchToText->trigger();
+    };
+
+    QTest::newRow("start") << false << text << "mnuStartStop" << true << Source::Text << "Sto&p Vantrel";
+    QTest::newRow("stop") << true << text << "mnuStartStop" << false << Source::Text << "&Start Vantrel";
+    QTest::newRow("to file, stopped")
+        << false << text << "mnuSwitchToFile" << false << Source::File << "&Start Vantrel";
+    QTest::newRow("to file, running, file chosen")
+        << true << textWithAFileChosen << "mnuSwitchToFile" << true << Source::File << "Sto&p Vantrel";
     // Start fails without a file, so the banner ends stopped.
-    QTest::newRow("to file, running, no file") << true << "text"
-                                               << "mnuSwitchToFile" << false << "file"
-                                               << "&Start Vantrel";
-    QTest::newRow("to text, stopped") << false << "file"
-                                      << "mnuSwitchToText" << false << "text"
-                                      << "&Start Vantrel";
-    QTest::newRow("to text, running") << true << "file"
-                                      << "mnuSwitchToText" << true << "text"
-                                      << "Sto&p Vantrel";
-    QTest::newRow("to text again, running") << true << "text"
-                                            << "mnuSwitchToText" << true << "text"
-                                            << "Sto&p Vantrel";
-    QTest::newRow("browse, running") << true << "file"
-                                     << "mnuFileBrowse" << true << "file"
+    QTest::newRow("to file, running, no file")
+        << true << text << "mnuSwitchToFile" << false << Source::File << "&Start Vantrel";
+    QTest::newRow("to text, stopped")
+        << false << file << "mnuSwitchToText" << false << Source::Text << "&Start Vantrel";
+    QTest::newRow("to text, running")
+        << true << file << "mnuSwitchToText" << true << Source::Text << "Sto&p Vantrel";
+    QTest::newRow("to text again, running")
+        << true << text << "mnuSwitchToText" << true << Source::Text << "Sto&p Vantrel";
+    QTest::newRow("browse, running") << true << file << "mnuFileBrowse" << true << Source::File
                                      << "Sto&p Vantrel";
-    QTest::newRow("browse, stopped") << false << "file"
-                                     << "mnuFileBrowse" << false << "file"
+    QTest::newRow("browse, stopped") << false << file << "mnuFileBrowse" << false << Source::File
                                      << "&Start Vantrel";
-    QTest::newRow("restore keeps running") << true << "text"
-                                           << "mnuRestore" << true << "text"
-                                           << "Sto&p Vantrel";
+    QTest::newRow("restore keeps running")
+        << true << text << "mnuRestore" << true << Source::Text << "Sto&p Vantrel";
 }
 
 void TestCompact::menuCommands()
 {
     QFETCH(bool, running);
-    QFETCH(QString, source);
+    QFETCH(SetUp, source);
     QFETCH(QString, command);
     QFETCH(bool, runningAfter);
-    QFETCH(QString, sourceAfter);
+    QFETCH(Source, sourceAfter);
     QFETCH(QString, menuCaption);
 
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
     w.txtVantrel->setPlainText("Typed");
-    if (source != "text") {
-        f.chooseTextFile("text.txt", "From a file");
-        if (source == "text+file")
-            w.mnuSwitchToText->trigger();
-    }
+    source(f);
     if (running)
         w.cmdStart->click();
     QCOMPARE(w.state().mode != BannerState::Stopped, running);
@@ -228,7 +236,7 @@ void TestCompact::menuCommands()
 
     QCOMPARE(w.state().mode != BannerState::Stopped, runningAfter);
     QCOMPARE(w.mnuStartStop->text(), menuCaption);
-    const bool file_ = sourceAfter == "file";
+    const bool file_ = sourceAfter == Source::File;
     QCOMPARE(w.optUse[0]->isChecked(), file_);
     QCOMPARE(w.optUse[1]->isChecked(), !file_);
     QCOMPARE(w.mnuSwitchToFile->isChecked(), file_);
@@ -267,19 +275,34 @@ void TestCompact::watchdogKeepsTheWindowOnScreen_data()
 {
     QTest::addColumn<QPoint>("dragTo");
     QTest::addColumn<int>("ticks");
-    QTest::addColumn<QString>("fixedFirst");
-    QTest::newRow("past the top-left") << QPoint(-60, -40) << 2 << "top";
-    QTest::newRow("past the bottom-right") << QPoint(5000, 5000) << 2 << "bottom";
-    QTest::newRow("past the left only") << QPoint(-60, 100) << 1 << "left";
-    QTest::newRow("past the right only") << QPoint(5000, 100) << 1 << "right";
-    QTest::newRow("on the screen") << QPoint(10, 10) << 0 << "";
+    QTest::addColumn<FirstFix>("fixedFirst");
+    // Each correction moves one edge onto the screen and leaves the other axis as it was.
+    QTest::newRow("past the top-left")
+        << QPoint(-60, -40) << 2 << FirstFix([](QRect after, QRect start, QRect screen) {
+               return after.top() == screen.top() && after.left() == start.left();
+           });
+    QTest::newRow("past the bottom-right")
+        << QPoint(5000, 5000) << 2 << FirstFix([](QRect after, QRect start, QRect screen) {
+               return after.bottom() == screen.bottom() && after.left() == start.left();
+           });
+    QTest::newRow("past the left only")
+        << QPoint(-60, 100) << 1 << FirstFix([](QRect after, QRect start, QRect screen) {
+               return after.left() == screen.left() && after.top() == start.top();
+           });
+    QTest::newRow("past the right only")
+        << QPoint(5000, 100) << 1 << FirstFix([](QRect after, QRect start, QRect screen) {
+               return after.right() == screen.right() && after.top() == start.top();
+           });
+    QTest::newRow("on the screen") << QPoint(10, 10) << 0 << FirstFix([](QRect after, QRect start, QRect) {
+        return after == start;
+    });
 }
 
 void TestCompact::watchdogKeepsTheWindowOnScreen()
 {
     QFETCH(QPoint, dragTo);
     QFETCH(int, ticks);
-    QFETCH(QString, fixedFirst);
+    QFETCH(FirstFix, fixedFirst);
 
     FormFixture f;
     QVERIFY(f.load());
@@ -293,16 +316,11 @@ void TestCompact::watchdogKeepsTheWindowOnScreen()
 
     w.Timer2_Timer();
     const QRect afterOne = w.frameGeometry();
-    if (fixedFirst == "top")
-        QVERIFY(afterOne.top() == screen.top() && afterOne.left() == start.left());
-    else if (fixedFirst == "bottom")
-        QVERIFY(afterOne.bottom() == screen.bottom() && afterOne.left() == start.left());
-    else if (fixedFirst == "left")
-        QVERIFY(afterOne.left() == screen.left() && afterOne.top() == start.top());
-    else if (fixedFirst == "right")
-        QVERIFY(afterOne.right() == screen.right() && afterOne.top() == start.top());
-    else
-        QCOMPARE(afterOne, start);
+    QVERIFY2(fixedFirst(afterOne, start, screen), qPrintable(QString("from %1,%2 to %3,%4")
+                                                                 .arg(start.left())
+                                                                 .arg(start.top())
+                                                                 .arg(afterOne.left())
+                                                                 .arg(afterOne.top())));
     QCOMPARE(onScreen(), ticks <= 1);
     w.Timer2_Timer();
     QVERIFY(onScreen());

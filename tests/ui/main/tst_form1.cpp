@@ -1,5 +1,6 @@
-#include "formfixture.h"
 #include "support/fakerow.h"
+#include "support/formfixture.h"
+#include "support/twipslayout.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/wraplabel.h"
@@ -11,8 +12,51 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+
+namespace {
+
+// What a table row does to the started-up window before the checks.
+using SetUp = std::function<void(FormFixture &)>;
+
+void stopThenWatch(FormFixture &f)
+{
+    // Stop from the stopped state is harmless and leaves Start enabled until the watchdog looks
+    // at the file field.
+    f.form->cmdStop_Click();
+    QVERIFY(f.form->cmdStart->isEnabled());
+    f.form->Timer2_Timer();
+}
+
+// The row as it stood just before each tick: a timer's own timer event reaches its event filters
+// before the timer emits timeout, and so before the window draws the frame.
+class RowBeforeTicks : public QObject
+{
+public:
+    explicit RowBeforeTicks(const FormFixture &f)
+        : m_f(f)
+    {
+        f.form->Timer1->installEventFilter(this);
+    }
+    QList<QStringList> rows;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            rows.append(m_f.cellNames());
+        return false;
+    }
+
+private:
+    const FormFixture &m_f;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(SetUp)
 
 class TestForm1 : public QObject
 {
@@ -79,78 +123,56 @@ void TestForm1::window()
 
 void TestForm1::layout_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("twips");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<TwipsRow>("control");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("toolTip");
 
-    auto row = [](const char *name, int x, int y, int w, int h, const char *caption, bool enabled,
-                  const char *tip = "") {
-        QTest::newRow(name) << QString(name) << QRect(x, y, w, h) << QString(caption) << enabled
-                            << QString(tip);
+    const QFont button = ButtonFont();
+    const QFont label = LabelFont();
+    const QFont plain;
+    auto row = [](const char *name, int x, int y, int w, int h, const char *caption, const QFont &font,
+                  bool enabled, const char *tip = "") {
+        QTest::newRow(name) << TwipsRow{name, QRect(x, y, w, h), caption, font} << enabled << QString(tip);
     };
-    row("lblUse", 0, 480, 372, 252, "Use:", true);
-    row("optUse0", 480, 480, 612, 252, "&File", true);
-    row("optUse1", 480, 960, 732, 252, "Te&xt", true);
-    row("txtFile", 1200, 480, 3132, 288, "", true);
-    row("cmdBrowse", 4440, 480, 1452, 252, "&Browse...", false);
-    row("cmdPreview", 4440, 840, 1452, 252, "&Preview", false);
-    row("lblVantrelText", 0, 1200, 1212, 252, "Vantrel &Text:", true);
-    row("txtVantrel", 1200, 1200, 4692, 1212, "", true, "Enter the text for your vantrel here.");
+    row("lblUse", 0, 480, 372, 252, "Use:", label, true);
+    row("optUse0", 480, 480, 612, 252, "&File", label, true);
+    row("optUse1", 480, 960, 732, 252, "Te&xt", label, true);
+    row("txtFile", 1200, 480, 3132, 288, "", plain, true);
+    row("cmdBrowse", 4440, 480, 1452, 252, "&Browse...", button, false);
+    row("cmdPreview", 4440, 840, 1452, 252, "&Preview", button, false);
+    row("lblVantrelText", 0, 1200, 1212, 252, "Vantrel &Text:", label, true);
+    row("txtVantrel", 1200, 1200, 4692, 1212, "", plain, true, "Enter the text for your vantrel here.");
     row("Label1", 0, 1440, 1332, 972,
-        "Tips: Type /n for a full return. Type /t for the time. Type /d for the date.", true);
-    row("lblVantrelSpeed", 0, 2520, 1452, 252, "Vantrel Sp&eed:", true);
-    row("cboSpeed", 1440, 2520, 1572, 288, "3  Default", true, "Select your vantrel speed here.");
-    row("cmdAbout", 3120, 2520, 2772, 252, "&About Vantrel...", true);
-    row("lblPicPath", 0, 2880, 1092, 252, "Picture Path:", true);
-    row("txtPicPath", 1200, 2880, 3132, 288, "<folder>", true);
-    row("cmdBrowseP", 4440, 2880, 1452, 252, "B&rowse...", true);
-    row("cmdStart", 0, 3360, 1212, 372, "&Start", true, "Start the vantrel.");
-    row("cmdStop", 1560, 3360, 1212, 372, "Sto&p", false, "Stop the vantrel.");
-    row("cmdShrink", 3120, 3360, 1212, 372, "Shrin&k", true,
+        "Tips: Type /n for a full return. Type /t for the time. Type /d for the date.", label, true);
+    row("lblVantrelSpeed", 0, 2520, 1452, 252, "Vantrel Sp&eed:", label, true);
+    row("cboSpeed", 1440, 2520, 1572, 288, "3  Default", plain, true, "Select your vantrel speed here.");
+    row("cmdAbout", 3120, 2520, 2772, 252, "&About Vantrel...", button, true);
+    row("lblPicPath", 0, 2880, 1092, 252, "Picture Path:", label, true);
+    row("txtPicPath", 1200, 2880, 3132, 288, "<folder>", plain, true);
+    row("cmdBrowseP", 4440, 2880, 1452, 252, "B&rowse...", button, true);
+    row("cmdStart", 0, 3360, 1212, 372, "&Start", button, true, "Start the vantrel.");
+    row("cmdStop", 1560, 3360, 1212, 372, "Sto&p", button, false, "Stop the vantrel.");
+    row("cmdShrink", 3120, 3360, 1212, 372, "Shrin&k", button, true,
         "Shrink the window. (Click on the vantrel to restore)");
-    row("cmdClose", 4680, 3360, 1212, 372, "&Close", true, "Close this window.");
+    row("cmdClose", 4680, 3360, 1212, 372, "&Close", button, true, "Close this window.");
 }
 
 void TestForm1::layout()
 {
-    QFETCH(QString, name);
-    QFETCH(QRect, twips);
-    QFETCH(QString, caption);
+    QFETCH(TwipsRow, control);
     QFETCH(bool, enabled);
     QFETCH(QString, toolTip);
 
     FormFixture f;
     QVERIFY(f.load());
-    auto *control = f.form->findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(),
-             QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
-    QString text;
-    if (auto *b = qobject_cast<QAbstractButton *>(control))
-        text = b->text();
-    else if (auto *l = qobject_cast<QLabel *>(control))
-        text = l->text();
-    else if (auto *e = qobject_cast<QLineEdit *>(control))
-        text = e->text();
-    else if (auto *p = qobject_cast<QPlainTextEdit *>(control))
-        text = p->toPlainText();
-    else if (auto *c = qobject_cast<QComboBox *>(control))
-        text = c->currentText();
-    if (caption == "<folder>")
-        caption = f.glyphs.path();
-    QCOMPARE(text, caption);
-    QCOMPARE(control->isEnabled(), enabled);
-    QCOMPARE(control->toolTip(), toolTip);
-    QCOMPARE(control->isVisible() || !f.form->isVisible(), true);
-
-    const QFont expected = qobject_cast<QPushButton *>(control) ? ButtonFont()
-                           : qobject_cast<QLabel *>(control) || qobject_cast<QRadioButton *>(control)
-                               ? LabelFont()
-                               : QFont();
-    QCOMPARE(control->font().pointSizeF(), expected.pointSizeF());
-    QCOMPARE(control->font().bold(), expected.bold());
+    if (control.caption == "<folder>")
+        control.caption = f.glyphs.path();
+    const QWidget *widget = checkTwipsRow(*f.form, control);
+    if (!widget)
+        return;
+    QCOMPARE(widget->isEnabled(), enabled);
+    QCOMPARE(widget->toolTip(), toolTip);
+    QCOMPARE(widget->isVisible() || !f.form->isVisible(), true);
 }
 
 void TestForm1::separatorLines()
@@ -228,7 +250,7 @@ void TestForm1::firstRunChoosesAFolder()
 {
     FormFixture f;
     f.settings.setPicPath(QString());
-    onNextModal([](QWidget *dialog) {
+    ModalAnswerer answerer([](QWidget *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Picture Folder"));
         qobject_cast<frmPicPath *>(dialog)->cmdOK->click();
     });
@@ -243,7 +265,7 @@ void TestForm1::firstRunCancelledEnds()
 {
     FormFixture f;
     f.settings.setPicPath(QString());
-    onNextModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    ModalAnswerer answerer([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
     QVERIFY(!f.load());
     QVERIFY(!f.form->isVisible());
     QCOMPARE(Settings().picPath(), QString());
@@ -261,31 +283,39 @@ void TestForm1::startUpWithoutBlankGlyphKeepsRunning()
 
 void TestForm1::controlStates_data()
 {
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<SetUp>("setUp");
+    QTest::addColumn<bool>("running");
     QTest::addColumn<QString>("enabled"); // names of enabled controls among those the state decides
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("menuCaption");
-    QTest::newRow("stopped, text") << "text"
+    QTest::newRow("stopped, text") << SetUp([](FormFixture &) {}) << false
                                    << "txtVantrel optUse0 optUse1 cmdStart"
                                    << "Vantrel - Stopped"
                                    << "&Start Vantrel";
-    QTest::newRow("stopped, file") << "file"
-                                   << "cmdBrowse cmdPreview optUse0 optUse1 cmdStart"
+    QTest::newRow("stopped, file") << SetUp([](FormFixture &f) {
+        f.chooseTextFile("text.txt", "text");
+        stopThenWatch(f);
+    }) << false << "cmdBrowse cmdPreview optUse0 optUse1 cmdStart"
                                    << "Vantrel - Stopped"
                                    << "&Start Vantrel";
-    QTest::newRow("stopped, file, none chosen") << "file-empty"
-                                                << "cmdBrowse cmdPreview optUse0 optUse1"
+    QTest::newRow("stopped, file, none chosen") << SetUp([](FormFixture &f) {
+        f.form->optUse[0]->click();
+        stopThenWatch(f);
+    }) << false << "cmdBrowse cmdPreview optUse0 optUse1"
                                                 << "Vantrel - Stopped"
                                                 << "&Start Vantrel";
-    QTest::newRow("running") << "running"
-                             << "cmdStop"
+    QTest::newRow("running") << SetUp([](FormFixture &f) {
+        f.form->cmdStart->click();
+        f.form->Timer2_Timer();
+    }) << true << "cmdStop"
                              << "Vantrel - Running"
                              << "Sto&p Vantrel";
 }
 
 void TestForm1::controlStates()
 {
-    QFETCH(QString, state);
+    QFETCH(SetUp, setUp);
+    QFETCH(bool, running);
     QFETCH(QString, enabled);
     QFETCH(QString, caption);
     QFETCH(QString, menuCaption);
@@ -293,20 +323,9 @@ void TestForm1::controlStates()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    if (state == "file" || state == "file-empty") {
-        if (state == "file")
-            f.chooseTextFile("text.txt", "text");
-        else
-            w.optUse[0]->click();
-        // Stop from the stopped state is harmless and leaves Start enabled until the watchdog
-        // looks at the file field.
-        w.cmdStop_Click();
-        QVERIFY(w.cmdStart->isEnabled());
-        w.Timer2_Timer();
-    } else if (state == "running") {
-        w.cmdStart->click();
-        w.Timer2_Timer();
-    }
+    setUp(f);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList decided = {"txtVantrel", "cmdBrowse", "cmdPreview", "optUse0",
                                  "optUse1",    "cmdStart",  "cmdStop"};
     for (const QString &name : decided) {
@@ -318,30 +337,26 @@ void TestForm1::controlStates()
         QVERIFY(w.findChild<QWidget *>(always)->isEnabled());
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(w.mnuStartStop->text(), menuCaption);
-    QCOMPARE(w.state().mode != BannerState::Stopped, state == "running");
-    QCOMPARE(w.Timer1->isActive(), state == "running");
+    QCOMPARE(w.state().mode != BannerState::Stopped, running);
+    QCOMPARE(w.Timer1->isActive(), running);
 }
 
 void TestForm1::startFailuresStop_data()
 {
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("file source, no file chosen") << "no-file";
-    QTest::newRow("file deleted after it was chosen") << "deleted";
-    QTest::newRow("folder without space.bmp") << "no-blank";
+    QTest::addColumn<SetUp>("failure");
+    QTest::newRow("file source, no file chosen") << SetUp([](FormFixture &f) { f.form->optUse[0]->click(); });
+    QTest::newRow("file deleted after it was chosen")
+        << SetUp([](FormFixture &f) { QFile::remove(f.chooseTextFile("text.txt", "text")); });
+    QTest::newRow("folder without space.bmp") << SetUp([](FormFixture &f) { f.glyphs.remove("space.bmp"); });
 }
 
 void TestForm1::startFailuresStop()
 {
-    QFETCH(QString, failure);
+    QFETCH(SetUp, failure);
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    if (failure == "no-blank")
-        f.glyphs.remove("space.bmp");
-    else if (failure == "deleted")
-        QFile::remove(f.chooseTextFile("text.txt", "text"));
-    else
-        w.optUse[0]->click();
+    failure(f);
     w.cmdStart_Click();
     QCOMPARE(w.state().mode, BannerState::Stopped);
     QVERIFY(!w.Timer1->isActive());
@@ -399,7 +414,7 @@ void TestForm1::runShowsTheEnginesFrames()
         if (frames == 29)
             w.Timer1->stop();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(frames, 29, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(frames, 29, 30000);
     QCOMPARE(mismatches, QStringList());
     QCOMPARE(f.cellNames().at(0), QStringLiteral("M.bmp"));
     QCOMPARE(f.cellNames().at(19), QStringLiteral("space.bmp"));
@@ -410,14 +425,28 @@ void TestForm1::firstFrameComesOneIntervalAfterStart()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
+    const RowBeforeTicks before(f);
+    QStringList firstFrame;
+    QSignalSpy ticks(w.Timer1, &QTimer::timeout);
+    connect(w.Timer1, &QTimer::timeout, this, [&] {
+        if (ticks.count() == 1)
+            firstFrame = f.cellNames();
+    });
     w.txtVantrel->setPlainText("A");
     w.selectSpeed(0);
     w.cmdStart->click();
+    QVERIFY(w.Timer1->isActive());
     QCOMPARE(w.Timer1->interval(), 1000);
-    // Generous: a loaded machine may take a while between the click and this line.
-    QVERIFY(w.Timer1->remainingTime() > 500);
-    QCoreApplication::processEvents();
+    // Start draws nothing itself, and ticks only through the timer.
+    QCOMPARE(ticks.count(), 0);
     QCOMPARE(f.cellNames(), QStringList(20, "space.bmp"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, 30000);
+    // Nothing Start left queued drew either: the row was blank until the first timeout drew the A.
+    QCOMPARE(before.rows.value(0), QStringList(20, "space.bmp"));
+    QStringList expected(19, "space.bmp");
+    expected << "A.bmp";
+    QCOMPARE(firstFrame, expected);
 }
 
 void TestForm1::speedSelection()

@@ -45,6 +45,7 @@ public:
             child->installEventFilter(this);
     }
     void clear() { m_painted = QRegion(); }
+    bool painted(const QRect &area) const { return m_painted.intersects(area); }
     // The cells whose area was painted since the last clear.
     QList<int> paintedCells(const GlyphCellRow::Cells &cells) const
     {
@@ -81,15 +82,25 @@ struct Strip
         palette.setColor(QPalette::Base, Background);
         window.setPalette(palette);
         window.resize(20 * CellRow::CellCount, 80);
+        marker = new QWidget(&window);
+        marker->setGeometry(0, 70, 10, 10);
     }
+    // Shown, active, and done with the paints that showing and activating bring.
     bool show()
     {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        QTest::qWait(50);
         painted.watch(&window);
-        return true;
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowActive(&window) && settle();
+    }
+    // Waits until every repaint asked for so far has been done, then forgets them. The window
+    // paints everything that waits in one go, so once a marker apart from the cells, repainted
+    // on purpose now, has been painted, so has whatever waited with it.
+    bool settle()
+    {
+        marker->update();
+        const bool done = QTest::qWaitFor([this] { return painted.painted(marker->geometry()); }, 30000);
+        painted.clear();
+        return done;
     }
     // What the window shows in each cell is the cell's picture as a cell alone paints it.
     void compareWithCells() const
@@ -120,6 +131,7 @@ struct Strip
     GlyphCellRow::Cells cells;
     GlyphCellRow row;
     PaintRecorder painted;
+    QWidget *marker = nullptr;
 };
 
 } // namespace
@@ -168,19 +180,21 @@ void TestGlyphCell::unchangedFileIsNotRepainted()
     Strip strip;
     QVERIFY(strip.show());
     QVERIFY(strip.row.setCellPicture(0, folder.filePath("A.bmp")));
-    QTRY_COMPARE(strip.painted.paintedCells(strip.cells), (QList<int>{0}));
+    QTRY_COMPARE_WITH_TIMEOUT(strip.painted.paintedCells(strip.cells), (QList<int>{0}), 30000);
     QCOMPARE(folder.nameOf(strip.cells[0]->picture()), QStringLiteral("A.bmp"));
 
-    // Read again, byte for byte the same: nothing to paint.
-    strip.painted.clear();
+    // Read again, byte for byte the same: nothing to paint, not even along with the marker.
+    QVERIFY(strip.settle());
     QVERIFY(strip.row.setCellPicture(0, folder.filePath("A.bmp")));
-    QTest::qWait(50);
+    strip.marker->update();
+    QTRY_VERIFY_WITH_TIMEOUT(strip.painted.painted(strip.marker->geometry()), 30000);
     QCOMPARE(strip.painted.paintedCells(strip.cells), QList<int>());
 
     // Replaced on disk: painted at once, and only that cell.
+    QVERIFY(strip.settle());
     folder.write("A.bmp", qRgb(3, 2, 1));
     QVERIFY(strip.row.setCellPicture(0, folder.filePath("A.bmp")));
-    QTRY_COMPARE(strip.painted.paintedCells(strip.cells), (QList<int>{0}));
+    QTRY_COMPARE_WITH_TIMEOUT(strip.painted.paintedCells(strip.cells), (QList<int>{0}), 30000);
     QCOMPARE(strip.cells[0]->picture().pixel(0, 0), qRgb(3, 2, 1));
 }
 
@@ -204,14 +218,14 @@ void TestGlyphCell::stripLooksLikeItsCells()
         strip.cells[std::size_t(i)]->setPicture(pictures[std::size_t(i) % std::size(pictures)]);
     if (apart)
         strip.cells[5]->move(strip.cells[5]->x(), 30);
-    QTest::qWait(50);
+    QVERIFY(strip.settle());
 
     strip.compareWithCells();
 
     // Changes show wherever the cells stand, and a large picture drawn alone stays in its cell.
     strip.cells[2]->setPicture(pattern(33, 41).mirrored(true, false));
     strip.cells[5]->setPicture(pattern(33, 41).mirrored(false, true));
-    QTest::qWait(50);
+    QVERIFY(strip.settle());
     strip.compareWithCells();
 }
 

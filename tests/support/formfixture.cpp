@@ -1,0 +1,32 @@
+#include "support/formfixture.h"
+
+#include <QFile>
+
+FormFixture::FormFixture()
+{
+    settings.setPicPath(glyphs.path());
+    form = std::make_unique<Form1>(settings);
+    form->setTextFileChooser(std::make_unique<FakeChooser>(&chooserAnswer));
+    form->setClock(clock.clock());
+}
+
+QString FormFixture::chooseTextFile(const QString &name, const QByteArray &content)
+{
+    const QString path = glyphs.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    chooserAnswer = path;
+    form->optUse[0]->click();
+    form->cmdBrowse_Click();
+    return path;
+}
+
+QStringList FormFixture::cellNames() const
+{
+    QStringList names;
+    for (GlyphCell *cell : form->picVantrel)
+        names.append(glyphs.nameOf(cell->picture()));
+    return names;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "settings/settings.h"
+#include "support/fixedclock.h"
+#include "support/glyphfolder.h"
+#include "support/modalanswerer.h"
+#include "support/settingsstore.h"
+#include "ui/dialogs/textfilechooser.h"
+#include "ui/main/form1.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+// Answers the text-file chooser without a human: the next answer is whatever the test set.
+class FakeChooser : public TextFileChooser
+{
+public:
+    explicit FakeChooser(std::optional<QString> *answer)
+        : m_answer(answer)
+    {}
+    std::optional<QString> chooseTextFile(QWidget *) override
+    {
+        ++calls;
+        return *m_answer;
+    }
+    static inline int calls = 0;
+
+private:
+    std::optional<QString> *m_answer;
+};
+
+// A main window over a full folder of real glyph files, with a fixed clock and a chooser that
+// answers what the test sets; load() starts it up.
+struct FormFixture
+{
+    FormFixture();
+
+    bool load() { return form->Load(); }
+
+    // A text file in the glyph folder, already chosen as the File source's file.
+    QString chooseTextFile(const QString &name, const QByteArray &content);
+
+    // The glyph file each cell shows, by name; empty for a cell with no picture from the folder.
+    QStringList cellNames() const;
+
+    GlyphFolder glyphs;
+    Settings settings;
+    std::optional<QString> chooserAnswer;
+    FixedClock clock;
+    std::unique_ptr<Form1> form;
+};
