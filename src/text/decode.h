@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// The characters of a text file's bytes. Bytes that are valid UTF-8 are read as UTF-8, without a
+// byte-order mark at their start; any other bytes as one 8-bit character each (Latin-1; the
+// system's 8-bit code page on Windows). Pure ASCII reads the same either way.
+//
+// cut says the bytes stop where a read was bounded, not where the file ends: a UTF-8 sequence
+// broken off there neither makes the bytes invalid nor reaches the text.
+QString DecodeText(QByteArrayView bytes, bool cut = false);
+
+// Whether bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+// Returns how many bytes from the start form whole sequences; the rest, fewer than four, begin a
+// sequence that bytes end too soon for. -1 when the bytes are not UTF-8.
+qsizetype ValidUtf8Prefix(QByteArrayView bytes);
