@@ -4,19 +4,22 @@
 //   build/bin/vantrel-bench --only 1,3           some parts
 //   build/bin/vantrel-bench --profile cross-long [--ticks N]   one step alone, for callgrind
 //   build/bin/vantrel-bench --list-steps
-// Works on the offscreen platform with a temporary settings store and glyph folder; the user's
-// own settings are never read or written. Exits 0 when every goal is met, 1 when one is missed and
-// 2 when it cannot run as asked, so that scripts can tell the three apart.
+// Works on the offscreen platform with a temporary settings store, runtime folder and glyph folder:
+// the user's own settings are never read or written, nor a banner the user runs reached. Exits 0
+// when every goal is met, 1 when one is missed and 2 when it cannot run as asked, so that scripts
+// can tell the three apart.
 
 #include "common.h"
 #include "processes.h"
 #include "realtime.h"
+#include "remotecost.h"
 #include "settings/settings.h"
 #include "tickcost.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -29,7 +32,7 @@ namespace {
 
 constexpr int GoalsMissed = 1;
 constexpr int CannotRun = 2;
-constexpr int Parts = 4;
+constexpr int Parts = 5;
 
 struct Options
 {
@@ -53,7 +56,7 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
     const QCommandLineOption only(
         QStringLiteral("only"),
         QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
-                       "4 start-up and memory (e.g. 1,3)."),
+                       "4 start-up and memory, 5 remote control (e.g. 1,3)."),
         QStringLiteral("parts"));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Run the ticks of one step alone, for a profiler."),
@@ -146,6 +149,16 @@ int main(int argc, char *argv[])
 {
     const auto begin = std::chrono::steady_clock::now();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A runtime folder of our own, where the banners started here put their remote-control sockets:
+    // none of them may take over, or hand its options to, a banner the user runs. This process
+    // looks there as well, to reach them, from before Qt first asks for it.
+    QTemporaryDir runtimeDir(QDir::tempPath() + QStringLiteral("/vantrel-bench-XXXXXX"));
+    if (!runtimeDir.isValid() ||
+        !QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        std::fprintf(stderr, "vantrel-bench: could not make a runtime folder\n");
+        return CannotRun;
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     QApplication app(argc, argv);
     QString error;
     const std::optional<Options> options = parseOptions(QCoreApplication::arguments(), &error);
@@ -185,7 +198,11 @@ int main(int argc, char *argv[])
     probes.form = besideMe("vantrel-bench-form");
     probes.minimal = besideMe("vantrel-bench-minimal");
     probes.program = besideMe("vantrel");
-    probes.env = {{"XDG_CONFIG_HOME", configDir.path().toStdString()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    probes.echo = besideMe("vantrel-bench-echo");
+    probes.ctl = besideMe("vantrel-ctl");
+    probes.env = {{"XDG_CONFIG_HOME", configDir.path().toStdString()},
+                  {"XDG_RUNTIME_DIR", runtimeDir.path().toStdString()},
+                  {"QT_QPA_PLATFORM", "offscreen"}};
 
     std::printf("vantrel-bench: %ld cores online, Qt %s, offscreen platform, %s build\n",
                 sysconf(_SC_NPROCESSORS_ONLN), qVersion(), VANTREL_BUILD_TYPE);
@@ -202,6 +219,8 @@ int main(int argc, char *argv[])
         missed += !bench::runIdleCost(probes);
     if (wanted(4))
         missed += !bench::runStartUp(probes);
+    if (wanted(5))
+        missed += !bench::runRemoteCost(probes, glyphs);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);

@@ -11,7 +11,9 @@ struct Probes
     std::string form;       // vantrel-bench-form
     std::string minimal;    // vantrel-bench-minimal
     std::string program;    // vantrel itself
-    Child::Environment env; // the settings store and platform the children run with
+    std::string echo;       // vantrel-bench-echo
+    std::string ctl;        // vantrel-ctl
+    Child::Environment env; // the settings store, runtime folder and platform the children run with
 };
 
 // CPU time over 10 s of the program stopped and of the main window running at the default speed,
