@@ -24,6 +24,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -135,7 +136,21 @@ public:
         return m_files[slot] ? &*m_files[slot] : nullptr;
     }
 
+    // The file that draws c by its code point, worked out here on its own.
+    const QString *codePoint(char32_t c)
+    {
+        auto [it, added] = m_codePoints.try_emplace(c);
+        if (added) {
+            QString hex = QString::number(uint(c), 16).toUpper();
+            while (hex.size() < 4)
+                hex.prepend(u'0');
+            it->second = QStringLiteral("U+") + hex + QStringLiteral(".bmp");
+        }
+        return &it->second;
+    }
+
 private:
+    std::unordered_map<char32_t, QString> m_codePoints;
     static constexpr std::size_t NoChar = 0x10000;
     std::vector<bool> m_known = std::vector<bool>(NoChar + 1);
     std::vector<std::optional<QString>> m_files = std::vector<std::optional<QString>>(NoChar + 1);
@@ -183,9 +198,19 @@ public:
     {
         check(cellIndex >= 0 && cellIndex < Cells, "a cell outside the row was touched");
         check(path.startsWith(m_folder), "a picture from outside the current picture folder");
-        m_shown[std::size_t(cellIndex)] = {path, m_folder.size()};
         loads.push_back({cellIndex, path});
+        if (!hasFile(QStringView(path).sliced(m_folder.size())))
+            return false;
+        m_shown[std::size_t(cellIndex)] = {path, m_folder.size()};
         return true;
+    }
+
+    // Every named glyph is there; of the code-point files, those of even code points.
+    static bool hasFile(QStringView file)
+    {
+        if (!file.startsWith(u"U+"))
+            return true;
+        return file.sliced(2, file.size() - 6).toUInt(nullptr, 16) % 2 == 0;
     }
 
     bool allBlank() const
@@ -287,6 +312,7 @@ private:
         check(fitsInt16(want.moved) && fitsInt16(want.position), "position would overflow");
         if (m_frames + 1 == m_pass.switchFrame)
             m_folder = Folders.at(m_pass.switchTo);
+        m_chars = m_state.vantreltext.toUcs4();
         stepLoads(m_draws, m_state.mode, m_state.position, L);
 
         m_row.loads.clear();
@@ -294,7 +320,8 @@ private:
         const int prepared = m_prepared;
         const bool ok = m_banner.Tick();
         ++m_frames;
-        check(m_row.loads.size() <= 2 * Cells, "one tick loaded more than 40 pictures");
+        // Twenty blanks and 21 characters, each perhaps looked for by its code point first.
+        check(m_row.loads.size() <= 3 * Cells + 2, "one tick loaded more than 62 pictures");
         // A restart prepares the next text and may change the folder only after the step drew.
         check(sameLoads(m_row.loads, m_draws, folder), "not the loads the step describes");
         check(m_frames <= m_passFrames, "the pass runs longer than its length gives");
@@ -331,7 +358,8 @@ private:
         check(m_banner.framesShown() == 0, "a pass begins with frames already shown");
     }
 
-    int length() const { return int(m_state.vantreltext.size()); }
+    // In characters: a character beyond the Basic Multilingual Plane is one cell.
+    int length() const { return int(m_state.vantreltext.toUcs4().size()); }
 
     bool prepare()
     {
@@ -351,10 +379,22 @@ private:
     {
         if (k < 1 || k > Cells || j < 1)
             return;
-        const QString &text = m_state.vantreltext;
-        const QStringView ch = j <= text.size() ? QStringView(text).sliced(j - 1, 1) : QStringView();
-        if (const QString *file = glyphFiles.of(ch))
-            loads.push_back({k - 1, file});
+        if (j > int(m_chars.size())) {
+            loads.push_back({k - 1, glyphFiles.of(QStringView())});
+            return;
+        }
+        const char32_t c = char32_t(m_chars[j - 1]);
+        const QString unit = QString::fromUcs4(&c, 1);
+        const QString *named = unit.size() == 1 ? glyphFiles.of(unit) : glyphFiles.of(QStringView());
+        // A character the names do not cover, the space aside, is looked for by its code point first.
+        if (c != U' ' && (!named || *named == BlankGlyph)) {
+            const QString *byCodePoint = glyphFiles.codePoint(c);
+            loads.push_back({k - 1, byCodePoint});
+            if (CheckingRow::hasFile(*byCodePoint))
+                return;
+        }
+        if (named)
+            loads.push_back({k - 1, named});
     }
     void blank(std::vector<Expected> &loads, int i) const
     {
@@ -398,6 +438,7 @@ private:
 
     QString m_folder = Folders.at(0);
     BannerState m_state;
+    QList<uint> m_chars; // the text's characters for the tick being checked
     CheckingRow m_row;
     Banner m_banner;
     QDateTime m_now;
@@ -436,7 +477,10 @@ Pass passFromInput(FuzzedDataProvider &input)
     std::string bytes = input.ConsumeRandomLengthString(24);
     if (bytes.empty())
         bytes = "x";
-    const QString piece = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    // Latin-1 or UTF-8: the second brings characters beyond the Basic Multilingual Plane, two
+    // UTF-16 units and one cell each (and, cut by the lengths below, lone surrogates).
+    const QString piece = input.ConsumeBool() ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+                                              : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     switch (kind) {
     case 0:
         pass.typed = QString();

@@ -25,38 +25,77 @@ void Banner::ShowChar(std::int16_t cellNumber, std::int16_t charIndex)
 {
     if (cellNumber < 1 || cellNumber > CellRow::CellCount || charIndex < 1)
         return;
-    const QString &text = m_state.vantreltext;
-    const QStringView ch =
-        charIndex <= text.size() ? QStringView(text).sliced(charIndex - 1, 1) : QStringView();
-    if (const std::optional<QString> path = glyphPath(ch))
-        m_row.setCellPicture(cellNumber - 1, *path);
+    const int length = textLength();
+    const GlyphPaths &paths =
+        glyphPaths(charIndex <= length ? char32_t(m_chars[charIndex - 1]) : NoCharacter);
+    if (!paths.codePoint.isEmpty() && m_row.setCellPicture(cellNumber - 1, paths.codePoint))
+        return;
+    if (paths.named)
+        m_row.setCellPicture(cellNumber - 1, *paths.named);
 }
 
 bool Banner::BlankCell(int cellIndex)
 {
     if (cellIndex < 0 || cellIndex >= CellRow::CellCount)
         return false;
-    return m_row.setCellPicture(cellIndex, *glyphPath(QStringView()));
+    return m_row.setCellPicture(cellIndex, *glyphPaths(NoCharacter).named);
 }
 
-std::optional<QString> Banner::glyphPath(QStringView ch)
+void Banner::followText()
+{
+    const QString &text = m_state.vantreltext;
+    // Shared data means the same text: any change to either copy would have detached it.
+    if (text.constData() == m_text.constData() && text.size() == m_text.size())
+        return;
+    m_text = text;
+    m_chars = text.toUcs4();
+}
+
+QString Banner::codePointFileName(char32_t c)
+{
+    return QStringLiteral("U+") + QString::number(uint(c), 16).rightJustified(4, u'0').toUpper() +
+           QStringLiteral(".bmp");
+}
+
+Banner::GlyphPaths Banner::makePaths(char32_t c) const
+{
+    const QString &folder = m_pathFolder;
+    if (c == NoCharacter)
+        return {{}, folder + BlankGlyph.toString()};
+    const QString ch = QString::fromUcs4(&c, 1);
+    // GlyphFileName takes one UTF-16 unit; a character beyond that is one it does not name.
+    const std::optional<QString> named = ch.size() == 1 ? GlyphFileName(ch) : BlankGlyph.toString();
+    GlyphPaths paths{{}, named ? std::optional<QString>(folder + *named) : std::nullopt};
+    // The space is the blank glyph itself; any other character without a name of its own may have
+    // a picture under its code point.
+    if (c != U' ' && (!named || *named == BlankGlyph))
+        paths.codePoint = folder + codePointFileName(c);
+    return paths;
+}
+
+const Banner::GlyphPaths &Banner::glyphPaths(char32_t c)
 {
     const QString folder = m_pictureFolder();
     if (folder != m_pathFolder) {
         m_pathFolder = folder;
-        for (QString &path : m_asciiPaths)
-            path.clear();
+        for (std::optional<GlyphPaths> &paths : m_asciiPaths)
+            paths.reset();
+        m_otherPaths.clear();
     }
-    const std::size_t slot = ch.isEmpty() ? m_asciiPaths.size() - 1 : std::size_t(ch.front().unicode());
-    if (ch.size() > 1 || slot >= m_asciiPaths.size()) {
-        const std::optional<QString> file = GlyphFileName(ch);
-        return file ? std::optional<QString>(folder + *file) : std::nullopt;
+    const std::size_t slot = c == NoCharacter ? m_asciiPaths.size() - 1 : std::size_t(c);
+    if (c < 128 || c == NoCharacter) {
+        std::optional<GlyphPaths> &paths = m_asciiPaths[slot];
+        if (!paths)
+            paths = makePaths(c);
+        return *paths;
     }
-    QString &path = m_asciiPaths[slot];
-    // Every ASCII character and the empty string have a glyph, if only the blank one.
-    if (path.isNull())
-        path = folder + GlyphFileName(ch).value_or(BlankGlyph.toString());
-    return path;
+    // A text may hold any of a million characters: keep the paths of those met lately.
+    if (m_otherPaths.size() >= 4096)
+        m_otherPaths.clear();
+    auto it = m_otherPaths.find(c);
+    if (it == m_otherPaths.end())
+        it = m_otherPaths.insert(c, makePaths(c));
+    return *it;
 }
 
 bool Banner::BlankRow()
@@ -102,6 +141,7 @@ void Banner::Stop()
 
 bool Banner::Tick()
 {
+    followText();
     if (isRunning())
         ++m_framesShown;
     return textLength() >= LongTextLength ? StepLong() : StepShort();
@@ -233,7 +273,7 @@ bool Banner::RestartCycle(std::int16_t startPosition)
     return true;
 }
 
-std::int16_t Banner::startPosition() const
+std::int16_t Banner::startPosition()
 {
     return textLength() >= LongTextLength ? narrow(LongTextLength) : 0;
 }

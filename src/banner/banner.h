@@ -3,6 +3,8 @@
 #include "banner/bannerstate.h"
 #include "banner/cellrow.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -28,7 +30,8 @@ public:
     Banner(BannerState &state, CellRow &row, FolderSource pictureFolder, TextPreparer prepareText);
 
     // Shows character charIndex (1-based) of the text in cell number cellNumber (1-based).
-    // Anything that goes wrong leaves the cell as it was.
+    // Anything that goes wrong leaves the cell as it was. A character the glyph names do not cover
+    // is drawn from its code-point file ("U+00E9.bmp") where the folder has one that draws.
     void ShowChar(std::int16_t cellNumber, std::int16_t charIndex);
     // Shows the blank glyph in a cell (0-based); false when it could not be loaded.
     bool BlankCell(int cellIndex);
@@ -61,6 +64,10 @@ public:
     // enters where the previous text's family starts, and only its entering phase differs.
     static int framesPerPass(int p, int L);
 
+    // The file that draws character c by its code point: "U+" and at least four upper-case hex
+    // digits, as "U+00E9.bmp" or "U+1F600.bmp".
+    static QString codePointFileName(char32_t c);
+
 private:
     bool StepLong();
     bool StepShort();
@@ -75,22 +82,42 @@ private:
     bool RestartCycle(std::int16_t startPosition);
 
     // The starting position of a pass for the text now prepared.
-    std::int16_t startPosition() const;
+    std::int16_t startPosition();
     void beginPass();
 
-    int textLength() const { return static_cast<int>(m_state.vantreltext.size()); }
-    // The path of the glyph that shows ch (one UTF-16 unit, or empty) in the picture folder as it
-    // is now; nothing when ch has no glyph.
-    std::optional<QString> glyphPath(QStringView ch);
+    // The text's characters (code points), one a cell; kept in step with the prepared text, which
+    // the owner's preparation replaces.
+    void followText();
+    int textLength()
+    {
+        followText();
+        return static_cast<int>(m_chars.size());
+    }
+
+    // Where the glyph of a character (or of no character: past the end of the text) is looked for
+    // in the picture folder as it is now: its code-point file first, for a character the glyph
+    // names do not cover, then the named glyph, if it has one.
+    struct GlyphPaths
+    {
+        QString codePoint;
+        std::optional<QString> named;
+    };
+    static constexpr char32_t NoCharacter = 0xFFFFFFFF;
+    const GlyphPaths &glyphPaths(char32_t c);
+    GlyphPaths makePaths(char32_t c) const;
 
     BannerState &m_state;
     CellRow &m_row;
     FolderSource m_pictureFolder;
     TextPreparer m_prepareText;
-    // Glyph paths built for m_pathFolder: one per ASCII character and one, last, for the empty
-    // string. The folder is still read at every load; these are rebuilt when it differs.
+    QString m_text;      // the prepared text m_chars was taken from, sharing its data
+    QList<uint> m_chars; // as QString::toUcs4 gives them
+    // Glyph paths built for m_pathFolder: one per ASCII character and one, last, for no character,
+    // then any other character met. The folder is still read at every load; these are rebuilt
+    // when it differs.
     QString m_pathFolder;
-    std::array<QString, 129> m_asciiPaths;
+    std::array<std::optional<GlyphPaths>, 129> m_asciiPaths;
+    QHash<char32_t, GlyphPaths> m_otherPaths;
     int m_pass = 0;
     int m_passFrames = 0;
     int m_framesShown = 0;

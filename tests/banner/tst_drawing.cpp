@@ -37,22 +37,46 @@ void TestDrawing::showChar_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("charIndex");
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("file");      // what a folder of the 94 named glyphs shows
+    QTest::addColumn<QString>("codePoint"); // the file looked for first, if any
 
-    QTest::newRow("lower a") << "a" << 1 << "_a.bmp";
-    QTest::newRow("capital A") << "A" << 1 << "A.bmp";
-    QTest::newRow("period") << "x." << 2 << "period.bmp";
-    QTest::newRow("underscore") << "_" << 1 << "_.bmp";
-    QTest::newRow("space") << " " << 1 << "space.bmp";
-    QTest::newRow("carriage return") << "\r" << 1 << "space.bmp";
-    QTest::newRow("line feed") << "\n" << 1 << "space.bmp";
-    QTest::newRow("tab") << "\t" << 1 << "space.bmp";
-    QTest::newRow("grave") << "`" << 1 << "space.bmp";
-    QTest::newRow("accented") << QString(QChar(0xe9)) << 1 << "space.bmp";
-    QTest::newRow("one past the end") << "ab" << 3 << "space.bmp";
-    QTest::newRow("far past the end") << "ab" << 30000 << "space.bmp";
-    QTest::newRow("index 0 draws nothing") << "ab" << 0 << "";
-    QTest::newRow("kelvin sign draws nothing") << QString(QChar(0x212a)) << 1 << "";
+    QTest::newRow("lower a") << "a" << 1 << "_a.bmp"
+                             << "";
+    QTest::newRow("capital A") << "A" << 1 << "A.bmp"
+                               << "";
+    QTest::newRow("period") << "x." << 2 << "period.bmp"
+                            << "";
+    QTest::newRow("underscore") << "_" << 1 << "_.bmp"
+                                << "";
+    QTest::newRow("space") << " " << 1 << "space.bmp"
+                           << "";
+    QTest::newRow("carriage return") << "\r" << 1 << "space.bmp"
+                                     << "U+000D.bmp";
+    QTest::newRow("line feed") << "\n"
+                               << 1 << "space.bmp"
+                               << "U+000A.bmp";
+    QTest::newRow("tab") << "\t" << 1 << "space.bmp"
+                         << "U+0009.bmp";
+    QTest::newRow("grave") << "`" << 1 << "space.bmp"
+                           << "U+0060.bmp";
+    QTest::newRow("accented") << QStringLiteral("\u00e9") << 1 << "space.bmp"
+                              << "U+00E9.bmp";
+    QTest::newRow("euro") << QStringLiteral("x\u20ac") << 2 << "space.bmp"
+                          << "U+20AC.bmp";
+    QTest::newRow("emoji, one character") << QStringLiteral("\U0001F600x") << 2 << "_x.bmp"
+                                          << "";
+    QTest::newRow("emoji") << QStringLiteral("a\U0001F600") << 2 << "space.bmp"
+                           << "U+1F600.bmp";
+    QTest::newRow("one past the end") << "ab" << 3 << "space.bmp"
+                                      << "";
+    QTest::newRow("one past the end of emoji") << QStringLiteral("\U0001F600") << 2 << "space.bmp"
+                                               << "";
+    QTest::newRow("far past the end") << "ab" << 30000 << "space.bmp"
+                                      << "";
+    QTest::newRow("index 0 draws nothing") << "ab" << 0 << ""
+                                           << "";
+    QTest::newRow("kelvin sign draws nothing") << QStringLiteral("\u212a") << 1 << ""
+                                               << "U+212A.bmp";
 }
 
 void TestDrawing::showChar()
@@ -60,17 +84,31 @@ void TestDrawing::showChar()
     QFETCH(QString, text);
     QFETCH(int, charIndex);
     QFETCH(QString, file);
+    QFETCH(QString, codePoint);
+    const QString folder = QStringLiteral("/glyphs/");
 
-    BannerState state;
-    state.vantreltext = text;
-    FakeRow row;
-    Banner banner(
-        state, row, [] { return QStringLiteral("/glyphs/"); }, [] { return true; });
-    banner.ShowChar(7, std::int16_t(charIndex));
-    QCOMPARE(row.cells().at(6), file);
-    if (!file.isEmpty())
-        QCOMPARE(row.paths, QStringList{QStringLiteral("/glyphs/") + file});
-    QCOMPARE(state.vantreltext, text);
+    for (const bool hasCodePointFile : {false, true}) {
+        BannerState state;
+        state.vantreltext = text;
+        FakeRow row;
+        if (!hasCodePointFile)
+            row.missing.insert(codePoint);
+        Banner banner(
+            state, row, [&] { return folder; }, [] { return true; });
+        banner.ShowChar(7, std::int16_t(charIndex));
+        QStringList paths;
+        if (!codePoint.isEmpty())
+            paths.append(folder + codePoint);
+        if (codePoint.isEmpty() || !hasCodePointFile) {
+            QCOMPARE(row.cells().at(6), file);
+            if (!file.isEmpty())
+                paths.append(folder + file);
+        } else {
+            QCOMPARE(row.cells().at(6), codePoint);
+        }
+        QCOMPARE(row.paths, paths);
+        QCOMPARE(state.vantreltext, text);
+    }
 }
 
 void TestDrawing::cellNumbersOutsideTheRowDoNothing()

@@ -36,7 +36,13 @@ void TestGlyphPaths::everyCharacterInEveryFolder()
                                        ? QStringView(state.vantreltext).sliced(j - 1, 1)
                                        : QStringView();
             const std::optional<QString> file = GlyphFileName(ch);
-            QCOMPARE(row.paths, file ? QStringList{f + *file} : QStringList{});
+            // A character the names do not cover is looked for under its code point first; this
+            // row has every file, so the search ends there.
+            const bool byCodePoint = !ch.isEmpty() && ch != u" " && (!file || *file == u"space.bmp");
+            if (byCodePoint)
+                QCOMPARE(row.paths, QStringList{f + Banner::codePointFileName(ch.front().unicode())});
+            else
+                QCOMPARE(row.paths, file ? QStringList{f + *file} : QStringList{});
         }
         row.paths.clear();
         QVERIFY(banner.BlankCell(3));

@@ -76,6 +76,7 @@ class TestSequencer : public QObject
 private Q_SLOTS:
     void shortWorkedExample();
     void longWorkedExample();
+    void charactersBeyondTheBasicPlaneTakeOneCell();
     void framesPerPass_data();
     void framesPerPass();
     void twentyCharactersRepeatTheCrossingFrame();
@@ -126,6 +127,40 @@ void TestSequencer::longWorkedExample()
     QCOMPARE(frames[43], QStringLiteral("Y") + spaces(19));
     QCOMPARE(frames[44], spaces(20));
     QCOMPARE(h.state.position, 20);
+}
+
+void TestSequencer::charactersBeyondTheBasicPlaneTakeOneCell()
+{
+    // Each emoji is two UTF-16 units and one character: one cell, one step.
+    const QString smile = QStringLiteral("\U0001F600");
+    Harness shortText({QStringLiteral("A") + smile + QStringLiteral("B")});
+    shortText.start();
+    QCOMPARE(shortText.banner.passFrames(), 3 + 19);
+    const QStringList frames = shortText.runPass();
+    QCOMPARE(frames.size(), 3 + 19);
+    QCOMPARE(frames[0], spaces(19) + QStringLiteral("A"));
+    QCOMPARE(frames[1], spaces(18) + QStringLiteral("A") + smile);
+    QCOMPARE(frames[2], spaces(17) + QStringLiteral("A") + smile + QStringLiteral("B"));
+    QCOMPARE(frames[19], QStringLiteral("A") + smile + QStringLiteral("B") + spaces(17));
+    QCOMPARE(frames.last(), QStringLiteral("B") + spaces(19));
+
+    // Twenty emoji and two letters: a long text of 22 characters, though 42 units.
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += smile;
+    text += QStringLiteral("XY");
+    Harness longText({text});
+    longText.start();
+    QCOMPARE(longText.state.position, 20);
+    QCOMPARE(longText.banner.passFrames(), 20 + 2 + 20);
+    const QStringList longFrames = longText.runPass();
+    QCOMPARE(longFrames.size(), 20 + 2 + 20);
+    QString full;
+    for (int i = 0; i < 20; ++i)
+        full += smile;
+    QCOMPARE(longFrames[19], full);
+    QCOMPARE(longFrames[21], full.mid(4) + QStringLiteral("XY"));
+    QCOMPARE(longFrames.last(), spaces(20));
 }
 
 void TestSequencer::framesPerPass_data()

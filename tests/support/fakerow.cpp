@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <array>
+
 FakeRow::FakeRow()
     : m_cells(CellCount, QString())
 {}
@@ -33,6 +35,9 @@ QString FakeRow::text() const
             out += name.front();
         else if (name.size() == 6 && name.startsWith(u'_'))
             out += name.at(1);
+        else if (name.startsWith(QStringLiteral("U+")) && name.endsWith(QStringLiteral(".bmp")))
+            out += QString::fromUcs4(
+                std::array{char32_t(name.mid(2, name.size() - 6).toUInt(nullptr, 16))}.data(), 1);
         else
             out += u'?';
     }

@@ -17,8 +17,8 @@ public:
 
     // The row as one string per cell: the file name shown, or "" for a cell never drawn.
     QStringList cells() const { return m_cells; }
-    // The row as characters: a space for the blank glyph, the character for "A.bmp" and "_a.bmp",
-    // '?' for anything else and '-' for a cell never drawn.
+    // The row as characters: a space for the blank glyph, the character for "A.bmp", "_a.bmp" and
+    // "U+00E9.bmp", '?' for anything else and '-' for a cell never drawn.
     QString text() const;
 
     QSet<QString> missing; // file names that fail to load
