@@ -28,6 +28,7 @@ private Q_SLOTS:
     void unreadablePicturesKeepThePreviousPicture_data();
     void unreadablePicturesKeepThePreviousPicture();
     void replacedFileShowsAtTheNextDraw();
+    void codePointFilesFollowTheSameRules();
     void folderIsReadAtEveryLoad();
     void blankRowStopsAtTheFirstFailure();
     void sameContentIsNotRepainted();
@@ -185,6 +186,43 @@ void TestDrawing::replacedFileShowsAtTheNextDraw()
     folder.write(QStringLiteral("A.bmp"), qRgb(1, 2, 3));
     banner.ShowChar(1, 1);
     QCOMPARE(row.picture(0).pixel(0, 0), qRgb(1, 2, 3));
+}
+
+void TestDrawing::codePointFilesFollowTheSameRules()
+{
+    // The 94 named glyphs and one code-point file; é has it, ü does not.
+    GlyphFolder folder;
+    folder.write(QStringLiteral("U+00E9.bmp"), qRgb(10, 20, 30));
+    BannerState state;
+    state.vantreltext = QStringLiteral("\u00e9\u00fc");
+    RecordingRow row;
+    Banner banner(
+        state, row, [&] { return folder.path(); }, [] { return true; });
+    const auto shown = [&](int cell) { return row.picture(cell).pixel(0, 0) & 0xffffff; };
+    const QRgb blank = GlyphFolder::colourOf(QStringLiteral("space.bmp")) & 0xffffff;
+
+    banner.ShowChar(1, 1);
+    banner.ShowChar(2, 2);
+    QCOMPARE(shown(0), qRgb(10, 20, 30) & 0xffffff);
+    QCOMPARE(shown(1), blank); // no file of its own: the blank glyph, as before
+    // Replaced on disk: the next draw shows the new picture.
+    folder.write(QStringLiteral("U+00E9.bmp"), qRgb(40, 50, 60));
+    banner.ShowChar(1, 1);
+    QCOMPARE(shown(0), qRgb(40, 50, 60) & 0xffffff);
+    // A file that cannot be read as a picture is passed over for the blank glyph.
+    QFile bad(folder.filePath(QStringLiteral("U+00E9.bmp")));
+    QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("not a picture");
+    bad.close();
+    banner.ShowChar(1, 1);
+    QCOMPARE(shown(0), blank);
+    // Good again, then removed.
+    folder.write(QStringLiteral("U+00E9.bmp"), qRgb(70, 80, 90));
+    banner.ShowChar(1, 1);
+    QCOMPARE(shown(0), qRgb(70, 80, 90) & 0xffffff);
+    folder.remove(QStringLiteral("U+00E9.bmp"));
+    banner.ShowChar(1, 1);
+    QCOMPARE(shown(0), blank);
 }
 
 void TestDrawing::folderIsReadAtEveryLoad()
