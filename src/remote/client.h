@@ -24,7 +24,7 @@ public:
 
 private:
     QLocalSocket m_socket;
-    LineReader m_reader;
+    LineReader m_reader{MaxReplyLength};
     QString m_error;
 };
 

@@ -172,7 +172,7 @@ bool LineReader::append(QByteArrayView bytes)
         return false;
     m_buffer.append(bytes);
     // A line may be as long as the bound, plus its CR and LF.
-    if (m_buffer.indexOf('\n', m_scanned) < 0 && m_buffer.size() > MaxLineLength + 1)
+    if (m_buffer.indexOf('\n', m_scanned) < 0 && m_buffer.size() > m_maxLength + 1)
         m_overflowed = true;
     return !m_overflowed;
 }
@@ -185,7 +185,7 @@ std::optional<QByteArray> LineReader::nextLine()
     if (end < 0) {
         m_scanned = m_buffer.size();
         // A line may be as long as the bound, plus the CR before its LF.
-        if (m_buffer.size() > MaxLineLength + 1)
+        if (m_buffer.size() > m_maxLength + 1)
             m_overflowed = true;
         return std::nullopt;
     }
@@ -194,7 +194,7 @@ std::optional<QByteArray> LineReader::nextLine()
     m_scanned = 0;
     if (line.endsWith('\r'))
         line.chop(1);
-    if (line.size() > MaxLineLength) {
+    if (line.size() > m_maxLength) {
         m_overflowed = true;
         return std::nullopt;
     }

@@ -61,10 +61,18 @@ QByteArray encodeLine(const QJsonObject &object);
 QJsonObject okReply(QJsonObject fields = {});
 QJsonObject errorReply(const QString &error);
 
-// Splits a byte stream into lines no longer than MaxLineLength.
+// The longest reply a client accepts: a status carries the typed text, which has no bound of its
+// own, beside the prepared one.
+constexpr qsizetype MaxReplyLength = 64 * 1024 * 1024;
+
+// Splits a byte stream into lines no longer than a bound (MaxLineLength unless told).
 class LineReader
 {
 public:
+    explicit LineReader(qsizetype maxLength = MaxLineLength)
+        : m_maxLength(maxLength)
+    {}
+
     // Takes the bytes that arrived. False once a line has grown past the bound: the stream is
     // then of no further use.
     bool append(QByteArrayView bytes);
@@ -73,6 +81,7 @@ public:
     bool overflowed() const { return m_overflowed; }
 
 private:
+    qsizetype m_maxLength;
     QByteArray m_buffer;
     qsizetype m_scanned = 0; // bytes of m_buffer known to hold no line break
     bool m_overflowed = false;

@@ -30,7 +30,10 @@ Session::Session(QLocalSocket *socket, int idleMs, QObject *parent)
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        if (!m_held)
+        // A client that sends nothing, or does not take its last reply, gives its place up.
+        if (m_finishing)
+            drop();
+        else if (!m_held)
             finish(errorReply(QStringLiteral("no request")));
     });
     m_idle.start();
@@ -56,6 +59,8 @@ void Session::finish(const QJsonObject &line)
     m_held = false;
     if (m_socket->bytesToWrite() == 0)
         drop();
+    else
+        m_idle.start();
 }
 
 void Session::hold()
@@ -73,8 +78,14 @@ void Session::readLines()
             const std::optional<QByteArray> line = m_reader.nextLine();
             if (!line)
                 break;
-            if (line->trimmed().isEmpty())
+            // Blank lines are no request; a stream of them is a client that has nothing to say.
+            if (line->trimmed().isEmpty()) {
+                if (++m_blankLines > MaxBlankLines) {
+                    finish(errorReply(QStringLiteral("no request")));
+                    return;
+                }
                 continue;
+            }
             const std::variant<Request, QString> parsed = parseRequest(*line);
             if (const QString *error = std::get_if<QString>(&parsed)) {
                 finish(errorReply(*error));

@@ -33,6 +33,7 @@ public:
 
     // A client that reads nothing is dropped before its unread lines pile up past this.
     static constexpr qint64 MaxUnsent = 1024 * 1024;
+    static constexpr int MaxBlankLines = 16;
 
 Q_SIGNALS:
     void request(Remote::Session *session, const Remote::Request &request);
@@ -46,6 +47,7 @@ private:
     LineReader m_reader;
     QTimer m_idle;
     bool m_held = false;
+    int m_blankLines = 0;
     bool m_finishing = false;
     bool m_dropped = false;
 };

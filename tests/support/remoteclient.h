@@ -31,7 +31,7 @@ private:
     void read();
 
     QLocalSocket m_socket;
-    Remote::LineReader m_reader;
+    Remote::LineReader m_reader{Remote::MaxReplyLength};
 };
 
 // Points the user's runtime directory, where the banners' sockets live, at a fresh folder that

@@ -6,15 +6,18 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using Remote::Command;
 using Remote::Request;
@@ -89,6 +92,7 @@ private Q_SLOTS:
     void waitPassReturnsAtTheEndOfThePass();
     void waitPassFailsWhenTheBannerStops();
     void watchReportsTheRunInOrder();
+    void clientsThatTakeNoReplyGiveTheirPlaceUp();
     void badRequestsAreAnsweredAndDropped_data();
     void badRequestsAreAnsweredAndDropped();
     void twoInstancesSideBySide();
@@ -360,6 +364,36 @@ void TestRemote::watchReportsTheRunInOrder()
     QCOMPARE(second.value("prepared").toString(), QStringLiteral("A"));
     QCOMPARE(second.value("frames").toInt(), 21);
     QVERIFY(watcher.isConnected());
+}
+
+void TestRemote::clientsThatTakeNoReplyGiveTheirPlaceUp()
+{
+    RemoteFixture r;
+    r.server.setIdleTimeout(300);
+    // The longest text, typed and prepared, each character escaped in JSON: a status reply of
+    // some 390 KB, more than a socket holds and more than a request may be.
+    r.startHeld(QString(32765, QChar(1)));
+    std::vector<std::unique_ptr<QLocalSocket>> deaf;
+    for (int i = 0; i < Remote::Server::MaxSessions; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->setReadBufferSize(1); // takes hardly anything of its reply
+        socket->connectToServer(Remote::socketPath(r.instance));
+        QVERIFY(socket->waitForConnected(10'000));
+        socket->write(Remote::encodeRequest(req(Command::Status)));
+        socket->flush();
+        deaf.push_back(std::move(socket));
+    }
+    // Every place is taken until the deaf ones are let go; then a client that reads gets its
+    // whole reply.
+    QJsonObject status;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            RemoteClient client(r.instance);
+            status = client.call(req(Command::Status));
+            return ok(status);
+        },
+        30'000));
+    QCOMPARE(status.value("text").toString().size(), 32765);
 }
 
 void TestRemote::badRequestsAreAnsweredAndDropped_data()
