@@ -1,5 +1,7 @@
 #include "text/decode.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF", 3);
@@ -59,8 +61,11 @@ QString DecodeText(QByteArrayView bytes, bool cut)
 {
     const QByteArrayView body = bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes;
     const qsizetype whole = ValidUtf8Prefix(body);
-    if (whole == body.size() || (cut && whole >= 0))
-        return QString::fromUtf8(body.first(whole));
+    if (whole == body.size() || (cut && whole >= 0)) {
+        // QString::fromUtf8 would drop a second mark too, which is a character of the text.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(body.first(whole));
+    }
 #ifdef Q_OS_WIN
     return QString::fromLocal8Bit(bytes);
 #else

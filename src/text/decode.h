@@ -11,6 +11,13 @@
 // broken off there neither makes the bytes invalid nor reaches the text.
 QString DecodeText(QByteArrayView bytes, bool cut = false);
 
+// The most bytes a file needs for its first chars characters: a byte-order mark, then four bytes
+// each, the longest a character takes in UTF-8.
+constexpr qsizetype BytesForChars(qsizetype chars)
+{
+    return 3 + 4 * chars;
+}
+
 // Whether bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 // Returns how many bytes from the start form whole sequences; the rest, fewer than four, begin a
 // sequence that bytes end too soon for. -1 when the bytes are not UTF-8.

@@ -1,6 +1,10 @@
 #include "text/filechannel.h"
 
+#include "text/decode.h"
+
 #include <QFileInfo>
+
+#include <algorithm>
 
 FileChannel &FileChannel::one()
 {
@@ -27,21 +31,31 @@ void FileChannel::close()
         m_file.close();
 }
 
-std::optional<QString> FileChannel::readAll(qsizetype maxChars)
+std::optional<FileChannel::Bytes> FileChannel::readBytes(qsizetype maxBytes)
 {
     if (!m_file.isOpen())
         return std::nullopt;
-    QByteArray bytes;
-    if (maxChars < 0) {
-        bytes = m_file.readAll();
+    Bytes read;
+    if (maxBytes < 0) {
+        read.bytes = m_file.readAll();
     } else {
-        bytes.resize(maxChars);
-        const qint64 got = m_file.read(bytes.data(), maxChars);
+        // One byte more than asked for tells whether the file goes on, without trusting its size.
+        read.bytes.resize(maxBytes + 1);
+        const qint64 got = m_file.read(read.bytes.data(), maxBytes + 1);
         if (got < 0)
             return std::nullopt;
-        bytes.resize(got);
+        read.cut = got > maxBytes;
+        read.bytes.resize(std::min(qsizetype(got), maxBytes));
     }
     if (m_file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return QString::fromLatin1(bytes);
+    return read;
+}
+
+std::optional<QString> FileChannel::readText(qsizetype maxBytes)
+{
+    const std::optional<Bytes> read = readBytes(maxBytes);
+    if (!read)
+        return std::nullopt;
+    return DecodeText(read->bytes, read->cut);
 }

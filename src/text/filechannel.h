@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -16,9 +17,18 @@ public:
     void close();
     bool isOpen() const { return m_file.isOpen(); }
 
-    // The file's bytes from the start, one Latin-1 character per byte, at most maxChars of them
-    // (all when maxChars is negative). Nothing is converted: CR and LF stay as they are.
-    std::optional<QString> readAll(qsizetype maxChars = -1);
+    struct Bytes
+    {
+        QByteArray bytes;
+        bool cut = false; // the file goes on past them
+    };
+
+    // The file's bytes from the start, at most maxBytes of them (all when maxBytes is negative).
+    std::optional<Bytes> readBytes(qsizetype maxBytes = -1);
+
+    // The same bytes as text, decoded by DecodeText and told whether the read stopped short of the
+    // file's end. Nothing else is converted: CR and LF stay as they are.
+    std::optional<QString> readText(qsizetype maxBytes = -1);
 
 private:
     FileChannel() = default;

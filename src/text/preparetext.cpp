@@ -1,5 +1,7 @@
 #include "text/preparetext.h"
 
+#include "text/characters.h"
+#include "text/decode.h"
 #include "text/filechannel.h"
 
 #include <QLocale>
@@ -38,7 +40,7 @@ std::optional<QString> ReadSourceFile(const QString &path, qsizetype maxChars)
     if (!channel.open(path))
         return std::nullopt;
     ChannelGuard closeOnReturn;
-    return channel.readAll(maxChars);
+    return channel.readText(maxChars < 0 ? -1 : BytesForChars(maxChars));
 }
 
 void ExpandReturns(QString &text)
@@ -66,21 +68,22 @@ void ExpandStamp(QString &text, QStringView token, QStringView format, const Clo
 bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantreltext)
 {
     // Every expansion makes the text longer, so the first MaxTextLength characters of the result
-    // depend only on the source's first MaxTextLength + 1 (a token may straddle the cut).
+    // depend only on the normalized source's first MaxTextLength + 1 (a token may straddle the
+    // cut). Normalizing comes first, as the user reads the text: "/n" and a combining tilde is a
+    // slash and an n with a tilde by then, no token.
     constexpr qsizetype sourceLimit = MaxTextLength + 1;
-    QString text;
+    std::optional<QString> content;
     if (inputs.source == Source::File) {
-        std::optional<QString> content = ReadSourceFile(inputs.filePath, sourceLimit);
+        content = ReadSourceFile(inputs.filePath, sourceLimit);
         if (!content)
             return false;
-        text = std::move(*content);
-    } else {
-        text = inputs.typedText.left(sourceLimit);
     }
+    QString text = NfcText(content ? *content : inputs.typedText, sourceLimit);
+    text.truncate(LeftCodePoints(text, sourceLimit).size());
     ExpandReturns(text);
     ExpandStamp(text, DateToken, DateFormat, clock);
     ExpandStamp(text, TimeToken, TimeFormat, clock);
-    text.truncate(MaxTextLength);
+    text.truncate(LeftCodePoints(text, MaxTextLength).size());
     vantreltext = std::move(text);
     return true;
 }

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-// The longest prepared text the banner can carry: its 16-bit pass counter runs up to
-// length + 2, which must stay within 32767.
+// The longest prepared text the banner can carry, in characters (code points, one to a cell, see
+// text/characters.h): its 16-bit pass counter runs up to length + 2, which must stay within 32767.
 inline constexpr qsizetype MaxTextLength = 32765;
 
 inline constexpr QStringView ReturnToken = u"/n";
@@ -29,9 +29,11 @@ struct TextInputs
     QString filePath;
 };
 
-// The whole file as 8-bit text, one character per byte, through the shared file channel, which is
-// closed again before this returns. At most maxChars characters when maxChars is not negative.
-// Nothing when the file cannot be opened or read.
+// The file's text as DecodeText reads it (UTF-8 when its bytes are, 8-bit otherwise), through the
+// shared file channel, which is closed again before this returns. With maxChars not negative, no
+// more is read than the first maxChars characters can take, BytesForChars(maxChars) bytes; the
+// text may hold more characters than that when they took fewer bytes. Nothing when the file cannot
+// be opened or read.
 std::optional<QString> ReadSourceFile(const QString &path, qsizetype maxChars = -1);
 
 // Each "/n" present in the text becomes a row's width (20) of spaces.
@@ -43,9 +45,9 @@ void ExpandStamp(QString &text, QStringView token, QStringView format, const Clo
 
 QString FormatStamp(const QDateTime &when, QStringView format);
 
-// Builds the text for one pass: taken from its source, tokens expanded (returns, dates, times),
-// and cut to MaxTextLength. Leaves vantreltext untouched and returns false when the source file
-// cannot be read.
+// Builds the text for one pass: taken from its source, normalized to NFC (NfcText), tokens
+// expanded (returns, dates, times), and cut to MaxTextLength characters. Leaves vantreltext
+// untouched and returns false when the source file cannot be read.
 bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantreltext);
 
 // A text edit hands out lone LFs; the banner's text carries CR LF, as typed text always did.

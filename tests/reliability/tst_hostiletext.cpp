@@ -19,8 +19,9 @@ using namespace probes;
 
 // Text files and paths that are not what a user means to give: any bytes, any size, files that
 // change into something else while the banner runs, and names no one types. The rules: the file
-// is taken byte for byte, only as much of it as the banner can show is read, a file that cannot
-// be read stops the banner (at Start, or at the end of the pass), and nothing crashes or hangs.
+// is read as UTF-8 when its bytes are UTF-8 and byte for byte otherwise, only as much of it as the
+// banner can show is read, a file that cannot be read stops the banner (at Start, or at the end
+// of the pass), and nothing crashes or hangs.
 class TestHostileText : public QObject
 {
     Q_OBJECT
@@ -92,15 +93,30 @@ void TestHostileText::fileContents_data()
     QByteArray everyByte;
     for (int b = 0; b < 256; ++b)
         everyByte.append(char(b));
-    QTest::newRow("every byte value") << everyByte << QString::fromLatin1(everyByte);
+    const QString latin1 = QString::fromLatin1(everyByte);
+    // Not UTF-8 (0x80 stands alone), so each byte is one character; the same 256 characters
+    // written as UTF-8 read the same.
+    QTest::newRow("every byte value") << everyByte << latin1;
+    QTest::newRow("every 8-bit character as UTF-8") << latin1.toUtf8() << latin1;
     QTest::newRow("NUL bytes only") << QByteArray(1000, '\0') << QString(1000, QChar(0));
     QTest::newRow("NULs around tokens")
         << QByteArray("A\0/n\0/d\0/t", 10)
         << QString("A") + QChar(0) + QString(20, ' ') + QChar(0) + "3/9/2026" + QChar(0) + "9:05 AM";
     QTest::newRow("UTF-16 with a byte-order mark")
         << QByteArray("\xff\xfeH\0i\0", 6) << QString::fromLatin1(QByteArray("\xff\xfeH\0i\0", 6));
-    QTest::newRow("UTF-8 taken byte for byte")
-        << QByteArray("J\xc3\xbcrgen") << QString::fromLatin1("J\xc3\xbcrgen");
+    QTest::newRow("UTF-8") << QByteArray("J\xc3\xbcrgen") << QStringLiteral("J\u00fcrgen");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xef\xbb\xbfJ\xc3\xbcrgen") << QStringLiteral("J\u00fcrgen");
+    QTest::newRow("UTF-8 with a stray byte")
+        << QByteArray("J\xc3\xbcrgen\xff") << QString::fromLatin1("J\xc3\xbcrgen\xff");
+    // Putting a long run of marks in order takes time that grows with its square: it is kept as
+    // it stands, and Start stays quick.
+    QByteArray marks("a");
+    for (int i = 0; i < 50000; ++i)
+        marks.append(i % 2 ? "\xcc\xa3" : "\xcc\x81");
+    QTest::newRow("combining marks without end") << marks << QString::fromUtf8(marks).left(MaxTextLength);
+    QTest::newRow("decomposed letters to the bound")
+        << QByteArray("e\xcc\x81").repeated(40000) << QString(MaxTextLength, QChar(0xe9));
     QTest::newRow("lone CRs and LFs") << QByteArray("a\rb\nc\r\n\n\r") << QString("a\rb\nc\r\n\n\r");
     QTest::newRow("one line of 40000 characters") << QByteArray(40000, 'x') << QString(MaxTextLength, 'x');
     QTest::newRow("returns to the bound") << QByteArray("/n").repeated(20000) << QString(MaxTextLength, ' ');

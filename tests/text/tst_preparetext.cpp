@@ -1,4 +1,6 @@
 #include "support/fixedclock.h"
+#include "text/characters.h"
+#include "text/decode.h"
 #include "text/filechannel.h"
 #include "text/preparetext.h"
 
@@ -11,6 +13,19 @@ namespace {
 QDateTime at(int year, int month, int day, int hour, int minute)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute));
+}
+
+const QString Carp = QStringLiteral("\U0001F38F"); // one character, two UTF-16 units
+const QByteArray CarpUtf8 = Carp.toUtf8();
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
+// A letter followed by forty combining marks whose order NFC would change (below, above, ...).
+QString longCluster()
+{
+    QString text = QStringLiteral("a");
+    for (int i = 0; i < 40; ++i)
+        text.append(QChar(i % 2 ? 0x0323 : 0x0301));
+    return text;
 }
 
 } // namespace
@@ -31,7 +46,19 @@ private Q_SLOTS:
     void typedLineBreaksBecomeCrLf();
     void textIsCutToTheCounterLimit_data();
     void textIsCutToTheCounterLimit();
+    void codePoints_data();
+    void codePoints();
+    void normalizingInPartsMatchesTheWhole_data();
+    void normalizingInPartsMatchesTheWhole();
+    void normalizedByClusters_data();
+    void normalizedByClusters();
 
+    void fileIsDecoded_data();
+    void fileIsDecoded();
+    void boundedReadDecodesWhatItRead_data();
+    void boundedReadDecodesWhatItRead();
+    void fileIsCutToTheCounterLimit_data();
+    void fileIsCutToTheCounterLimit();
     void fileIsReadByteForByte();
     void fileFailuresAssignNothing_data();
     void fileFailuresAssignNothing();
@@ -97,6 +124,16 @@ void TestPrepareText::expansions_data()
                            << "";
     QTest::newRow("two lines") << "a\r\nb"
                                << "a\r\nb";
+    QTest::newRow("decomposed letter") << "cafe\u0301"
+                                       << "caf\u00e9";
+    QTest::newRow("decomposed letter before a token") << "e\u0301/n" << QStringLiteral("\u00e9") + gap;
+    // Normalized first: the n and its tilde are one letter, and no token is left.
+    QTest::newRow("token letter with a mark") << "/n\u0303"
+                                              << "/\u00f1";
+    QTest::newRow("Hangul jamo") << "\u1100\u1161\u11a8/d"
+                                 << "\uac01"
+                                    "3/9/2026";
+    QTest::newRow("characters beyond the BMP") << Carp + QStringLiteral("/n") << Carp + gap;
 }
 
 void TestPrepareText::expansions()
@@ -172,29 +209,241 @@ void TestPrepareText::typedLineBreaksBecomeCrLf()
 void TestPrepareText::textIsCutToTheCounterLimit_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QString>("prepared");
     const qsizetype limit = MaxTextLength;
-    QTest::newRow("at the limit") << QString(limit, u'x') << int(limit) << "x";
-    QTest::newRow("one over") << QString(limit + 1, u'x') << int(limit) << "x";
-    QTest::newRow("far over") << QString(100000, u'x') << int(limit) << "x";
+    const QString x(limit, u'x');
+    QTest::newRow("at the limit") << x << x;
+    QTest::newRow("one over") << x + u'y' << x;
+    QTest::newRow("far over") << QString(100000, u'x') << x;
     // A token straddling the cut still expands, and its blanks fill the text to the limit.
     QTest::newRow("token across the cut")
-        << QString(limit - 1, u'x') + QStringLiteral("/n") << int(limit) << " ";
+        << x.first(limit - 1) + QStringLiteral("/n") << x.first(limit - 1) + u' ';
     QTest::newRow("gaps grow past the limit")
-        << QString(QStringLiteral("/n")).repeated(2000) << int(limit) << " ";
+        << QString(QStringLiteral("/n")).repeated(2000) << QString(limit, u' ');
+
+    // The limit counts characters: a pair of UTF-16 units is one, and is never split.
+    QTest::newRow("pairs at the limit") << Carp.repeated(limit) << Carp.repeated(limit);
+    QTest::newRow("one pair over") << Carp.repeated(limit + 1) << Carp.repeated(limit);
+    QTest::newRow("a pair past the limit's units") << x.first(limit - 1) + Carp << x.first(limit - 1) + Carp;
+    QTest::newRow("a pair after the limit") << x.first(limit - 1) + Carp + Carp << x.first(limit - 1) + Carp;
+    QTest::newRow("pairs and a token across the cut")
+        << Carp.repeated(limit - 1) + QStringLiteral("/n") << Carp.repeated(limit - 1) + u' ';
+    QTest::newRow("lone surrogates") << QString(limit + 1, QChar(0xdc00)) << QString(limit, QChar(0xdc00));
+    // Normalizing shortens the text before the cut, which counts what is left.
+    QTest::newRow("decomposed letters")
+        << QStringLiteral("e\u0301").repeated(limit + 10) << QString(limit, QChar(0xe9));
 }
 
 void TestPrepareText::textIsCutToTheCounterLimit()
 {
     QFETCH(QString, typed);
-    QFETCH(int, length);
-    QFETCH(QString, tail);
+    QFETCH(QString, prepared);
     FixedClock clock;
     QString text;
     QVERIFY(PrepareText({Source::Text, typed, {}}, clock.clock(), text));
-    QCOMPARE(text.size(), length);
-    QVERIFY(text.endsWith(tail));
+    QCOMPARE(text.size(), prepared.size());
+    QCOMPARE(text, prepared);
+}
+
+void TestPrepareText::codePoints_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("firstTwo");
+    const QChar high(0xd800), low(0xdc00);
+    QTest::newRow("empty") << QString() << 0 << QString();
+    QTest::newRow("ASCII") << "abc" << 3 << "ab";
+    QTest::newRow("a pair second") << QStringLiteral("a") + Carp + u'b' << 3 << QStringLiteral("a") + Carp;
+    QTest::newRow("pairs only") << Carp + Carp + Carp << 3 << Carp + Carp;
+    QTest::newRow("high surrogate last") << QString(u'a') + high << 2 << QString(u'a') + high;
+    QTest::newRow("low before high") << QString(low) + high + u'a' << 3 << QString(low) + high;
+    QTest::newRow("two highs, then a low") << QString(high) + high + low << 2 << QString(high) + high + low;
+}
+
+void TestPrepareText::codePoints()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, firstTwo);
+    QCOMPARE(CodePointCount(text), count);
+    QCOMPARE(LeftCodePoints(text, 2).toString(), firstTwo);
+    QCOMPARE(LeftCodePoints(text, count + 1).size(), text.size());
+}
+
+void TestPrepareText::normalizingInPartsMatchesTheWhole_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("decomposed Latin") << "e\u0301a\u0323\u0302o\u0308";
+    QTest::newRow("marks out of order") << "a\u0302\u0323 q\u0307\u0323";
+    QTest::newRow("Greek with three marks") << "\u03b1\u0313\u0300\u0345\u03c9";
+    QTest::newRow("Hangul jamo") << "\u1100\u1161\u11a8\u1100\u1161\uac00\u11a8";
+    QTest::newRow("vowels in two halves") << "\u0b47\u0b3e\u0cc6\u0cc2\u0cd5\u0dd9\u0dcf";
+    QTest::newRow("a starter that decomposes to marks") << "\u0f40\u0f72\u0f73\u0f71";
+    QTest::newRow("excluded from composing") << "\u0958\u2126x";
+    QTest::newRow("composing beyond the BMP") << "\U00011099\U000110ba\U0001f38f";
+    QTest::newRow("lone surrogates") << QChar(0xd800) + QStringLiteral("e\u0301") + QChar(0xdc00) +
+                                            QChar(0x0301);
+}
+
+// NfcText hands the text to Qt in parts, cut only where a cluster starts. The piece is repeated,
+// behind every offset, past several parts, so that some cut falls at each place within it.
+void TestPrepareText::normalizingInPartsMatchesTheWhole()
+{
+    QFETCH(QString, piece);
+    for (qsizetype offset = 0; offset < piece.size(); ++offset) {
+        QString text = QString(offset, u'x');
+        while (text.size() < 1200)
+            text += piece;
+        const QString whole = text.normalized(QString::NormalizationForm_C);
+        QCOMPARE(NfcText(text), whole);
+        // Stopping early gives the first characters of the same result.
+        for (qsizetype enough : {1, 150, 400}) {
+            const QString head = NfcText(text, enough);
+            QVERIFY(CodePointCount(head) >= enough);
+            QCOMPARE(LeftCodePoints(head, enough), LeftCodePoints(whole, enough));
+        }
+    }
+}
+
+void TestPrepareText::normalizedByClusters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normalized");
+    const QString cluster = longCluster();
+    const QString longest = cluster.first(MaxClusterLength);
+    QTest::newRow("longest normalized") << longest << longest.normalized(QString::NormalizationForm_C);
+    QTest::newRow("one mark more") << cluster.first(MaxClusterLength + 1)
+                                   << cluster.first(MaxClusterLength + 1);
+    QTest::newRow("between decomposed letters")
+        << QStringLiteral("e\u0301") + cluster + QStringLiteral("e\u0301")
+        << QStringLiteral("\u00e9") + cluster + QStringLiteral("\u00e9");
+    QTest::newRow("marks without a letter") << cluster.sliced(1) + u'x' << cluster.sliced(1) + u'x';
+    // Qt 6.4 leaves the e and its mark apart when they follow this pair composed beyond the BMP.
+    QTest::newRow("after a composition beyond the BMP")
+        << QStringLiteral("\U00011099\U000110ba") + QStringLiteral("e\u0301").repeated(200)
+        << QStringLiteral("\U0001109a") + QString(200, QChar(0xe9));
+}
+
+void TestPrepareText::normalizedByClusters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, normalized);
+    QCOMPARE(NfcText(text), normalized);
+    FixedClock clock;
+    QString prepared;
+    QVERIFY(PrepareText({Source::Text, text, {}}, clock.clock(), prepared));
+    QCOMPARE(prepared, normalized);
+}
+
+void TestPrepareText::fileIsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("read");     // by ReadSourceFile, as the preview shows it
+    QTest::addColumn<QString>("prepared"); // for a pass
+
+    auto row = [](const char *name, const QByteArray &bytes, const QString &read, const QString &prepared) {
+        QTest::newRow(name) << bytes << read << prepared;
+    };
+    auto latin1 = [](const QByteArray &bytes) { return QString::fromLatin1(bytes); };
+    const QString jurgen = QStringLiteral("J\u00fcrgen \u20ac ") + Carp;
+    const QByteArray jurgenUtf8 = jurgen.toUtf8();
+
+    row("ASCII", "Hi /d", "Hi /d", "Hi 3/9/2026");
+    row("UTF-8", jurgenUtf8, jurgen, jurgen);
+    row("UTF-8 after a byte-order mark", ByteOrderMark + jurgenUtf8, jurgen, jurgen);
+    row("a byte-order mark alone", ByteOrderMark, "", "");
+    // The first mark tells the encoding; a second is a character (written so: from UTF-8, QString
+    // would drop it).
+    const QString markAndA = QChar(0xfeff) + QStringLiteral("a");
+    row("a second byte-order mark", ByteOrderMark + ByteOrderMark + "a", markAndA, markAndA);
+    row("NUL bytes", QByteArray("a\0b", 3), QStringLiteral("a") + QChar(0) + u'b',
+        QStringLiteral("a") + QChar(0) + u'b');
+    row("decomposed", "e\xcc\x81/n", "e\u0301/n", QStringLiteral("\u00e9") + QString(20, u' '));
+    // Bytes that are not UTF-8 as a whole are one 8-bit character each, every one of them.
+    row("8-bit", "caf\xe9", "caf\u00e9", "caf\u00e9");
+    row("UTF-8 with one stray byte", jurgenUtf8 + "\xff", latin1(jurgenUtf8 + "\xff"),
+        latin1(jurgenUtf8 + "\xff"));
+    row("a byte-order mark before 8-bit text", ByteOrderMark + "caf\xe9", latin1(ByteOrderMark + "caf\xe9"),
+        latin1(ByteOrderMark + "caf\xe9"));
+    row("overlong two bytes", "/\xc0\xaf", "/\u00c0\u00af", "/\u00c0\u00af");
+    row("overlong three bytes", "\xe0\x80\xaf", "\u00e0\u0080\u00af", "\u00e0\u0080\u00af");
+    row("a surrogate", "\xed\xa0\x80", "\u00ed\u00a0\u0080", "\u00ed\u00a0\u0080");
+    row("past U+10FFFF", "\xf4\x90\x80\x80", latin1("\xf4\x90\x80\x80"), latin1("\xf4\x90\x80\x80"));
+    row("lead byte F5", "\xf5\x80\x80\x80", latin1("\xf5\x80\x80\x80"), latin1("\xf5\x80\x80\x80"));
+    row("a lone continuation byte", "a\x80", "a\u0080", "a\u0080");
+    // The end of the file is no bound: a sequence broken off there is not UTF-8.
+    row("a sequence broken off at the end", "ab\xe2\x82", "ab\u00e2\u0082", "ab\u00e2\u0082");
+}
+
+void TestPrepareText::fileIsDecoded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, read);
+    QFETCH(QString, prepared);
+    const QString path = writeFile(QStringLiteral("decoded.txt"), bytes);
+    QCOMPARE(ReadSourceFile(path).value_or(QStringLiteral("failed")), read);
+    FixedClock clock;
+    QString text;
+    QVERIFY(PrepareText({Source::File, {}, path}, clock.clock(), text));
+    QCOMPARE(text, prepared);
+}
+
+void TestPrepareText::boundedReadDecodesWhatItRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("read");
+    // Two characters take at most a byte-order mark and eight bytes: 11.
+    QTest::newRow("ASCII") << QByteArray(20, 'x') << 2 << QString(11, u'x');
+    QTest::newRow("a sequence broken off by the bound") << CarpUtf8.repeated(3) << 2 << Carp + Carp;
+    QTest::newRow("a byte-order mark and the longest characters")
+        << ByteOrderMark + CarpUtf8.repeated(3) << 2 << Carp + Carp;
+    QTest::newRow("broken off after a short one")
+        << QByteArray("\xc3\xa9xxxxxxxx\xc3\xa9") << 2 << QStringLiteral("\u00e9xxxxxxxx");
+    QTest::newRow("not UTF-8 before the bound")
+        << QByteArray("\xffxxxxxxxxxxxxx") << 2 << QStringLiteral("\u00ffxxxxxxxxxx");
+    // Eleven bytes and no more: the file ends in the broken sequence, so it is not UTF-8.
+    QTest::newRow("broken off where the file ends at the bound")
+        << QByteArray("xxxxxxxxxx\xc3") << 2 << QStringLiteral("xxxxxxxxxx\u00c3");
+}
+
+void TestPrepareText::boundedReadDecodesWhatItRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, maxChars);
+    QFETCH(QString, read);
+    const QString path = writeFile(QStringLiteral("bounded.txt"), bytes);
+    QCOMPARE(ReadSourceFile(path, maxChars).value_or(QStringLiteral("failed")), read);
+    QVERIFY(!FileChannel::one().isOpen());
+}
+
+void TestPrepareText::fileIsCutToTheCounterLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("prepared");
+    const qsizetype limit = MaxTextLength;
+    QTest::newRow("longest characters past the read bound")
+        << CarpUtf8.repeated(limit + 5000) << Carp.repeated(limit);
+    // The read stops inside the last e-acute; what came before is still UTF-8.
+    const qsizetype bound = BytesForChars(limit + 1);
+    const QByteArray eAcute("\xc3\xa9");
+    QTest::newRow("a sequence broken off by the read bound")
+        << eAcute + QByteArray(bound - 3, 'x') + eAcute
+        << QStringLiteral("\u00e9") + QString(limit - 1, u'x');
+    QTest::newRow("decomposed letters")
+        << QByteArray("e\xcc\x81").repeated(limit + 10) << QString(limit, QChar(0xe9));
+}
+
+void TestPrepareText::fileIsCutToTheCounterLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, prepared);
+    const QString path = writeFile(QStringLiteral("long.txt"), bytes);
+    FixedClock clock;
+    QString text;
+    QVERIFY(PrepareText({Source::File, {}, path}, clock.clock(), text));
+    QCOMPARE(text.size(), prepared.size());
+    QCOMPARE(text, prepared);
 }
 
 void TestPrepareText::fileIsReadByteForByte()
@@ -205,6 +454,7 @@ void TestPrepareText::fileIsReadByteForByte()
     const QString path = writeFile(QStringLiteral("bytes.txt"), every + "\r\n/n");
     FixedClock clock;
 
+    // Not UTF-8 (0x80 stands alone): one character a byte, all 256 of them.
     const std::optional<QString> raw = ReadSourceFile(path);
     QVERIFY(raw);
     QCOMPARE(raw->size(), 256 + 4);
@@ -265,7 +515,7 @@ void TestPrepareText::channelIsClosedAfterReading()
     QVERIFY(channel.open(first));
     QCOMPARE(ReadSourceFile(second).value_or(QString()), QStringLiteral("two"));
     QVERIFY(!channel.isOpen());
-    QCOMPARE(ReadSourceFile(first, 2).value_or(QString()), QStringLiteral("on"));
+    QCOMPARE(ReadSourceFile(first, 2).value_or(QString()), QStringLiteral("one"));
 }
 
 QTEST_APPLESS_MAIN(TestPrepareText)

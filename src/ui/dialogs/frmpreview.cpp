@@ -39,7 +39,7 @@ void ShowPreview(QWidget *owner, const QString &path)
 
     frmPreview dialog(owner);
     dialog.setWindowTitle(QStringLiteral("Preview of ") + path);
-    if (const std::optional<QString> text = channel.readAll(PreviewLimit))
+    if (const std::optional<QString> text = channel.readText(PreviewLimit))
         dialog.txtPreview->setPlainText(*text);
     dialog.exec();
 }

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void showsRawText_data();
     void showsRawText();
     void enterCloses();
+    void hugeFileIsCut_data();
     void hugeFileIsCut();
     void nothingToOpen_data();
     void nothingToOpen();
@@ -100,6 +101,11 @@ void TestPreview::showsRawText_data()
     QTest::newRow("two lines") << QByteArray("a\r\nb") << u"a\nb"_s;
     QTest::newRow("8-bit character") << QByteArray("caf\xe9") << u"caf\u00e9"_s;
     QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("UTF-8") << QByteArray("J\xc3\xbcrgen \xf0\x9f\x8e\x8f/n") << u"J\u00fcrgen \U0001F38F/n"_s;
+    QTest::newRow("UTF-8 after a byte-order mark") << QByteArray("\xef\xbb\xbf\xc3\xa9") << u"\u00e9"_s;
+    // As the file holds it: decomposed letters stay decomposed.
+    QTest::newRow("decomposed") << QByteArray("e\xcc\x81") << u"e\u0301"_s;
+    QTest::newRow("UTF-8 with one stray byte") << QByteArray("\xc3\xa9\xff") << u"\u00c3\u00a9\u00ff"_s;
 }
 
 void TestPreview::showsRawText()
@@ -133,14 +139,33 @@ void TestPreview::enterCloses()
     QVERIFY(closed);
 }
 
+void TestPreview::hugeFileIsCut_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray line = QByteArray(79, 'x') + '\n';
+    const QByteArray ascii = line.repeated(PreviewLimit / line.size() + 10);
+    QTest::newRow("ASCII") << ascii << QString::fromLatin1(ascii.first(PreviewLimit));
+    // Two bytes ahead of lines of two-byte letters put the bound inside one of them, which is left
+    // out: what came before it is UTF-8 all the same.
+    const QByteArray letters = "xx" + (QByteArray("\xc3\xa9").repeated(39) + '\n').repeated(13300);
+    if (letters[PreviewLimit - 1] != '\xc3')
+        qFatal("the bound does not fall inside a letter");
+    QTest::newRow("UTF-8 broken off by the bound")
+        << letters << QString::fromUtf8(letters.first(PreviewLimit - 1));
+}
+
 void TestPreview::hugeFileIsCut()
 {
-    const QByteArray line = QByteArray(79, 'x') + '\n';
-    const QString path = writeFile(u"huge.txt"_s, line.repeated(PreviewLimit / line.size() + 10));
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString path = writeFile(u"huge.txt"_s, bytes);
 
     const Seen seen = previewAndClose(nullptr, path);
     QVERIFY(seen.shown);
-    QCOMPARE(seen.text.size(), PreviewLimit);
+    QCOMPARE(seen.text.size(), shown.size());
+    QCOMPARE(seen.text, shown);
     QVERIFY(!FileChannel::one().isOpen());
 }
 
