@@ -384,7 +384,7 @@ private:
             return;
         }
         const char32_t c = char32_t(m_chars[j - 1]);
-        const QString unit = QString::fromUcs4(&c, 1);
+        const QString unit = QStringView(QChar::fromUcs4(c)).toString();
         const QString *named = unit.size() == 1 ? glyphFiles.of(unit) : glyphFiles.of(QStringView());
         // A character the names do not cover, the space aside, is looked for by its code point first.
         if (c != U' ' && (!named || *named == BlankGlyph)) {

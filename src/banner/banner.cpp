@@ -62,7 +62,8 @@ Banner::GlyphPaths Banner::makePaths(char32_t c) const
     const QString &folder = m_pathFolder;
     if (c == NoCharacter)
         return {{}, folder + BlankGlyph.toString()};
-    const QString ch = QString::fromUcs4(&c, 1);
+    // Not QString::fromUcs4, which would take U+FEFF for a byte-order mark and drop it.
+    const QString ch = QStringView(QChar::fromUcs4(c)).toString();
     // GlyphFileName takes one UTF-16 unit; a character beyond that is one it does not name.
     const std::optional<QString> named = ch.size() == 1 ? GlyphFileName(ch) : BlankGlyph.toString();
     GlyphPaths paths{{}, named ? std::optional<QString>(folder + *named) : std::nullopt};

@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include <array>
-
 FakeRow::FakeRow()
     : m_cells(CellCount, QString())
 {}
@@ -36,8 +34,7 @@ QString FakeRow::text() const
         else if (name.size() == 6 && name.startsWith(u'_'))
             out += name.at(1);
         else if (name.startsWith(QStringLiteral("U+")) && name.endsWith(QStringLiteral(".bmp")))
-            out += QString::fromUcs4(
-                std::array{char32_t(name.mid(2, name.size() - 6).toUInt(nullptr, 16))}.data(), 1);
+            out += QChar::fromUcs4(char32_t(name.mid(2, name.size() - 6).toUInt(nullptr, 16)));
         else
             out += u'?';
     }
