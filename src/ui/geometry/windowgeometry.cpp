@@ -1,6 +1,7 @@
 #include "ui/geometry/windowgeometry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace WindowGeometry {
 
@@ -17,6 +18,52 @@ int rightOf(const QRect &r)
     return r.left() + r.width();
 }
 
+qint64 overlap(const QRect &a, const QRect &b)
+{
+    const qint64 w = std::min(rightOf(a), rightOf(b)) - std::max(a.left(), b.left());
+    const qint64 h = std::min(bottomOf(a), bottomOf(b)) - std::max(a.top(), b.top());
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// Squared, between the nearest points of the two; 0 when they touch or overlap.
+qint64 gap(const QRect &a, const QRect &b)
+{
+    const qint64 dx = std::max({0, b.left() - rightOf(a), a.left() - rightOf(b)});
+    const qint64 dy = std::max({0, b.top() - bottomOf(a), a.top() - bottomOf(b)});
+    return dx * dx + dy * dy;
+}
+
+// Whether every pixel of outer is on one screen or another. The screens' edges cut outer into
+// cells, each either wholly on a screen or wholly off all of them; screens may overlap (clones).
+bool coveredBy(const QRect &outer, const QList<QRect> &screens)
+{
+    if (outer.isEmpty())
+        return false;
+    QList<int> xs{outer.left(), rightOf(outer)};
+    QList<int> ys{outer.top(), bottomOf(outer)};
+    for (const QRect &s : screens) {
+        for (const int x : {s.left(), rightOf(s)})
+            if (x > outer.left() && x < rightOf(outer))
+                xs.append(x);
+        for (const int y : {s.top(), bottomOf(s)})
+            if (y > outer.top() && y < bottomOf(outer))
+                ys.append(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (qsizetype i = 0; i + 1 < xs.size(); ++i) {
+        for (qsizetype j = 0; j + 1 < ys.size(); ++j) {
+            if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1])
+                continue;
+            const QRect cell(QPoint(xs[i], ys[j]), QSize(xs[i + 1] - xs[i], ys[j + 1] - ys[j]));
+            if (std::none_of(screens.begin(), screens.end(),
+                             [&](const QRect &s) { return s.contains(cell); }))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QPoint centreOn(const QRect &outer, const QRect &screen)
@@ -28,21 +75,59 @@ QPoint centreOn(const QRect &outer, const QRect &screen)
 
 std::optional<QPoint> keepOnScreen(const QRect &outer, const QRect &screen)
 {
+    // The lowest and rightmost places that keep the bottom and right edges on the screen, but never
+    // past its top and left: otherwise a window that cannot fit would bounce between the two edges.
+    const int lowest = std::max(screen.top(), bottomOf(screen) - outer.height());
+    const int rightmost = std::max(screen.left(), rightOf(screen) - outer.width());
     if (outer.top() < screen.top())
         return QPoint(outer.left(), screen.top());
-    if (bottomOf(outer) > bottomOf(screen))
-        return QPoint(outer.left(), bottomOf(screen) - outer.height());
+    if (outer.top() > lowest)
+        return QPoint(outer.left(), lowest);
     if (outer.left() < screen.left())
         return QPoint(screen.left(), outer.top());
-    if (rightOf(outer) > rightOf(screen))
-        return QPoint(rightOf(screen) - outer.width(), outer.top());
+    if (outer.left() > rightmost)
+        return QPoint(rightmost, outer.top());
     return std::nullopt;
 }
 
-std::optional<QPoint> liftIntoScreen(const QRect &outer, const QRect &screen)
+std::optional<qsizetype> screenFor(const QRect &outer, const QList<QRect> &screens)
 {
-    if (bottomOf(outer) > bottomOf(screen))
-        return QPoint(outer.left(), bottomOf(screen) - outer.height());
+    std::optional<qsizetype> best;
+    qint64 most = 0;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (const qint64 area = overlap(outer, screens[i]); area > most) {
+            most = area;
+            best = i;
+        }
+    }
+    if (best)
+        return best;
+    qint64 nearest = std::numeric_limits<qint64>::max();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (const qint64 distance = gap(outer, screens[i]); distance < nearest) {
+            nearest = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+std::optional<QPoint> keepOnScreens(const QRect &outer, const QList<QRect> &screens)
+{
+    // A window the user dragged across the seam between two monitors is all in view: leave it.
+    if (coveredBy(outer, screens))
+        return std::nullopt;
+    if (const std::optional<qsizetype> home = screenFor(outer, screens))
+        return keepOnScreen(outer, screens[*home]);
+    return std::nullopt;
+}
+
+std::optional<QPoint> liftIntoScreen(const QRect &outer, const QRect &area)
+{
+    // Only ever up: past the top or the sides is the watchdog's business.
+    const int lowest = std::max(area.top(), bottomOf(area) - outer.height());
+    if (outer.top() > lowest)
+        return QPoint(outer.left(), lowest);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -16,12 +17,22 @@ namespace WindowGeometry {
 QPoint centreOn(const QRect &outer, const QRect &screen);
 
 // The keep-on-screen watchdog: at most one correction, the first that applies of top, bottom,
-// left and right; nothing when the window needs none.
+// left and right; nothing when the window needs none. A window taller or wider than the screen
+// keeps its top or left edge on it and is then left where it is.
 std::optional<QPoint> keepOnScreen(const QRect &outer, const QRect &screen);
 
+// Which of the screens the window is on, as an index into them: the one holding the largest part
+// of it, the first of equals (Qt lists the primary first); on none of them (its monitor was
+// unplugged), the nearest. Nothing when there are no screens.
+std::optional<qsizetype> screenFor(const QRect &outer, const QList<QRect> &screens);
+
+// The watchdog over every monitor: nothing while all of the window is on screens, even across the
+// seam between two; otherwise keepOnScreen against the screen it is on.
+std::optional<QPoint> keepOnScreens(const QRect &outer, const QList<QRect> &screens);
+
 // After a window grows back to its full height: the top-left corner that lifts it so its bottom
-// edge is on the screen again; nothing when it fits.
-std::optional<QPoint> liftIntoScreen(const QRect &outer, const QRect &screen);
+// edge is in area again (or, taller than area, its top on area's top); nothing when it fits.
+std::optional<QPoint> liftIntoScreen(const QRect &outer, const QRect &area);
 
 // A dialog's client rectangle of the given size, centred on anchor (the owner's client area, or the
 // middle of the screen before the owner has a place) and moved so that, with its frame, it stays

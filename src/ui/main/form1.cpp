@@ -346,12 +346,13 @@ void Form1::Shrink()
 
 void Form1::Restore()
 {
+    // The work area of the monitor the strip is on, taken before it grows down onto another one.
+    const QRect area = workAreaOf(outerGeometry());
     m_compact = false;
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     for (GlyphCell *cell : picVantrel)
         cell->setToolTip(QString());
-    if (const std::optional<QPoint> lifted =
-            WindowGeometry::liftIntoScreen(outerGeometry(), screenGeometry()))
+    if (const std::optional<QPoint> lifted = WindowGeometry::liftIntoScreen(outerGeometry(), area))
         moveOuterTo(*lifted);
 }
 
@@ -380,14 +381,44 @@ void Form1::moveOuterTo(const QPoint &topLeft)
 
 QRect Form1::screenGeometry() const
 {
-    // The whole screen: a window may cover a panel.
+    // Where the window first appears: the primary screen, as the first-run chooser does. The whole
+    // screen, as for the watchdog.
     return QGuiApplication::primaryScreen()->geometry();
+}
+
+namespace {
+
+// Every monitor, the primary first: of two holding equal parts of a window, it wins.
+QList<QScreen *> monitors()
+{
+    QList<QScreen *> screens = QGuiApplication::screens();
+    if (QScreen *primary = QGuiApplication::primaryScreen(); screens.removeOne(primary))
+        screens.prepend(primary);
+    return screens;
+}
+
+} // namespace
+
+QList<QRect> Form1::screenGeometries() const
+{
+    // Whole screens: a window may cover a panel.
+    QList<QRect> geometries;
+    for (const QScreen *screen : monitors())
+        geometries.append(screen->geometry());
+    return geometries;
+}
+
+QRect Form1::workAreaOf(const QRect &outer) const
+{
+    const QList<QScreen *> screens = monitors();
+    const std::optional<qsizetype> home = WindowGeometry::screenFor(outer, screenGeometries());
+    return home ? screens[*home]->availableGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
 }
 
 void Form1::Timer2_Timer()
 {
     if (const std::optional<QPoint> corrected =
-            WindowGeometry::keepOnScreen(outerGeometry(), screenGeometry()))
+            WindowGeometry::keepOnScreens(outerGeometry(), screenGeometries()))
         moveOuterTo(*corrected);
     if (isRunning())
         return;

@@ -184,6 +184,9 @@ private:
     void takeTextFile(const QString &path);
     void centreOnScreen();
     QRect screenGeometry() const;
+    QList<QRect> screenGeometries() const;
+    // The work area (without panels) of the monitor outer is on.
+    QRect workAreaOf(const QRect &outer) const;
     QRect outerGeometry() const;
     void moveOuterTo(const QPoint &topLeft);
 

@@ -1,0 +1,139 @@
+#include "support/formfixture.h"
+#include "ui/dialogs/frmpicpath.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <vector>
+
+namespace {
+
+// Two monitors side by side with the primary on the right, so that the primary is not the one at
+// the origin where an unplaced window sits, and the other one shorter. The offscreen platform
+// takes the first by name as its primary.
+const QRect Primary(1280, 0, 1280, 1024);
+const QRect Second(0, 0, 1280, 900);
+
+const char Layout[] = R"({ "screens": [
+    { "name": "A-primary", "x": 1280, "y": 0, "width": 1280, "height": 1024 },
+    { "name": "B-second", "x": 0, "y": 0, "width": 1280, "height": 900 } ] })";
+
+} // namespace
+
+// The main window and its first-run chooser with more than one monitor: the watchdog and the
+// restore correction on the monitor the window is on, centring on the primary.
+class TestMonitorGeometry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void watchdogKeepsTheWindowOnItsMonitor_data();
+    void watchdogKeepsTheWindowOnItsMonitor();
+    void restoreLiftsOnTheStripsMonitor();
+    void chooserAndMainWindowShareTheScreen();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestMonitorGeometry::initTestCase()
+{
+    isolateSettings(m_settingsDir);
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), Primary);
+}
+
+void TestMonitorGeometry::watchdogKeepsTheWindowOnItsMonitor_data()
+{
+    QTest::addColumn<QPoint>("dragTo");
+    QTest::addColumn<QPoint>("end");
+    QTest::addColumn<int>("ticks");
+    // The window is 404 x 258 with the frame the offscreen platform puts around it.
+    QTest::newRow("on the second monitor") << QPoint(300, 300) << QPoint(300, 300) << 0;
+    QTest::newRow("across the seam") << QPoint(1100, 300) << QPoint(1100, 300) << 0;
+    QTest::newRow("mostly off the second's left edge") << QPoint(-300, 300) << QPoint(0, 300) << 1;
+    QTest::newRow("below the second") << QPoint(300, 900) << QPoint(300, 900 - 258) << 1;
+    QTest::newRow("mostly off the primary's right edge") << QPoint(2400, 300) << QPoint(2560 - 404, 300) << 1;
+    QTest::newRow("past the primary's top and right") << QPoint(2400, -50) << QPoint(2560 - 404, 0) << 2;
+}
+
+void TestMonitorGeometry::watchdogKeepsTheWindowOnItsMonitor()
+{
+    QFETCH(QPoint, dragTo);
+    QFETCH(QPoint, end);
+    QFETCH(int, ticks);
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.move(dragTo);
+    QCOMPARE(w.frameGeometry().size(), QSize(404, 258));
+    int moves = 0;
+    for (QRect before = w.frameGeometry(); moves <= 4; ++moves) {
+        w.Timer2_Timer();
+        if (w.frameGeometry() == before)
+            break;
+        before = w.frameGeometry();
+    }
+    QCOMPARE(w.frameGeometry().topLeft(), end);
+    QCOMPARE(moves, ticks);
+}
+
+void TestMonitorGeometry::restoreLiftsOnTheStripsMonitor()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.cmdShrink->click();
+    w.move(30, Second.bottom() - w.frameGeometry().height() - 5);
+    QTest::mouseClick(w.picVantrel[0], Qt::LeftButton);
+    QCOMPARE(w.frameGeometry().bottom(), Second.bottom());
+    QCOMPARE(w.frameGeometry().left(), 30);
+}
+
+void TestMonitorGeometry::chooserAndMainWindowShareTheScreen()
+{
+    FormFixture f;
+    f.settings.setPicPath(QString());
+    QRect chooser;
+    ModalAnswerer answerer([&](QWidget *dialog) {
+        chooser = dialog->frameGeometry();
+        qobject_cast<frmPicPath *>(dialog)->cmdOK->click();
+    });
+    QVERIFY(f.load());
+    QCOMPARE(answerer.count(), 1);
+    // Both in the primary's middle: the chooser where the main window then appears.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2((chooser.center() - area.center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("chooser at %1,%2").arg(chooser.left()).arg(chooser.top())));
+    QVERIFY((f.form->frameGeometry().center() - Primary.center()).manhattanLength() <= 2);
+}
+
+int main(int argc, char **argv)
+{
+    // The monitors must be there before the application starts.
+    QTemporaryDir dir;
+    QFile layout(dir.filePath(QStringLiteral("monitors.json")));
+    if (!dir.isValid() || !layout.open(QIODevice::WriteOnly) ||
+        layout.write(Layout) != qint64(sizeof Layout - 1))
+        qFatal("cannot write the monitor layout");
+    layout.close();
+    const QByteArray platform = "offscreen:configfile=" + layout.fileName().toLocal8Bit();
+    std::vector<char *> args(argv, argv + argc);
+    char platformOption[] = "-platform";
+    args.insert(args.begin() + 1, {platformOption, const_cast<char *>(platform.constData())});
+    int count = int(args.size());
+    QApplication app(count, args.data());
+    TestMonitorGeometry test;
+    // QtTest sees the test's own arguments, not the platform.
+    std::vector<char *> testArgs(argv, argv + argc);
+    return QTest::qExec(&test, int(testArgs.size()), testArgs.data());
+}
+
+#include "tst_monitorgeometry.moc"
