@@ -11,7 +11,9 @@
 namespace bench {
 
 // A picture folder of real glyph files in a temporary folder: the default set the build drew
-// when there is one, otherwise plain coloured BMPs of the same size.
+// when there is one, otherwise plain coloured BMPs of the same size. Every character of the
+// accented texts beyond ASCII has a code-point file too: the default set's own where it has one,
+// otherwise a copy of the glyph of the letter or sign it looks like (e for é, E for €).
 class GlyphSet
 {
 public:
@@ -35,6 +37,10 @@ private:
 QString longText();
 // A text of 13 characters.
 QString shortText();
+// The same lengths in ASCII mixed with letters and signs the named glyphs do not cover
+// (é ü ö ß € « » ç à ...), so that these draw from their code-point files.
+QString accentedLongText();
+QString accentedShortText();
 
 double median(std::vector<double> values);
 

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPaintEvent>
 #include <QWidget>
 
@@ -33,19 +34,25 @@ struct StepCase
 {
     const char *key;
     const char *label;
-    bool longText;
+    QString (*text)();
     BannerState::Mode mode;
 };
 
 const std::vector<StepCase> &stepCases()
 {
     static const std::vector<StepCase> cases = {
-        {"enter-long", "entering, long text", true, BannerState::Entering},
-        {"cross-long", "crossing, long text", true, BannerState::Crossing},
-        {"leave-long", "leaving, long text", true, BannerState::Leaving},
-        {"enter-short", "entering, short text", false, BannerState::Entering},
-        {"cross-short", "crossing, short text", false, BannerState::Crossing},
-        {"leave-short", "leaving, short text", false, BannerState::Leaving},
+        {"enter-long", "entering, long text", longText, BannerState::Entering},
+        {"enter-long-accented", "entering, long accented", accentedLongText, BannerState::Entering},
+        {"cross-long", "crossing, long text", longText, BannerState::Crossing},
+        {"cross-long-accented", "crossing, long accented", accentedLongText, BannerState::Crossing},
+        {"leave-long", "leaving, long text", longText, BannerState::Leaving},
+        {"leave-long-accented", "leaving, long accented", accentedLongText, BannerState::Leaving},
+        {"enter-short", "entering, short text", shortText, BannerState::Entering},
+        {"enter-short-accented", "entering, short accented", accentedShortText, BannerState::Entering},
+        {"cross-short", "crossing, short text", shortText, BannerState::Crossing},
+        {"cross-short-accented", "crossing, short accented", accentedShortText, BannerState::Crossing},
+        {"leave-short", "leaving, short text", shortText, BannerState::Leaving},
+        {"leave-short-accented", "leaving, short accented", accentedShortText, BannerState::Leaving},
     };
     return cases;
 }
@@ -59,7 +66,7 @@ public:
     StepDriver(const StepCase &c, CellRow &row, const QString &folder, std::function<void()> between = {})
         : m_case(c)
         , m_folder(folder)
-        , m_text(c.longText ? longText() : shortText())
+        , m_text(c.text())
         , m_between(std::move(between))
         , m_banner(
               m_state, row, [this] { return m_folder; },
@@ -93,17 +100,27 @@ private:
     Banner m_banner;
 };
 
-// Records the files each tick of the step loads, as the system opens them.
+// A file a tick opens, and whether it read.
+struct Load
+{
+    QByteArray path;
+    bool reads;
+};
+
+// Records the files each tick of the step opens, as the system opens them. It answers as the real
+// row would, so that a missing code-point file is recorded as opened and the named glyph after it.
 class PathRecorder : public CellRow
 {
 public:
     bool setCellPicture(int, const QString &path) override
     {
+        const QFileInfo file(path);
+        const bool reads = file.isFile() && file.size() > 0;
         if (recording)
-            ticks.back().push_back(QFile::encodeName(path));
-        return true;
+            ticks.back().push_back({QFile::encodeName(path), reads});
+        return reads;
     }
-    std::vector<std::vector<QByteArray>> ticks;
+    std::vector<std::vector<Load>> ticks;
     bool recording = false;
 };
 
@@ -159,14 +176,16 @@ long long nowNs()
         .count();
 }
 
-// The floor: open, read whole and close each file, nothing else.
-int readFiles(const std::vector<QByteArray> &paths)
+// The floor: open, read whole and close each file, nothing else. Returns how many files did not
+// go as they went for the tick (read, or failed to open).
+int readFiles(const std::vector<Load> &loads)
 {
     static char buffer[64 * 1024];
     int failures = 0;
-    for (const QByteArray &path : paths) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::read(fd, buffer, sizeof buffer) <= 0)
+    for (const Load &load : loads) {
+        const int fd = ::open(load.path.constData(), O_RDONLY | O_CLOEXEC);
+        const bool reads = fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0;
+        if (reads != load.reads)
             ++failures;
         if (fd >= 0)
             ::close(fd);
@@ -244,10 +263,11 @@ bool runTickCost(const GlyphSet &glyphs)
 {
     std::printf(
         "1. Tick cost: one tick of each step through the window's cell row (files read, changed cells\n"
-        "   painted) vs the floor, a bare open/read/close of the same files. Median of %d rounds of %d "
+        "   painted) vs the floor, a bare open/read/close of the same files (failed opens included). The\n"
+        "   accented texts draw their other characters from code-point files. Median of %d rounds of %d "
         "ticks.\n",
         Rounds, BatchTicks);
-    std::printf("   %-22s %7s %9s %10s %10s %7s\n", "step", "loads", "repaints", "tick (us)", "floor (us)",
+    std::printf("   %-24s %7s %9s %10s %10s %7s\n", "step", "loads", "repaints", "tick (us)", "floor (us)",
                 "ratio");
     double worst = 0;
     const char *worstLabel = "";
@@ -260,12 +280,13 @@ bool runTickCost(const GlyphSet &glyphs)
             worstLabel = c.label;
         }
         failed = failed || r.failures > 0;
-        std::printf("   %-22s %7.1f %9.1f %10.1f %10.1f %6.2fx\n", c.label, r.loadsPerTick, r.paintsPerTick,
+        std::printf("   %-24s %7.1f %9.1f %10.1f %10.1f %6.2fx\n", c.label, r.loadsPerTick, r.paintsPerTick,
                     r.tickUs, r.floorUs, ratio);
     }
     const bool met = worst <= GoalRatio && !failed;
     std::printf("   Verdict: %s. Goal: every tick at most %.1fx its floor; worst %s at %.2fx.%s\n\n",
-                verdict(met), GoalRatio, worstLabel, worst, failed ? " (some floor reads failed)" : "");
+                verdict(met), GoalRatio, worstLabel, worst,
+                failed ? " (some floor reads went otherwise than the tick's)" : "");
     std::fflush(stdout);
     return met;
 }
@@ -282,7 +303,7 @@ bool isStep(const QString &key)
 void listSteps()
 {
     for (const StepCase &c : stepCases())
-        std::printf("%-12s %s\n", c.key, c.label);
+        std::printf("%-20s %s\n", c.key, c.label);
 }
 
 // One tick of the step and its painting, kept out of line and named so that a profiler can collect
