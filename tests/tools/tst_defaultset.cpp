@@ -2,6 +2,8 @@
 #include "banner/picturerow.h"
 #include "glyphchecks.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -22,12 +24,37 @@ class TestDefaultSet : public QObject
 
 private Q_SLOTS:
     void isComplete();
+    void holdsLatin1AndTheCommonSigns();
     void bannerShowsItsGlyphs();
 };
 
 void TestDefaultSet::isComplete()
 {
     verifyCompleteSet(Folder);
+}
+
+// Western European text shows out of the box: every Latin-1 character that has something to show,
+// the typographic quotes and dashes, the euro, each in its code-point file. The folder holds
+// nothing but glyph files.
+void TestDefaultSet::holdsLatin1AndTheCommonSigns()
+{
+    QList<uint> wanted{0x60, 0x20AC, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026};
+    for (uint c = 0xA1; c <= 0xFF; ++c) {
+        if (c != 0xAD) // the soft hyphen shows nothing
+            wanted.append(c);
+    }
+    for (const uint c : wanted) {
+        verifyGlyphFile(Folder + QString::asprintf("U+%04X.bmp", c), QSize(20, 26));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(glyph("U+00E9.bmp") != glyph("_e.bmp"));
+
+    const QStringList named = expectedGlyphFiles();
+    const QRegularExpression codePoint(QStringLiteral("^U\\+[0-9A-F]{4,6}\\.bmp$"));
+    const QStringList files = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : files)
+        QVERIFY2(named.contains(name) || codePoint.match(name).hasMatch(), qPrintable(name));
 }
 
 // A short text entering from the right: after three frames its three characters stand in the last

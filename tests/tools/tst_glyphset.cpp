@@ -1,9 +1,11 @@
 #include "glyphchecks.h"
+#include "glyphs/charset.h"
 #include "glyphs/glyphset.h"
 #include "glyphs/glyphstyle.h"
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,11 +14,23 @@
 
 namespace {
 
-using Draw = std::function<QImage(QChar)>;
+using Draw = std::function<QImage(char32_t)>;
 
 Draw drawWith(const GlyphStyle &style)
 {
-    return [style](QChar ch) { return DrawGlyph(style, ch); };
+    return [style](char32_t c) { return DrawGlyph(style, c); };
+}
+
+// The 94 named files.
+WriteResult writeSet(const QString &outDir, const Draw &draw, bool force, QString *error,
+                     const GlyphFileOps &ops = {})
+{
+    return WriteGlyphSet(outDir, GlyphSetEntries(), draw, force, error, ops);
+}
+
+QString text(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
 }
 
 // A folder's entries, hidden ones included, so that left-over temporary folders show.
@@ -66,6 +80,20 @@ GlyphStyle fontStyle(const QString &family)
     return style;
 }
 
+// The led style as the tool draws it, sampling from DejaVu Sans.
+GlyphStyle ledStyle()
+{
+    GlyphStyle style;
+    style.font = QFont(QStringLiteral("DejaVu Sans"));
+    return style;
+}
+
+QList<char32_t> charList(const QString &list)
+{
+    QString error;
+    return ParseCharList(list, &error).value_or(QList<char32_t>());
+}
+
 QRect inkOf(const QImage &picture, QRgb background)
 {
     QRect ink;
@@ -92,11 +120,21 @@ private Q_SLOTS:
     void writesACompleteSet();
     void glyphsCanBeToldApart_data();
     void glyphsCanBeToldApart();
+    void codePointEntries();
+    void codePointFileNames_data();
+    void codePointFileNames();
+    void parseCharList_data();
+    void parseCharList();
     void ledDotsAreCrispAndLeaveTheLastColumnDark();
+    void ledCharactersBeyondTheTable_data();
+    void ledCharactersBeyondTheTable();
+    void ledMarksNeverVanish();
     void fontGlyphsShareABaselineAndAreCentred();
+    void fontExtrasShareTheBaselineUncut();
     void parseColour_data();
     void parseColour();
     void existingGlyphsNeedForce();
+    void codePointFilesNeedForceToo();
     void failureLeavesNoNewFolder();
     void failureKeepsTheOldSet_data();
     void failureKeepsTheOldSet();
@@ -109,13 +147,142 @@ void TestGlyphSet::entriesAreTheFolderNames()
 {
     QStringList written;
     for (const GlyphEntry &entry : GlyphSetEntries()) {
-        QCOMPARE(GlyphFileName(QString(entry.ch)).value_or(QString()), entry.fileName);
+        QCOMPARE(GlyphFileName(text(entry.ch)).value_or(QString()), entry.fileName);
         written.append(entry.fileName);
     }
     QStringList expected = expectedGlyphFiles();
     written.sort();
     expected.sort();
     QCOMPARE(written, expected);
+}
+
+// Beyond the 94, a file for each character the banner would look up by its code point, once each.
+void TestGlyphSet::codePointEntries()
+{
+    const QList<GlyphEntry> entries = GlyphSetEntries({0xE9, U'A', U' ', 0xE9, 0x1F600, 0x212A});
+    QCOMPARE(entries.size(), 94 + 3);
+    QCOMPARE(entries[94].ch, char32_t(0xE9));
+    QCOMPARE(entries[94].fileName, QStringLiteral("U+00E9.bmp"));
+    QCOMPARE(entries[95].fileName, QStringLiteral("U+1F600.bmp"));
+    // GlyphFileName names no file for KELVIN SIGN, so the banner looks it up by code point.
+    QCOMPARE(entries[96].fileName, QStringLiteral("U+212A.bmp"));
+}
+
+void TestGlyphSet::codePointFileNames_data()
+{
+    QTest::addColumn<uint>("codePoint");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("padded to four digits") << 0xE9u << "U+00E9.bmp";
+    QTest::newRow("upper-case hex") << 0x20ACu << "U+20AC.bmp";
+    QTest::newRow("five digits") << 0x1F600u << "U+1F600.bmp";
+    QTest::newRow("last plane") << 0x10FFFDu << "U+10FFFD.bmp";
+}
+
+void TestGlyphSet::codePointFileNames()
+{
+    QFETCH(uint, codePoint);
+    QFETCH(QString, fileName);
+    QCOMPARE(CodePointFileName(char32_t(codePoint)), fileName);
+}
+
+void TestGlyphSet::parseCharList_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("error"); // empty when the list is good
+    QTest::addColumn<QList<uint>>("includes");
+    QTest::addColumn<QList<uint>>("excludes");
+    QTest::addColumn<int>("count"); // -1: not checked
+
+    using L = QList<uint>;
+    L cyrillicCore;
+    for (uint c = 0x400; c <= 0x45F; ++c)
+        cyrillicCore.append(c);
+
+    // The no-break space and the soft hyphen show as the blank glyph or not at all.
+    QTest::newRow("latin1") << "latin1"
+                            << "" << L{0xA1, 0xC9, 0xD7, 0xE9, 0xFF} << L{0xA0, 0xAD} << 94;
+    QTest::newRow("latin-ext") << "latin-ext"
+                               << "" << L{0x100, 0x141, 0x17F, 0x1CE, 0x218, 0x21B, 0x259} << L{0xE9, 0x1C4}
+                               << -1;
+    // U+037E and U+0387 become ';' and U+00B7 in NFC; U+03A2 is unassigned.
+    QTest::newRow("greek") << "greek"
+                           << "" << L{0x386, 0x390, 0x391, 0x3A9, 0x3AC, 0x3B1, 0x3C2, 0x3CE}
+                           << L{0x37E, 0x387, 0x3A2} << -1;
+    QTest::newRow("cyrillic") << "cyrillic"
+                              << "" << cyrillicCore << L{0x483} << -1;
+    QTest::newRow("symbols") << "symbols"
+                             << "" << L{0x20AC, 0xA3,   0xA5,   0xB0,   0x2022, 0xAB,   0xBB, 0x2013,
+                                        0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026, U'`'}
+                             << L{U'-', U'"'} << -1;
+    QTest::newRow("names ignore case") << "Greek"
+                                       << "" << L{0x3B1} << L{} << -1;
+    QTest::newRow("range") << "U+0100-U+0105"
+                           << "" << L{0x100, 0x105} << L{0xFF, 0x106} << 6;
+    QTest::newRow("one code point") << "U+20AC"
+                                    << "" << L{0x20AC} << L{} << 1;
+    QTest::newRow("lower case, beyond the BMP") << "u+1f600"
+                                                << "" << L{0x1F600} << L{} << 1;
+    QTest::newRow("list, each once, spaces around") << " U+20AC , latin1,U+20AC"
+                                                    << "" << L{0x20AC, 0xE9} << L{} << 95;
+    // GlyphFileName names every printable ASCII character but the backquote.
+    QTest::newRow("ASCII") << "U+0020-U+007E"
+                           << "" << L{U'`'} << L{} << 1;
+    QTest::newRow("what cannot stand alone")
+        << "U+0000-U+001F,U+007F-U+009F,U+00AD,U+0301,U+200B,U+D800-U+DFFF,U+212B,U+FFFE"
+        << "" << L{} << L{} << 0;
+
+    QTest::newRow("unknown set") << "latin2"
+                                 << "unknown character set \"latin2\"" << L{} << L{} << -1;
+    QTest::newRow("no U+") << "20AC"
+                           << "unknown character set \"20AC\"" << L{} << L{} << -1;
+    QTest::newRow("not hex") << "U+ZZZZ"
+                             << "bad code point \"U+ZZZZ\"" << L{} << L{} << -1;
+    QTest::newRow("no digits") << "U+"
+                               << "bad code point \"U+\"" << L{} << L{} << -1;
+    QTest::newRow("sign") << "U+-41"
+                          << "bad code point" << L{} << L{} << -1;
+    QTest::newRow("end without U+") << "U+0100-0200"
+                                    << "bad code point \"0200\"" << L{} << L{} << -1;
+    QTest::newRow("backwards") << "U+0200-U+0100"
+                               << "\"U+0200-U+0100\" in --chars ends before it starts" << L{} << L{} << -1;
+    QTest::newRow("past the last") << "U+110000"
+                                   << "\"U+110000\" in --chars is past U+10FFFF" << L{} << L{} << -1;
+    QTest::newRow("range past the last") << "U+0100-U+FFFFFFFFF"
+                                         << "is past U+10FFFF" << L{} << L{} << -1;
+    QTest::newRow("three ends") << "U+0100-U+0101-U+0102"
+                                << "bad range" << L{} << L{} << -1;
+    QTest::newRow("empty item") << "latin1,,greek"
+                                << "empty item" << L{} << L{} << -1;
+    QTest::newRow("empty") << ""
+                           << "empty item" << L{} << L{} << -1;
+}
+
+void TestGlyphSet::parseCharList()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, error);
+    QFETCH(QList<uint>, includes);
+    QFETCH(QList<uint>, excludes);
+    QFETCH(int, count);
+
+    QString why;
+    const std::optional<QList<char32_t>> chars = ParseCharList(list, &why);
+    if (!error.isEmpty()) {
+        QVERIFY(!chars);
+        QVERIFY2(why.contains(error), qPrintable(why));
+        QVERIFY(!why.contains(u'\n'));
+        return;
+    }
+    QVERIFY2(chars, qPrintable(why));
+    QVERIFY(std::is_sorted(chars->begin(), chars->end()));
+    QVERIFY(std::adjacent_find(chars->begin(), chars->end()) == chars->end());
+    for (const uint c : includes)
+        QVERIFY2(chars->contains(char32_t(c)), qPrintable(CodePointFileName(c)));
+    for (const uint c : excludes)
+        QVERIFY2(!chars->contains(char32_t(c)), qPrintable(CodePointFileName(c)));
+    if (count >= 0)
+        QCOMPARE(chars->size(), count);
 }
 
 void TestGlyphSet::writesACompleteSet_data()
@@ -143,7 +310,7 @@ void TestGlyphSet::writesACompleteSet()
     QTemporaryDir root;
     const QString out = root.filePath("set");
     QString error;
-    QCOMPARE(WriteGlyphSet(out, drawWith(style), false, &error), WriteResult::Written);
+    QCOMPARE(writeSet(out, drawWith(style), false, &error), WriteResult::Written);
     QVERIFY(error.isEmpty());
     verifyCompleteSet(out, size);
     QCOMPARE(everything(out).size(), 94);
@@ -195,7 +362,8 @@ void TestGlyphSet::glyphsCanBeToldApart()
 }
 
 // Three colours only, at the default size: background, lit and unlit; and whatever a glyph lights,
-// its sixth column stays unlit so that the next cell's character stands apart.
+// its sixth column stays unlit so that the next cell's character stands apart. The same holds for
+// the characters sampled from a font.
 void TestGlyphSet::ledDotsAreCrispAndLeaveTheLastColumnDark()
 {
     GlyphStyle style;
@@ -204,8 +372,18 @@ void TestGlyphSet::ledDotsAreCrispAndLeaveTheLastColumnDark()
     const QRgb lit = style.foreground.rgb();
     const QRgb background = style.background.rgb();
 
+    // Characters beyond the table are dots of the same grid, never a picture of their own.
+    style.font = QFont(QStringLiteral("DejaVu Sans"));
+    QList<GlyphEntry> entries;
+    for (const GlyphEntry &entry :
+         GlyphSetEntries(charList(QStringLiteral("latin1,symbols,greek,cyrillic")))) {
+        if (entry.ch <= 0x7F || CanDraw(style, entry.ch))
+            entries.append(entry);
+    }
+    QVERIFY(entries.size() > 94);
+
     QRect everLit;
-    for (const GlyphEntry &entry : GlyphSetEntries()) {
+    for (const GlyphEntry &entry : entries) {
         const QImage picture = DrawGlyph(style, entry.ch);
         QSet<QRgb> colours;
         for (int y = 0; y < picture.height(); ++y) {
@@ -222,26 +400,103 @@ void TestGlyphSet::ledDotsAreCrispAndLeaveTheLastColumnDark()
     QCOMPARE(everLit, QRect(1, 0, 14, 26));
 }
 
+void TestGlyphSet::ledCharactersBeyondTheTable_data()
+{
+    QTest::addColumn<uint>("ch");
+    QTest::addColumn<uint>("other");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("é is not e") << 0xE9u << uint(U'e') << false;
+    QTest::newRow("é is not blank") << 0xE9u << uint(U' ') << false;
+    QTest::newRow("É is not é") << 0xC9u << 0xE9u << false;
+    QTest::newRow("ü is not u") << 0xFCu << uint(U'u') << false;
+    QTest::newRow("ß is not B") << 0xDFu << uint(U'B') << false;
+    QTest::newRow("€ is not C") << 0x20ACu << uint(U'C') << false;
+    QTest::newRow("Ж is not blank") << 0x416u << uint(U' ') << false;
+    QTest::newRow("λ is not blank") << 0x3BBu << uint(U' ') << false;
+    // A letter that looks like a Latin one is that letter of the table, so that mixed text matches.
+    QTest::newRow("Cyrillic А is A") << 0x410u << uint(U'A') << true;
+    QTest::newRow("Greek Ο is O") << 0x39Fu << uint(U'O') << true;
+}
+
+void TestGlyphSet::ledCharactersBeyondTheTable()
+{
+    QFETCH(uint, ch);
+    QFETCH(uint, other);
+    QFETCH(bool, same);
+    const GlyphStyle style = ledStyle();
+    if (!CanDraw(style, ch))
+        QSKIP("no installed font has the character");
+    QCOMPARE(DrawGlyph(style, ch) == DrawGlyph(style, other), same);
+}
+
+// Every marked letter of the sets reads apart from its plain letter, capitals brought down to make
+// room for the mark included.
+void TestGlyphSet::ledMarksNeverVanish()
+{
+    const GlyphStyle style = ledStyle();
+    QStringList same;
+    int checked = 0;
+    for (const char32_t c : charList(QStringLiteral("latin1,latin-ext,greek,cyrillic"))) {
+        const QList<uint> decomposed = text(c).normalized(QString::NormalizationForm_D).toUcs4();
+        if (decomposed.size() < 2 || !CanDraw(style, c))
+            continue;
+        ++checked;
+        if (DrawGlyph(style, c) == DrawGlyph(style, char32_t(decomposed.front())))
+            same.append(text(c));
+    }
+    QVERIFY(checked > 100);
+    QCOMPARE(same, QStringList());
+}
+
 void TestGlyphSet::fontGlyphsShareABaselineAndAreCentred()
 {
     if (!QFontDatabase::hasFamily("DejaVu Sans"))
         QSKIP("font not installed");
     const GlyphStyle style = fontStyle(QStringLiteral("DejaVu Sans"));
     const QRgb background = style.background.rgb();
-    const auto ink = [&](QChar ch) { return inkOf(DrawGlyph(style, ch), background); };
+    const auto ink = [&](char32_t c) { return inkOf(DrawGlyph(style, c), background); };
 
     const QRect H = ink(u'H');
     QVERIFY(H.isValid());
-    QCOMPARE(ink(u'x').bottom(), H.bottom());
-    QCOMPARE(ink(u'a').bottom(), H.bottom());
-    QVERIFY(ink(u'g').bottom() > H.bottom());
-    QVERIFY(ink(u'x').top() > H.top());
+    QCOMPARE(ink(U'x').bottom(), H.bottom());
+    QCOMPARE(ink(U'a').bottom(), H.bottom());
+    QVERIFY(ink(U'g').bottom() > H.bottom());
+    QVERIFY(ink(U'x').top() > H.top());
 
     for (const QChar ch : QStringLiteral("HIiWm1.|@")) {
-        const QRect r = ink(ch);
+        const QRect r = ink(ch.unicode());
         const int left = r.left();
         const int right = style.size.width() - 1 - r.right();
         QVERIFY2(qAbs(left - right) <= 1, qPrintable(QString(ch)));
+    }
+}
+
+// Characters beyond the 94 stand on the set's baseline, and the set is sized so that an accent over
+// a capital is not cut off at the top.
+void TestGlyphSet::fontExtrasShareTheBaselineUncut()
+{
+    if (!QFontDatabase::hasFamily("DejaVu Sans"))
+        QSKIP("font not installed");
+    const QList<char32_t> extra{0xC9, 0xC5, 0xE9, 0x416};
+    GlyphStyle style;
+    style.kind = GlyphStyle::Kind::Font;
+    const std::optional<QFont> font = FitFont(QFont(QStringLiteral("DejaVu Sans")), style.size, extra);
+    QVERIFY(font);
+    style.font = *font;
+    style.baseline = SharedBaseline(style.font, style.size.height(), extra);
+    const QRgb background = style.background.rgb();
+    const auto ink = [&](char32_t c) { return inkOf(DrawGlyph(style, c), background); };
+
+    QCOMPARE(ink(0xE9).bottom(), ink(U'e').bottom());
+    QCOMPARE(ink(0x416).bottom(), ink(U'H').bottom());
+    for (const char32_t c : {char32_t(0xC9), char32_t(0xC5)}) {
+        const QRect r = ink(c);
+        QCOMPARE(r.bottom(), ink(U'E').bottom());
+        QVERIFY(r.top() < ink(U'E').top());
+        // All of the glyph's height is in the picture.
+        QVERIFY2(r.height() >= QFontMetrics(style.font).boundingRect(QChar(char16_t(c))).height() - 1,
+                 qPrintable(text(c)));
     }
 }
 
@@ -283,20 +538,40 @@ void TestGlyphSet::existingGlyphsNeedForce()
     GlyphStyle red;
     red.foreground = Qt::red;
     QString error;
-    QCOMPARE(WriteGlyphSet(dir.path(), drawWith(red), false, &error), WriteResult::Written);
+    QCOMPARE(writeSet(dir.path(), drawWith(red), false, &error), WriteResult::Written);
     QFile notes(dir.filePath("notes.txt"));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("mine");
     notes.close();
     const QByteArray redA = contents(dir.filePath("A.bmp"));
 
-    QCOMPARE(WriteGlyphSet(dir.path(), drawWith(GlyphStyle()), false, &error), WriteResult::WouldReplace);
+    QCOMPARE(writeSet(dir.path(), drawWith(GlyphStyle()), false, &error), WriteResult::WouldReplace);
     QVERIFY2(error.contains("space.bmp"), qPrintable(error));
     QCOMPARE(contents(dir.filePath("A.bmp")), redA);
 
-    QCOMPARE(WriteGlyphSet(dir.path(), drawWith(GlyphStyle()), true, &error), WriteResult::Written);
+    QCOMPARE(writeSet(dir.path(), drawWith(GlyphStyle()), true, &error), WriteResult::Written);
     QVERIFY(contents(dir.filePath("A.bmp")) != redA);
     QCOMPARE(contents(dir.filePath("notes.txt")), QByteArray("mine"));
+    QCOMPARE(everything(dir.path()).size(), 95);
+}
+
+// A code-point file from an earlier set is a glyph file like the others.
+void TestGlyphSet::codePointFilesNeedForceToo()
+{
+    QTemporaryDir dir;
+    QFile old(dir.filePath("U+00E9.bmp"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const QList<GlyphEntry> entries = GlyphSetEntries({0xE9});
+    QString error;
+    QCOMPARE(WriteGlyphSet(dir.path(), entries, drawWith(ledStyle()), false, &error),
+             WriteResult::WouldReplace);
+    QVERIFY2(error.contains("U+00E9.bmp"), qPrintable(error));
+    QCOMPARE(everything(dir.path()), QStringList{"U+00E9.bmp"});
+
+    QCOMPARE(WriteGlyphSet(dir.path(), entries, drawWith(ledStyle()), true, &error), WriteResult::Written);
+    verifyGlyphFile(dir.filePath("U+00E9.bmp"), QSize(20, 26));
     QCOMPARE(everything(dir.path()).size(), 95);
 }
 
@@ -306,9 +581,8 @@ void TestGlyphSet::failureLeavesNoNewFolder()
 {
     QTemporaryDir root;
     QString error;
-    QCOMPARE(
-        WriteGlyphSet(root.filePath("a/b/set"), drawWith(GlyphStyle()), false, &error, failingSaveAt(50)),
-        WriteResult::Failed);
+    QCOMPARE(writeSet(root.filePath("a/b/set"), drawWith(GlyphStyle()), false, &error, failingSaveAt(50)),
+             WriteResult::Failed);
     QVERIFY2(error.contains("disk full"), qPrintable(error));
     QCOMPARE(everything(root.path()), QStringList());
 }
@@ -333,13 +607,13 @@ void TestGlyphSet::failureKeepsTheOldSet()
     GlyphStyle red;
     red.foreground = Qt::red;
     QString error;
-    QCOMPARE(WriteGlyphSet(dir.path(), drawWith(red), false, &error), WriteResult::Written);
+    QCOMPARE(writeSet(dir.path(), drawWith(red), false, &error), WriteResult::Written);
     const QStringList before = everything(dir.path());
     QHash<QString, QByteArray> old;
     for (const QString &name : before)
         old.insert(name, contents(dir.filePath(name)));
 
-    QCOMPARE(WriteGlyphSet(dir.path(), drawWith(GlyphStyle()), true, &error, ops), WriteResult::Failed);
+    QCOMPARE(writeSet(dir.path(), drawWith(GlyphStyle()), true, &error, ops), WriteResult::Failed);
     QVERIFY(!error.isEmpty());
     QCOMPARE(everything(dir.path()), before);
     for (const QString &name : before)
@@ -353,7 +627,7 @@ void TestGlyphSet::folderInTheWayIsLeftAlone()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("Z.bmp/keep"));
     QString error;
-    QCOMPARE(WriteGlyphSet(dir.path(), drawWith(GlyphStyle()), true, &error), WriteResult::Failed);
+    QCOMPARE(writeSet(dir.path(), drawWith(GlyphStyle()), true, &error), WriteResult::Failed);
     QVERIFY2(error.contains("Z.bmp"), qPrintable(error));
     QCOMPARE(everything(dir.path()), QStringList{"Z.bmp"});
     QVERIFY(QFileInfo(dir.filePath("Z.bmp/keep")).isDir());
@@ -365,7 +639,7 @@ void TestGlyphSet::newFolderIsReadableByOthers()
     const mode_t previous = ::umask(022);
     QTemporaryDir root;
     QString error;
-    const WriteResult result = WriteGlyphSet(root.filePath("set"), drawWith(GlyphStyle()), false, &error);
+    const WriteResult result = writeSet(root.filePath("set"), drawWith(GlyphStyle()), false, &error);
     ::umask(previous);
     QCOMPARE(result, WriteResult::Written);
     const QFile::Permissions permissions = QFileInfo(root.filePath("set")).permissions();

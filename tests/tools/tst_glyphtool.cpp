@@ -1,7 +1,9 @@
 #include "glyphchecks.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QProcess>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +38,35 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString codePointFile(uint c)
+{
+    return QString::asprintf("U+%04X.bmp", c);
+}
+
+// The 94 named files and the code-point files of the characters given.
+QStringList setWith(const QList<uint> &extra)
+{
+    QStringList names = expectedGlyphFiles();
+    for (const uint c : extra)
+        names.append(codePointFile(c));
+    names.sort();
+    return names;
+}
+
+QStringList filesIn(const QString &path)
+{
+    return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Whether some installed family has the character, asked of each family on its own.
+bool anyFontHas(uint c)
+{
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(), [c](const QString &family) {
+        return QRawFont::fromFont(QFont(family)).supportsCharacter(c);
+    });
+}
+
 } // namespace
 
 class TestGlyphTool : public QObject
@@ -48,6 +79,10 @@ private Q_SLOTS:
     void errorsExitWithOneLine_data();
     void errorsExitWithOneLine();
     void unknownFontSaysWhichWasUsed();
+    void charsFromDrawsWhatTheTextUses_data();
+    void charsFromDrawsWhatTheTextUses();
+    void charactersNoFontHasAreSkipped_data();
+    void charactersNoFontHasAreSkipped();
     void helpAndVersion();
 };
 
@@ -88,7 +123,8 @@ void TestGlyphTool::errorsExitWithOneLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
 
-    // OUT is replaced by a folder that does not exist yet; FILE by a plain file.
+    // OUT is replaced by a folder that does not exist yet; FILE by a plain file; MISSING by a file
+    // that does not exist.
     QTest::newRow("bad colour") << QStringList{"--color", "blue", "OUT"} << 2
                                 << "bad colour \"blue\" for --color";
     QTest::newRow("bad background") << QStringList{"--background", "000000", "OUT"} << 2
@@ -107,6 +143,16 @@ void TestGlyphTool::errorsExitWithOneLine_data()
     QTest::newRow("folder is a file") << QStringList{"FILE"} << 1 << "exists and is not a folder";
     QTest::newRow("parent is a file") << QStringList{"FILE/set"} << 1 << "cannot create folder";
     QTest::newRow("unwritable place") << QStringList{"/proc/vantrel-glyphs"} << 1 << "cannot";
+    QTest::newRow("unknown set") << QStringList{"--chars", "latin2", "OUT"} << 2
+                                 << "unknown character set \"latin2\" in --chars";
+    QTest::newRow("bad code point") << QStringList{"--chars", "latin1,U+ZZZZ", "OUT"} << 2
+                                    << "bad code point \"U+ZZZZ\" in --chars";
+    QTest::newRow("backwards range") << QStringList{"--chars", "U+0200-U+0100", "OUT"} << 2
+                                     << "ends before it starts";
+    QTest::newRow("past U+10FFFF") << QStringList{"--chars", "U+110000", "OUT"} << 2 << "past U+10FFFF";
+    QTest::newRow("chars-from a missing file")
+        << QStringList{"--chars-from", "MISSING", "OUT"} << 1 << "cannot read";
+    QTest::newRow("chars-from a folder") << QStringList{"--chars-from", "ROOT", "OUT"} << 1 << "cannot read";
 }
 
 // Each error is one line on stderr and a non-zero exit, and leaves nothing on disk.
@@ -123,6 +169,8 @@ void TestGlyphTool::errorsExitWithOneLine()
     for (QString &argument : arguments) {
         argument.replace("OUT", root.filePath("out"));
         argument.replace("FILE", root.filePath("file"));
+        argument.replace("MISSING", root.filePath("missing.txt"));
+        argument.replace("ROOT", root.path());
     }
 
     const Run run = runTool(arguments);
@@ -147,11 +195,104 @@ void TestGlyphTool::unknownFontSaysWhichWasUsed()
     verifyCompleteSet(dir.path());
 }
 
+void TestGlyphTool::charsFromDrawsWhatTheTextUses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<uint>>("drawn");
+
+    QTest::newRow("Greek and Cyrillic words")
+        << QByteArray("Καλημέρα κόσμε! Привет, мир.\n")
+        << QList<uint>{0x39A, 0x3AD, 0x3B1, 0x3B5, 0x3B7, 0x3BA, 0x3BB, 0x3BC, 0x3C1,
+                       0x3C3, 0x3CC, 0x41F, 0x432, 0x435, 0x438, 0x43C, 0x440, 0x442};
+    // The banner reads text in NFC: a letter and its combining mark are one character.
+    QTest::newRow("combining marks") << QByteArray("Cafe\xCC\x81 A\xCC\x8A") << QList<uint>{0xC5, 0xE9};
+    QTest::newRow("beyond the BMP") << QByteArray("\xF0\x9D\x94\xB8 = A") << QList<uint>{0x1D538};
+    QTest::newRow("8-bit text") << QByteArray("Fran\xE7"
+                                              "ais d\xE9"
+                                              "j\xE0")
+                                << QList<uint>{0xE0, 0xE7, 0xE9};
+    // A byte-order mark, controls, spaces and invisible characters have nothing to show.
+    QTest::newRow("nothing to draw") << QByteArray("\xEF\xBB\xBF"
+                                                   "plain\ttext\r\nno\xC2\xA0"
+                                                   "break\xC2\xAD"
+                                                   "here\xE2\x80\x8B!")
+                                     << QList<uint>{};
+}
+
+// Every character the file uses that has no name among the 94 gets its code-point file, and nothing
+// else does.
+void TestGlyphTool::charsFromDrawsWhatTheTextUses()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<uint>, drawn);
+    for (const uint c : drawn) {
+        if (!anyFontHas(c))
+            QSKIP("no installed font has a character of the text");
+    }
+
+    QTemporaryDir root;
+    QFile text(root.filePath("text.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(bytes);
+    text.close();
+    const QString out = root.filePath("set");
+    const Run run = runTool({"--chars-from", text.fileName(), out});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(filesIn(out), setWith(drawn));
+    for (const uint c : drawn)
+        verifyGlyphFile(out + QLatin1Char('/') + codePointFile(c), QSize(20, 26));
+}
+
+void TestGlyphTool::charactersNoFontHasAreSkipped_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QList<uint>>("drawn");
+
+    // An Egyptian hieroglyph and a private-use character: letters few systems have a font for.
+    QTest::newRow("led") << QStringList{"--chars", "U+13000,U+00E9"}
+                         << QStringList{"vantrel-glyphs: no installed font has U+13000, skipped"}
+                         << QList<uint>{0xE9};
+    QTest::newRow("font") << QStringList{"--style", "font", "--chars", "U+10FFFD,U+00E9"}
+                          << QStringList{"vantrel-glyphs: no installed font has U+10FFFD, skipped"}
+                          << QList<uint>{0xE9};
+    // Past ten, one line for the rest.
+    QStringList many;
+    for (uint c = 0x10FFF0; c < 0x10FFFA; ++c)
+        many.append(QString::asprintf("vantrel-glyphs: no installed font has U+%X, skipped", c));
+    many.append("vantrel-glyphs: no installed font has 4 more characters, skipped");
+    QTest::newRow("many") << QStringList{"--chars", "U+10FFF0-U+10FFFD"} << many << QList<uint>{};
+}
+
+// A character no installed font has is left out with one line saying so, never drawn as a box; the
+// rest of the set is written as usual.
+void TestGlyphTool::charactersNoFontHasAreSkipped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, warnings);
+    QFETCH(QList<uint>, drawn);
+    bool anyHas = anyFontHas(0x13000);
+    for (uint c = 0x10FFF0; c <= 0x10FFFD; ++c)
+        anyHas = anyHas || anyFontHas(c);
+    if (anyHas)
+        QSKIP("an installed font has the characters this takes for missing");
+
+    QTemporaryDir root;
+    const QString out = root.filePath("set");
+    const Run run = runTool(arguments << out);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errLines, warnings);
+    QCOMPARE(filesIn(out), setWith(drawn));
+}
+
 void TestGlyphTool::helpAndVersion()
 {
     const Run help = runTool({"--help"});
     QCOMPARE(help.exitCode, 0);
-    for (const char *option : {"--style", "--color", "--background", "--font", "--size", "--force", "OUTDIR"})
+    for (const char *option :
+         {"--style", "--color", "--background", "--font", "--size", "--force", "--chars", "--chars-from",
+          "latin1", "latin-ext", "greek", "cyrillic", "symbols", "OUTDIR"})
         QVERIFY2(help.out.contains(option), option);
 
     const Run version = runTool({"--version"});

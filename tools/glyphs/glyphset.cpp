@@ -1,11 +1,13 @@
 #include "glyphs/glyphset.h"
 
 #include "banner/glyphname.h"
+#include "glyphs/charset.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -48,7 +50,7 @@ QString staged(const QTemporaryDir &dir, const GlyphEntry &entry)
 }
 
 bool drawInto(const QTemporaryDir &staging, const QList<GlyphEntry> &entries,
-              const std::function<QImage(QChar)> &draw, const GlyphFileOps &ops, const QString &target,
+              const std::function<QImage(char32_t)> &draw, const GlyphFileOps &ops, const QString &target,
               QString *error)
 {
     for (const GlyphEntry &entry : entries) {
@@ -75,7 +77,8 @@ void giveUsualPermissions(const QString &path)
 }
 
 WriteResult intoNewFolder(const QString &target, const QList<GlyphEntry> &entries,
-                          const std::function<QImage(QChar)> &draw, const GlyphFileOps &ops, QString *error)
+                          const std::function<QImage(char32_t)> &draw, const GlyphFileOps &ops,
+                          QString *error)
 {
     const QFileInfo info(target);
     const QString parent = info.path();
@@ -102,8 +105,8 @@ WriteResult intoNewFolder(const QString &target, const QList<GlyphEntry> &entrie
 }
 
 WriteResult intoExistingFolder(const QString &target, const QList<GlyphEntry> &entries,
-                               const std::function<QImage(QChar)> &draw, bool force, const GlyphFileOps &ops,
-                               QString *error)
+                               const std::function<QImage(char32_t)> &draw, bool force,
+                               const GlyphFileOps &ops, QString *error)
 {
     const QDir dir(target);
     QList<GlyphEntry> existing;
@@ -169,9 +172,9 @@ WriteResult intoExistingFolder(const QString &target, const QList<GlyphEntry> &e
 
 } // namespace
 
-QList<GlyphEntry> GlyphSetEntries()
+QList<GlyphEntry> GlyphSetEntries(const QList<char32_t> &extra)
 {
-    QList<GlyphEntry> entries{{QChar(u' '), BlankGlyph.toString()}};
+    QList<GlyphEntry> entries{{U' ', BlankGlyph.toString()}};
     for (char16_t c = 0; c < 128; ++c) {
         const std::optional<QString> name = GlyphFileName(QStringView(&c, 1));
         if (!name)
@@ -179,7 +182,14 @@ QList<GlyphEntry> GlyphSetEntries()
         const bool known = std::any_of(entries.begin(), entries.end(),
                                        [&](const GlyphEntry &entry) { return entry.fileName == *name; });
         if (!known)
-            entries.append({QChar(c), *name});
+            entries.append({c, *name});
+    }
+    QSet<char32_t> added;
+    for (const char32_t c : extra) {
+        if (HasCodePointFile(c) && !added.contains(c)) {
+            added.insert(c);
+            entries.append({c, CodePointFileName(c)});
+        }
     }
     return entries;
 }
@@ -194,8 +204,9 @@ bool SaveBmp(const QImage &picture, const QString &path, QString *error)
     return false;
 }
 
-WriteResult WriteGlyphSet(const QString &outDir, const std::function<QImage(QChar)> &draw, bool force,
-                          QString *error, const GlyphFileOps &ops)
+WriteResult WriteGlyphSet(const QString &outDir, const QList<GlyphEntry> &entries,
+                          const std::function<QImage(char32_t)> &draw, bool force, QString *error,
+                          const GlyphFileOps &ops)
 {
     if (outDir.isEmpty()) {
         *error = QStringLiteral("no folder given");
@@ -203,7 +214,6 @@ WriteResult WriteGlyphSet(const QString &outDir, const std::function<QImage(QCha
     }
     const QFileInfo info(outDir);
     const QString target = QDir::cleanPath(info.absoluteFilePath());
-    const QList<GlyphEntry> entries = GlyphSetEntries();
     if (info.isDir())
         return intoExistingFolder(target, entries, draw, force, ops, error);
     if (info.exists() || info.isSymLink()) {

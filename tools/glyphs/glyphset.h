@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QChar>
 #include <QFile>
 #include <QImage>
 #include <QList>
@@ -11,13 +10,14 @@
 // One file of a complete picture folder and the character its picture shows.
 struct GlyphEntry
 {
-    QChar ch;
+    char32_t ch;
     QString fileName;
 };
 
 // Every file name GlyphFileName gives, once each, in the order of the first ASCII character that
-// asks for it; the blank glyph shows the space.
-QList<GlyphEntry> GlyphSetEntries();
+// asks for it; the blank glyph shows the space. Then a file named by its code point for each extra
+// character the banner would look for under one, in the order given.
+QList<GlyphEntry> GlyphSetEntries(const QList<char32_t> &extra = {});
 
 // Writes one picture to path; on failure returns false and says why in *error.
 using GlyphSaver = std::function<bool(const QImage &picture, const QString &path, QString *error)>;
@@ -41,10 +41,11 @@ enum class WriteResult {
     Failed,
 };
 
-// Writes a complete glyph set into outDir, creating it and its missing parents. The set is drawn
+// Writes the files of entries into outDir, creating it and its missing parents. The set is drawn
 // into a temporary folder first and moved into place only once every file is written, so a
 // failure leaves outDir as it was (and removes any folder this call created). Existing glyph files
 // are replaced only with force; other files in outDir are left alone. Unless the set was written,
 // *error holds a one-line reason.
-WriteResult WriteGlyphSet(const QString &outDir, const std::function<QImage(QChar)> &draw, bool force,
-                          QString *error, const GlyphFileOps &ops = {});
+WriteResult WriteGlyphSet(const QString &outDir, const QList<GlyphEntry> &entries,
+                          const std::function<QImage(char32_t)> &draw, bool force, QString *error,
+                          const GlyphFileOps &ops = {});

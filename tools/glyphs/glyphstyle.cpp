@@ -1,12 +1,14 @@
 #include "glyphs/glyphstyle.h"
 
+#include "glyphs/fontglyph.h"
 #include "glyphs/glyphset.h"
-#include "glyphs/ledfont.h"
+#include "glyphs/ledsample.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -65,12 +67,12 @@ QColor mix(const QColor &from, const QColor &to, qreal share)
                   channel(from.blue(), to.blue()));
 }
 
-void drawLed(QImage &picture, const GlyphStyle &style, QChar ch)
+void drawLed(QImage &picture, const GlyphStyle &style, char32_t c)
 {
     const LedGrid grid = ledGrid(style.size);
     if (grid.pitch == 0)
         return;
-    const std::optional<LedBitmap> dots = LedGlyph(ch.unicode());
+    const std::optional<LedDots> dots = LedCharacter(style.font, c);
     const QColor unlit = mix(style.background, style.foreground, UnlitShare);
 
     QPainter painter(&picture);
@@ -104,7 +106,7 @@ SetInk setInk(const QFontMetrics &metrics)
 {
     SetInk ink;
     for (const GlyphEntry &entry : GlyphSetEntries()) {
-        const QRect rect = metrics.boundingRect(entry.ch);
+        const QRect rect = metrics.boundingRect(QChar(char16_t(entry.ch)));
         if (rect.isEmpty())
             continue;
         ink.top = std::min(ink.top, rect.top());
@@ -114,23 +116,75 @@ SetInk setInk(const QFontMetrics &metrics)
     return ink;
 }
 
+// How high and deep the extra characters reach, per pixel of the font's size: outlines scale with
+// the size, so one measurement serves every size tried.
+struct Reach
+{
+    qreal top = 0;
+    qreal bottom = 0;
+};
+
+Reach reachOf(QFont font, const QList<char32_t> &extra)
+{
+    constexpr int Pixels = 100;
+    font.setPixelSize(Pixels);
+    Reach reach;
+    for (const char32_t c : extra) {
+        if (const std::optional<FontGlyph> glyph = ShapeCharacter(font, c)) {
+            reach.top = std::min(reach.top, glyph->ink.top() / Pixels);
+            reach.bottom = std::max(reach.bottom, glyph->ink.bottom() / Pixels);
+        }
+    }
+    return reach;
+}
+
+// The set's ink at the font's size, the extra characters' reach included; their width is left
+// out, as the widest of them are narrowed.
+SetInk setInk(const QFont &font, const Reach &reach)
+{
+    SetInk ink = setInk(QFontMetrics(font));
+    const int pixels = font.pixelSize();
+    ink.top = std::min(ink.top, int(std::floor(reach.top * pixels)));
+    // An integer rectangle's bottom is its last row, one above where the ink ends.
+    ink.bottom = std::max(ink.bottom, int(std::ceil(reach.bottom * pixels)) - 1);
+    return ink;
+}
+
 // One baseline for every character: the set's ink, from its tallest to its deepest, centred.
 int baselineFor(const SetInk &ink, int height)
 {
     return (height - (ink.bottom - ink.top + 1)) / 2 - ink.top;
 }
 
-void drawFont(QImage &picture, const GlyphStyle &style, QChar ch)
+void drawFont(QImage &picture, const GlyphStyle &style, char32_t c)
 {
     const QFontMetrics metrics(style.font);
-    const QRect ink = metrics.boundingRect(ch);
-    if (ink.isEmpty())
-        return;
+    const int baseline = style.baseline.value_or(baselineFor(setInk(metrics), style.size.height()));
     QPainter painter(&picture);
     painter.setFont(style.font);
     painter.setPen(style.foreground);
-    const int x = (style.size.width() - ink.width()) / 2 - ink.left();
-    painter.drawText(QPoint(x, baselineFor(setInk(metrics), style.size.height())), QString(ch));
+    if (c <= 0x7F) {
+        const QChar ch{char16_t(c)};
+        const QRect ink = metrics.boundingRect(ch);
+        if (ink.isEmpty())
+            return;
+        const int x = (style.size.width() - ink.width()) / 2 - ink.left();
+        painter.drawText(QPoint(x, baseline), QString(ch));
+        return;
+    }
+    // Any other character comes from whichever font has it, on the same baseline.
+    const std::optional<FontGlyph> glyph = ShapeCharacter(style.font, c);
+    if (!glyph)
+        return;
+    const QRect ink = glyph->ink.toAlignedRect();
+    const int width = style.size.width();
+    if (ink.width() > width) {
+        painter.translate(0, baseline);
+        painter.scale(qreal(width) / ink.width(), 1);
+        painter.drawGlyphRun(QPointF(-ink.left(), 0), glyph->run);
+        return;
+    }
+    painter.drawGlyphRun(QPointF((width - ink.width()) / 2 - ink.left(), baseline), glyph->run);
 }
 
 } // namespace
@@ -167,25 +221,38 @@ QSize MinimumLedSize()
     return QSize(LedColumns, LedRows);
 }
 
-std::optional<QFont> FitFont(QFont font, QSize size)
+std::optional<QFont> FitFont(QFont font, QSize size, const QList<char32_t> &extra)
 {
+    const Reach reach = reachOf(font, extra);
     // The ink of a set is seldom taller than its pixel size, but can be: start well above.
     for (int pixels = 2 * size.height(); pixels > 0; --pixels) {
         font.setPixelSize(pixels);
-        const SetInk ink = setInk(QFontMetrics(font));
+        const SetInk ink = setInk(font, reach);
         if (ink.width <= size.width() && ink.bottom - ink.top + 1 <= size.height())
             return font;
     }
     return std::nullopt;
 }
 
-QImage DrawGlyph(const GlyphStyle &style, QChar ch)
+int SharedBaseline(const QFont &font, int height, const QList<char32_t> &extra)
+{
+    return baselineFor(setInk(font, reachOf(font, extra)), height);
+}
+
+bool CanDraw(const GlyphStyle &style, char32_t c)
+{
+    if (style.kind == GlyphStyle::Kind::Led)
+        return LedCharacter(style.font, c).has_value();
+    return ShapeCharacter(style.font, c).has_value();
+}
+
+QImage DrawGlyph(const GlyphStyle &style, char32_t c)
 {
     QImage picture(style.size, QImage::Format_RGB32);
     picture.fill(style.background);
     if (style.kind == GlyphStyle::Kind::Led)
-        drawLed(picture, style, ch);
+        drawLed(picture, style, c);
     else
-        drawFont(picture, style, ch);
+        drawFont(picture, style, c);
     return picture;
 }

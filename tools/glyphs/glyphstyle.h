@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -22,8 +23,12 @@ struct GlyphStyle
     QSize size = DefaultSize;
     QColor foreground = QColor(0xff, 0xb0, 0x00);
     QColor background = QColor(0, 0, 0);
-    // Font style only; its pixel size is set by FitFont.
+    // The font style draws with it, at the pixel size FitFont gives; the led style samples the
+    // characters beyond its dot table from it, at a size of its own.
     QFont font;
+    // Font style: the row the baseline of every character runs along, from SharedBaseline; without
+    // it, the baseline the 94 named characters share.
+    std::optional<int> baseline;
 };
 
 // A preset name (amber, red, green, white) or #rrggbb; nothing for anything else.
@@ -34,8 +39,17 @@ QStringList ColourPresetNames();
 QSize MinimumLedSize();
 
 // The font at the largest pixel size at which every character of the set, standing on one shared
-// baseline, fits inside a picture of the given size. Nothing when not even one pixel fits.
-std::optional<QFont> FitFont(QFont font, QSize size);
+// baseline, fits inside a picture of the given size: the 94 named characters, and the extra ones as
+// high and as deep as they reach (one wider than the picture is narrowed to it). Nothing when not
+// even one pixel fits.
+std::optional<QFont> FitFont(QFont font, QSize size, const QList<char32_t> &extra = {});
+
+// The baseline that centres the ink of the whole set, from its highest character to its deepest.
+int SharedBaseline(const QFont &font, int height, const QList<char32_t> &extra = {});
+
+// Whether the style has a picture of c: the dot table does, or an installed font (the style's own,
+// or a fallback) has c.
+bool CanDraw(const GlyphStyle &style, char32_t c);
 
 // The picture of one character; the blank picture for a character the style has nothing for.
-QImage DrawGlyph(const GlyphStyle &style, QChar ch);
+QImage DrawGlyph(const GlyphStyle &style, char32_t c);
