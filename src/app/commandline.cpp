@@ -123,10 +123,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.start = parser.isSet(start);
     options.shrink = parser.isSet(shrink);
     options.instance = parser.value(instance);
-    if (!Remote::isValidInstanceName(options.instance))
-        return usageError(
-            QStringLiteral("--instance: a name of letters, digits, '.', '_' and '-', not \"%1\"")
-                .arg(options.instance));
+    if (const QString problem = Remote::instanceNameProblem(options.instance); !problem.isEmpty())
+        return usageError(QStringLiteral("--instance: ") + problem);
     result.run = true;
     return result;
 }

@@ -227,6 +227,13 @@ QString runtimeFile(const QString &instance, const QString &suffix)
 
 } // namespace
 
+QString instanceNameProblem(const QString &name)
+{
+    if (isValidInstanceName(name))
+        return {};
+    return QStringLiteral("a name of letters, digits, '.', '_' and '-', not \"%1\"").arg(name);
+}
+
 QString socketPath(const QString &instance)
 {
 #ifdef Q_OS_WIN

@@ -90,6 +90,8 @@ private:
 // Instance names become part of a file name: letters, digits, '.', '_' and '-', at most 64,
 // not starting with a dot.
 bool isValidInstanceName(QStringView name);
+// What is wrong with an instance name, in words for a command line's error; empty when nothing.
+QString instanceNameProblem(const QString &name);
 constexpr const char16_t *DefaultInstance = u"default";
 // The local socket's full path for an instance: in the user's runtime directory, which only the
 // user can enter.

@@ -66,9 +66,8 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
         return result;
     }
     result.instance = parser.value(instance);
-    if (!Remote::isValidInstanceName(result.instance))
-        return usage(QStringLiteral("--instance: a name of letters, digits, '.', '_' and '-', not \"%1\"")
-                         .arg(result.instance));
+    if (const QString problem = Remote::instanceNameProblem(result.instance); !problem.isEmpty())
+        return usage(QStringLiteral("--instance: ") + problem);
 
     const QStringList words = parser.positionalArguments();
     if (words.isEmpty())

@@ -27,8 +27,8 @@ namespace {
 // A started-up window that serves remote requests under a name of its own.
 struct RemoteFixture
 {
-    RemoteFixture()
-        : instance(uniqueInstance(QStringLiteral("remote")))
+    explicit RemoteFixture(QString name = uniqueInstance(QStringLiteral("remote")))
+        : instance(std::move(name))
     {
         if (!f.load())
             qFatal("the window did not start up");
@@ -491,12 +491,8 @@ void TestRemote::aStaleSocketIsTakenOver()
     ::close(fd);
     QVERIFY(QFile::exists(QFile::decodeName(path)));
 
-    FormFixture f;
-    QVERIFY(f.load());
-    Remote::Server server;
-    QCOMPARE(server.listen(instance), Remote::Server::Listen::Listening);
-    RemoteControl control(*f.form, instance);
-    control.serve(server);
+    // The new banner takes the name over and answers under it.
+    RemoteFixture r(instance);
     RemoteClient client(instance);
     QVERIFY(ok(client.call(req(Command::Status))));
 }
@@ -522,12 +518,7 @@ void TestRemote::aKilledBannerIsTakenOver()
     QVERIFY(ctl.waitForFinished(30'000));
     QCOMPARE(ctl.exitCode(), 3);
 
-    FormFixture f;
-    QVERIFY(f.load());
-    Remote::Server server;
-    QCOMPARE(server.listen(instance), Remote::Server::Listen::Listening);
-    RemoteControl control(*f.form, instance);
-    control.serve(server);
+    RemoteFixture r(instance);
     RemoteClient after(instance);
     QVERIFY(ok(after.call(req(Command::Status))));
 }
