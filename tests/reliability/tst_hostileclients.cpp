@@ -531,6 +531,10 @@ void TestHostileClients::cleanupTestCase()
 void TestHostileClients::attacksWhileRunning_data()
 {
     QTest::addColumn<Behaviour>("behaviour");
+    // Hostile clients connected at once. The server may still count a slot's previous client for a
+    // moment after it hung up, so twice this plus the well-behaved client must stay well below
+    // Remote::Server::MaxSessions: at 16 it came to 32 exactly, and the good client could be turned
+    // away on a loaded machine.
     QTest::addColumn<int>("concurrency");
     // What the banner may say to each client it closes; empty where every client hangs up first.
     QTest::addColumn<QStringList>("answers");
@@ -549,7 +553,7 @@ void TestHostileClients::attacksWhileRunning_data()
         statusLines += status;
 
     // Served sessions idle out here, so more of them are open at once.
-    QTest::newRow("silent") << Behaviour{} << 16 << idle;
+    QTest::newRow("silent") << Behaviour{} << 10 << idle;
     QTest::newRow("garbage") << sends("%$#@! status please ]]}{\n") << 8 << notJson;
     QTest::newRow("binary with NULs") << sends(binary) << 8 << notJson;
     QTest::newRow("NUL after a request") << sends(status.chopped(1) + '\0' + '\n') << 8 << notJson;
@@ -557,15 +561,15 @@ void TestHostileClients::attacksWhileRunning_data()
     QTest::newRow("NUL inside a command")
         << sends(QByteArray(R"({"command":"sta)") + '\0' + R"(tus"})" + '\n') << 8
         << QStringList{QStringLiteral("unknown command: sta") + QChar(0) + QStringLiteral("tus")};
-    QTest::newRow("NULs without a line break") << sends(QByteArray(4096, '\0')) << 16 << idle;
+    QTest::newRow("NULs without a line break") << sends(QByteArray(4096, '\0')) << 10 << idle;
     // Deeper than any parser may recurse on a thread's stack.
     QTest::newRow("deep nesting") << sends(QByteArray(200'000, '[') + '\n') << 8 << notJson;
     QTest::newRow("endless line") << streams(QByteArray(64 * 1024, 'x'), 8 * MiB) << 8
                                   << QStringList{QStringLiteral("request too long")};
     // Blank lines are no request: a few are let pass, a stream of them ends the connection, so
     // they cannot hold the banner's frames back.
-    QTest::newRow("blank lines") << sends(QByteArray(64 * 1024, '\n')) << 16 << idle;
-    QTest::newRow("a stream of blank lines") << streams(QByteArray(64 * 1024, '\n'), 4 * MiB) << 16 << idle;
+    QTest::newRow("blank lines") << sends(QByteArray(64 * 1024, '\n')) << 10 << idle;
+    QTest::newRow("a stream of blank lines") << streams(QByteArray(64 * 1024, '\n'), 4 * MiB) << 10 << idle;
     // One request per connection: the first is answered, the rest go with the connection.
     QTest::newRow("request flood") << streams(statusLines, 8 * MiB) << 8 << QStringList{QStringLiteral("ok")};
     QTest::newRow("hang up mid-request") << hangsUp(R"({"command":"sta)", 0) << 8 << QStringList();
