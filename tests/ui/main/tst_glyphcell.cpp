@@ -14,6 +14,8 @@ class TestGlyphCell : public QObject
 private Q_SLOTS:
     void looksLikeItsPicture_data();
     void looksLikeItsPicture();
+    void fractionalScaleKeepsPixelsWhole_data();
+    void fractionalScaleKeepsPixelsWhole();
     void unchangedFileIsNotRepainted();
     void stripLooksLikeItsCells_data();
     void stripLooksLikeItsCells();
@@ -172,6 +174,83 @@ void TestGlyphCell::looksLikeItsPicture()
     shown.fill(Qt::magenta);
     cell->render(&shown);
     QCOMPARE(shown, expected);
+}
+
+void TestGlyphCell::fractionalScaleKeepsPixelsWhole_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPointF>("origin"); // where the row starts, in logical pixels
+    QTest::addColumn<int>("factor");     // device pixels per picture pixel, each way
+    QTest::newRow("1.25, a cell's size") << 1.25 << CellSize << QPointF() << 1;
+    QTest::newRow("1.5, a cell's size") << 1.5 << CellSize << QPointF() << 1;
+    QTest::newRow("1.75, a cell's size, off the pixel grid") << 1.75 << CellSize << QPointF(3, 1) << 1;
+    QTest::newRow("2.5, a cell's size") << 2.5 << CellSize << QPointF() << 2;
+    QTest::newRow("1.5, small enough for two") << 1.5 << QSize(6, 8) << QPointF() << 2;
+    QTest::newRow("1.25, larger than the cell") << 1.25 << QSize(33, 41) << QPointF(1, 0) << 1;
+}
+
+void TestGlyphCell::fractionalScaleKeepsPixelsWhole()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QSize, size);
+    QFETCH(QPointF, origin);
+    QFETCH(int, factor);
+    const QImage picture = pattern(size.width(), size.height());
+    constexpr int Cells = 3;
+
+    QImage shown(QSize(80, 40) * scale, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(scale);
+    shown.fill(Qt::magenta);
+    {
+        QPainter painter(&shown);
+        painter.translate(origin);
+        for (int i = 0; i < Cells; ++i)
+            GlyphCell::paintPicture(painter, QRect(QPoint(i * CellSize.width(), 0), CellSize), picture,
+                                    Background);
+    }
+    const auto device = [scale](qreal logical) { return qRound(logical * scale); };
+    const QRect row(QPoint(device(origin.x()), device(origin.y())),
+                    QPoint(device(origin.x() + Cells * CellSize.width()) - 1,
+                           device(origin.y() + CellSize.height()) - 1));
+
+    // Every device pixel of the row is painted (no seam between cells), and none outside it.
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            QVERIFY2((shown.pixelColor(x, y) != Qt::magenta) == row.contains(x, y),
+                     qPrintable(QStringLiteral("device pixel %1,%2").arg(x).arg(y)));
+
+    // In each cell, every picture pixel shown covers a whole square of factor x factor device pixels,
+    // and the picture's visible part stands centred on the cell's design area, cut at its edge.
+    for (int i = 0; i < Cells; ++i) {
+        const QRect cell(QPoint(device(origin.x() + i * CellSize.width()), row.top()),
+                         QPoint(device(origin.x() + (i + 1) * CellSize.width()) - 1, row.bottom()));
+        QHash<QRgb, QRect> blocks;
+        QHash<QRgb, int> counts;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QRgb colour = shown.pixel(x, y);
+                if (colour == QColor(Background).rgb())
+                    continue;
+                blocks[colour] |= QRect(x, y, 1, 1);
+                ++counts[colour];
+            }
+        QVERIFY(!blocks.isEmpty());
+        QRect drawn;
+        for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
+            drawn |= *it;
+            const bool cutOff = it->right() == cell.right() || it->bottom() == cell.bottom();
+            if (!cutOff) {
+                QCOMPARE(it->size(), QSize(factor, factor));
+                QCOMPARE(counts[it.key()], factor * factor);
+            }
+        }
+        const QRect design = QRect(cell.topLeft(), size * scale).intersected(cell);
+        if (drawn.width() < design.width())
+            QVERIFY(qAbs((drawn.left() - design.left()) - (design.right() - drawn.right())) <= 1);
+        else
+            QCOMPARE(drawn.left(), cell.left());
+    }
 }
 
 void TestGlyphCell::unchangedFileIsNotRepainted()
