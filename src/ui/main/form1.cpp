@@ -11,8 +11,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -71,10 +73,12 @@ void Form1::connectHandlers()
     }
     for (std::size_t i = 0; i < optUse.size(); ++i) {
         connect(optUse[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+            keepTabStopOnCheckedOption();
             if (checked)
                 optUse_Click(int(i));
         });
     }
+    keepTabStopOnCheckedOption();
     connect(cboSpeed, &QComboBox::currentIndexChanged, this, &Form1::cboSpeed_Click);
     const std::pair<QPushButton *, void (Form1::*)()> buttons[] = {
         {cmdBrowse, &Form1::cmdBrowse_Click}, {cmdPreview, &Form1::cmdPreview_Click},
@@ -194,6 +198,13 @@ void Form1::cmdStop_Click()
 void Form1::optUse_Click(int index)
 {
     showSourceChoice(index == 0 ? Source::File : Source::Text);
+}
+
+void Form1::keepTabStopOnCheckedOption()
+{
+    // Tab stops at the checked option only; the arrow keys move between the options.
+    for (QRadioButton *option : optUse)
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void Form1::showSourceChoice(Source source)
@@ -337,7 +348,20 @@ void Form1::cmdShrink_Click()
 
 void Form1::Shrink()
 {
-    // The strip keeps the title bar and exactly the banner row.
+    // The strip keeps the title bar and exactly the banner row. The controls it leaves out are
+    // hidden as well as cut off, so that neither their access keys nor Tab reach them unseen; the
+    // keyboard then talks to the window itself (Enter or Escape restores it, the Menu key opens
+    // the pop-up menu).
+    if (!m_compact) {
+        m_focusBeforeShrink = focusWidget();
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && child->isVisibleTo(this) && child->y() >= Twips(RowHeight)) {
+                child->hide();
+                m_hiddenInStrip.append(child);
+            }
+        }
+        setFocus(Qt::OtherFocusReason);
+    }
     m_compact = true;
     setFixedSize(Twips(ClientWidth), Twips(RowHeight));
     for (GlyphCell *cell : picVantrel)
@@ -348,10 +372,19 @@ void Form1::Restore()
 {
     // The work area of the monitor the strip is on, taken before it grows down onto another one.
     const QRect area = workAreaOf(outerGeometry());
-    m_compact = false;
+    const bool wasCompact = std::exchange(m_compact, false);
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     for (GlyphCell *cell : picVantrel)
         cell->setToolTip(QString());
+    if (wasCompact) {
+        for (const QPointer<QWidget> &control : std::exchange(m_hiddenInStrip, {}))
+            if (control)
+                control->show();
+        if (m_focusBeforeShrink && m_focusBeforeShrink->isEnabled())
+            m_focusBeforeShrink->setFocus(Qt::OtherFocusReason);
+        else
+            focusNextChild();
+    }
     if (const std::optional<QPoint> lifted = WindowGeometry::liftIntoScreen(outerGeometry(), area))
         moveOuterTo(*lifted);
 }
@@ -365,6 +398,46 @@ void Form1::picVantrel_MouseDown(const QPoint &globalPos)
 {
     if (m_compact)
         mnuPopUp->exec(globalPos);
+}
+
+void Form1::popUpAtBanner()
+{
+    const GlyphCell *first = picVantrel.front();
+    mnuPopUp->exec(first->mapToGlobal(QPoint(0, first->height())));
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (m_compact) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            if (event->modifiers() & ~Qt::KeypadModifier)
+                break;
+            Restore();
+            return;
+        case Qt::Key_F10:
+            // Shift+F10 is the other key for a context menu; the Menu key arrives as one.
+            if (event->modifiers() != Qt::ShiftModifier)
+                break;
+            popUpAtBanner();
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The mouse opens the menu on the button's press; only the keyboard's request is taken here.
+    if (m_compact && event->reason() == QContextMenuEvent::Keyboard) {
+        popUpAtBanner();
+        return;
+    }
+    event->ignore();
 }
 
 QRect Form1::outerGeometry() const

@@ -5,6 +5,7 @@
 #include "text/preparetext.h"
 #include "ui/main/glyphcell.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -166,6 +167,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // The controls and the pop-up menu as their tables lay them out (form1controls.cpp).
@@ -176,6 +179,10 @@ private:
     QString describeFailure(Banner::StartResult result) const;
     void Shrink();
     void Restore();
+    // The pop-up menu opened from the keyboard, at the banner.
+    void popUpAtBanner();
+    // One tab stop for the source options: the checked one, as in any group of options.
+    void keepTabStopOnCheckedOption();
     void showSourceChoice(Source source);
     void switchSource(Source source);
     // Runs a command with the banner stopped, and starts it again afterwards if it was running.
@@ -199,5 +206,7 @@ private:
     QString m_startFailure;
     bool m_started = false; // between a Start that succeeded and the next Stop
     bool m_compact = false;
+    QPointer<QWidget> m_focusBeforeShrink;
+    QList<QPointer<QWidget>> m_hiddenInStrip; // the controls below the row, while compact
     bool m_shownBefore = false;
 };
