@@ -8,6 +8,7 @@
 #include "ui/dialogs/frmpreview.h"
 #include "ui/dialogs/textfilechooser.h"
 #include "ui/geometry/windowgeometry.h"
+#include "ui/main/banneraccessibility.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -41,6 +42,8 @@ Form1::Form1(Settings &settings, QWidget *parent)
     , m_settings(settings)
     , m_chooser(std::make_unique<DialogTextFileChooser>())
 {
+    // Before anything asks for the window's accessible interface, which is then kept.
+    BannerAccessibility::install();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(StoppedCaption);
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
@@ -51,11 +54,14 @@ Form1::Form1(Settings &settings, QWidget *parent)
     m_row = std::make_unique<GlyphCellRow>(picVantrel);
     m_banner = std::make_unique<Banner>(
         m_state, *m_row, [this] { return txtPicPath->text(); }, [this] { return PrepareText(); });
+    // Once a pass, not once a frame: a listener hears the whole text, not every step of it.
+    connect(this, &Form1::passStarted, this,
+            [this](int, const QString &text, int) { BannerAccessibility::showPassText(this, text); });
 
-    Timer1 = new QTimer(this);
+    // At the fastest speed 1 ms must mean 1 ms: the banner's timer keeps that speed's deadlines
+    // itself, and is precise at the others, not the coarse timer's 5 % slack.
+    Timer1 = new TickTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    // At the fastest speed 1 ms must mean 1 ms, not the coarse timer's 5 % slack.
-    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));

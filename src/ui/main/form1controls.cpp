@@ -211,6 +211,22 @@ void Form1::buildControls()
         cboSpeed->addItem(QString::fromUtf16(speed.listEntry));
     lblVantrelText->setBuddy(txtVantrel);
     lblVantrelSpeed->setBuddy(cboSpeed);
+    lblPicPath->setBuddy(txtPicPath);
+    // What a screen reader says for controls whose captions stand elsewhere or say too little.
+    txtFile->setAccessibleName(QStringLiteral("File"));
+    txtPicPath->setAccessibleName(QStringLiteral("Picture Path"));
+    cmdBrowse->setAccessibleName(QStringLiteral("Browse for a text file"));
+    cmdBrowseP->setAccessibleName(QStringLiteral("Browse for a picture folder"));
+
+    // The tips label reaches under the text box's left border: its text wraps short of the box,
+    // and the box stays on top of it.
+    const int underBox = Label1->geometry().right() - txtVantrel->geometry().left() + 1;
+    Label1->setContentsMargins(0, 0, qMax(0, underBox), 0);
+    Label1->stackUnder(txtVantrel);
+
+    // Last, once the captions, the list's entries and the margins are in place.
+    for (const auto &[kind, controls] : kinds)
+        fitCaptions(controls, designFont(kind.second));
 
     // Tab order follows the layout, top to bottom, left to right.
     QWidget *order[] = {optUse[0], txtFile,    cmdBrowse,  cmdPreview, optUse[1], txtVantrel, cboSpeed,

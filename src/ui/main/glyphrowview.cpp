@@ -1,5 +1,6 @@
 #include "ui/main/glyphrowview.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -22,6 +23,16 @@ GlyphRowView::GlyphRowView(const GlyphCellRow::Cells &cells)
 void GlyphRowView::cellChanged(const GlyphCell *cell)
 {
     update(cell->geometry().translated(-pos()));
+}
+
+void GlyphRowView::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+    Q_EMIT textChanged(m_text);
 }
 
 void GlyphRowView::paintEvent(QPaintEvent *event)

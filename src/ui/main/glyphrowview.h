@@ -20,11 +20,20 @@
 // parent.
 class GlyphRowView : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit GlyphRowView(const GlyphCellRow::Cells &cells);
 
     bool isPainting() const { return m_painting; }
     void cellChanged(const GlyphCell *cell);
+
+    // The text the row is showing, for assistive technology; announced when it changes.
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,4 +46,5 @@ private:
 
     std::array<QPointer<GlyphCell>, CellRow::CellCount> m_cells;
     bool m_painting = false;
+    QString m_text;
 };
