@@ -5,20 +5,25 @@
 #include "ui/dialogs/captions.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/wraplabel.h"
+#include "ui/main/captionfit.h"
+#include "ui/main/designdpi.h"
 #include "ui/main/form1.h"
 #include "ui/main/linecontrol.h"
+#include "ui/main/pathfield.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <map>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -102,22 +107,19 @@ QWidget *makeControl(const ControlRow &row, QWidget *parent)
     QWidget *widget = nullptr;
     switch (row.kind) {
     case Kind::Label: {
-        auto *label = new QLabel(caption, parent);
+        auto *label = new AtDesignDpi<QLabel>(caption, parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         widget = label;
         break;
     }
     case Kind::Option:
-        widget = new QRadioButton(caption, parent);
+        widget = new AtDesignDpi<QRadioButton>(caption, parent);
         break;
-    case Kind::Field: {
-        auto *field = new QLineEdit(parent);
-        field->setReadOnly(true);
-        widget = field;
+    case Kind::Field:
+        widget = new AtDesignDpi<PathField>(parent);
         break;
-    }
     case Kind::Button: {
-        auto *button = new QPushButton(caption, parent);
+        auto *button = new AtDesignDpi<QPushButton>(caption, parent);
         // Enter goes to no button of the main window: the text box takes it as a line break.
         button->setAutoDefault(false);
         widget = button;
@@ -130,10 +132,10 @@ QWidget *makeControl(const ControlRow &row, QWidget *parent)
         break;
     }
     case Kind::TipsLabel:
-        widget = new WrapLabel(caption, parent);
+        widget = new AtDesignDpi<WrapLabel>(caption, parent);
         break;
     case Kind::List: {
-        auto *list = new QComboBox(parent);
+        auto *list = new AtDesignDpi<QComboBox>(parent);
         list->setEditable(false);
         widget = list;
         break;
@@ -148,10 +150,6 @@ QWidget *makeControl(const ControlRow &row, QWidget *parent)
     widget->setObjectName(text(row.name));
     if (row.toolTip)
         widget->setToolTip(text(row.toolTip));
-    if (row.font == Font::Label)
-        widget->setFont(LabelFont());
-    else if (row.font == Font::Button)
-        widget->setFont(ButtonFont());
     if (row.initially == Initially::Disabled)
         widget->setEnabled(false);
     else if (row.initially == Initially::Selected)
@@ -191,6 +189,19 @@ constexpr MenuRow Menu[] = {
 };
 // clang-format on
 
+QFont designFont(Font font)
+{
+    switch (font) {
+    case Font::Label:
+        return LabelFont();
+    case Font::Button:
+        return ButtonFont();
+    case Font::Platform:
+        break;
+    }
+    return QApplication::font();
+}
+
 } // namespace
 
 void Form1::buildControls()
@@ -201,8 +212,15 @@ void Form1::buildControls()
         cell->setGeometry(TwipsRect(CellWidth * int(i), 0, CellWidth, RowHeight));
         picVantrel[i] = cell;
     }
-    for (const ControlRow &row : Layout)
-        row.member(*this, makeControl(row, this));
+    // Controls of one kind, which share one font.
+    std::map<std::pair<Kind, Font>, QList<QWidget *>> kinds;
+    for (const ControlRow &row : Layout) {
+        QWidget *control = makeControl(row, this);
+        row.member(*this, control);
+        // The multi-line box scrolls, so its text may grow with the desktop's font DPI.
+        if (row.kind != Kind::Line && row.kind != Kind::TextBox)
+            kinds[{row.kind, row.font}].append(control);
+    }
 
     auto *sourceGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < optUse.size(); ++i)
@@ -228,9 +246,10 @@ void Form1::buildControls()
     for (const auto &[kind, controls] : kinds)
         fitCaptions(controls, designFont(kind.second));
 
-    // Tab order follows the layout, top to bottom, left to right.
-    QWidget *order[] = {optUse[0], txtFile,    cmdBrowse,  cmdPreview, optUse[1], txtVantrel, cboSpeed,
-                        cmdAbout,  txtPicPath, cmdBrowseP, cmdStart,   cmdStop,   cmdShrink,  cmdClose};
+    // Tab order follows the layout, top to bottom, left to right, except that the two source
+    // options stand together: they are one stop, the checked one, and the window starts there.
+    QWidget *order[] = {optUse[0], optUse[1],  txtFile,    cmdBrowse, cmdPreview, txtVantrel, cboSpeed,
+                        cmdAbout,  txtPicPath, cmdBrowseP, cmdStart,  cmdStop,    cmdShrink,  cmdClose};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

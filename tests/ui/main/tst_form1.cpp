@@ -4,6 +4,7 @@
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/wraplabel.h"
+#include "ui/main/captionfit.h"
 #include "ui/main/linecontrol.h"
 
 #include <QComboBox>
@@ -127,9 +128,11 @@ void TestForm1::layout_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("toolTip");
 
-    const QFont button = ButtonFont();
-    const QFont label = LabelFont();
+    // Captions in the pixel sizes their fonts have at 96 dpi; the multi-line box as the platform has it.
+    const QFont button = DesignFont(ButtonFont());
+    const QFont label = DesignFont(LabelFont());
     const QFont plain;
+    const QFont field = DesignFont(plain);
     auto row = [](const char *name, int x, int y, int w, int h, const char *caption, const QFont &font,
                   bool enabled, const char *tip = "") {
         QTest::newRow(name) << TwipsRow{name, QRect(x, y, w, h), caption, font} << enabled << QString(tip);
@@ -137,7 +140,7 @@ void TestForm1::layout_data()
     row("lblUse", 0, 480, 372, 252, "Use:", label, true);
     row("optUse0", 480, 480, 612, 252, "&File", label, true);
     row("optUse1", 480, 960, 732, 252, "Te&xt", label, true);
-    row("txtFile", 1200, 480, 3132, 288, "", plain, true);
+    row("txtFile", 1200, 480, 3132, 288, "", field, true);
     row("cmdBrowse", 4440, 480, 1452, 252, "&Browse...", button, false);
     row("cmdPreview", 4440, 840, 1452, 252, "&Preview", button, false);
     row("lblVantrelText", 0, 1200, 1212, 252, "Vantrel &Text:", label, true);
@@ -145,10 +148,10 @@ void TestForm1::layout_data()
     row("Label1", 0, 1440, 1332, 972,
         "Tips: Type /n for a full return. Type /t for the time. Type /d for the date.", label, true);
     row("lblVantrelSpeed", 0, 2520, 1452, 252, "Vantrel Sp&eed:", label, true);
-    row("cboSpeed", 1440, 2520, 1572, 288, "3  Default", plain, true, "Select your vantrel speed here.");
+    row("cboSpeed", 1440, 2520, 1572, 288, "3  Default", field, true, "Select your vantrel speed here.");
     row("cmdAbout", 3120, 2520, 2772, 252, "&About Vantrel...", button, true);
     row("lblPicPath", 0, 2880, 1092, 252, "Picture Path:", label, true);
-    row("txtPicPath", 1200, 2880, 3132, 288, "<folder>", plain, true);
+    row("txtPicPath", 1200, 2880, 3132, 288, "<folder>", field, true);
     row("cmdBrowseP", 4440, 2880, 1452, 252, "B&rowse...", button, true);
     row("cmdStart", 0, 3360, 1212, 372, "&Start", button, true, "Start the vantrel.");
     row("cmdStop", 1560, 3360, 1212, 372, "Sto&p", button, false, "Stop the vantrel.");
