@@ -23,6 +23,7 @@ private Q_SLOTS:
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
     void restoreGivesFocusBack();
+    void startsAtTheCheckedOption();
     void tabReachesTheCheckedOption_data();
     void tabReachesTheCheckedOption();
 
@@ -189,6 +190,17 @@ void TestKeyboard::restoreGivesFocusBack()
     QTRY_VERIFY(w.cboSpeed->hasFocus());
     // The strip's own mouse command still restores, with the controls shown again.
     QVERIFY(w.cmdStart->isVisible());
+}
+
+void TestKeyboard::startsAtTheCheckedOption()
+{
+    Window window;
+    QVERIFY(window.ready);
+    QCOMPARE(QApplication::focusWidget(), window.w().optUse[1]);
+    // Shift+Tab from the first control after the options goes back to them.
+    window.w().txtFile->setFocus();
+    QTest::keyClick(window.keyTarget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), window.w().optUse[1]);
 }
 
 void TestKeyboard::tabReachesTheCheckedOption_data()
