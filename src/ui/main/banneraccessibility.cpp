@@ -2,6 +2,7 @@
 
 #include "ui/main/glyphcell.h"
 #include "ui/main/glyphrowview.h"
+#include "ui/main/linecontrol.h"
 
 #include <QAccessibleWidget>
 
@@ -90,6 +91,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new WindowAccessible(widget);
     if (auto *view = qobject_cast<GlyphRowView *>(widget); view && className == QLatin1String("GlyphRowView"))
         return new BannerAccessible(view);
+    // The window's drawn lines only separate its parts.
+    if (className == QLatin1String("LineControl"))
+        return new QAccessibleWidget(widget, QAccessible::Separator);
     return nullptr;
 }
 

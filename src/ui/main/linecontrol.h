@@ -6,6 +6,8 @@
 // Only horizontal and vertical lines are needed.
 class LineControl : public QWidget
 {
+    Q_OBJECT
+
 public:
     LineControl(int x1, int y1, int x2, int y2, QWidget *parent);
 
