@@ -1,14 +1,20 @@
-# Installation (GNU layout) and the Debian package.
+# Installation in the GNU layout, also what the Debian package (debian/, scripts/package) holds.
 #
 #   cmake --install build --prefix /usr
-#   cd build && cpack -G DEB        (scripts/package does both steps from a clean build)
 
 include(GNUInstallDirs)
+
+# Reverse-domain name of the project's site: the name of the menu entry and the software-centre
+# metadata alike.
+set(VANTREL_APP_ID org.example.vantrel.Vantrel)
 
 if(TARGET vantrel)
     install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(TARGETS vantrel-glyphs vantrel-ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/vantrel.1 ${PROJECT_SOURCE_DIR}/docs/man/vantrel-glyphs.1
+              ${PROJECT_SOURCE_DIR}/docs/man/vantrel-ctl.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The default glyph set the build draws.
 get_target_property(VANTREL_BUILT_GLYPHS vantrel-default-glyphs VANTREL_GLYPH_DIR)
@@ -16,39 +22,25 @@ set(VANTREL_INSTALLED_GLYPHS ${CMAKE_INSTALL_FULL_DATADIR}/vantrel/glyphs/led-am
 install(DIRECTORY ${VANTREL_BUILT_GLYPHS}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel/glyphs/led-amber)
 
 # The menu entry starts the program in the installed set, which is where its folder chooser opens.
-set(VANTREL_DESKTOP_FILE ${CMAKE_BINARY_DIR}/data/vantrel.desktop)
-configure_file(${PROJECT_SOURCE_DIR}/data/vantrel.desktop.in ${VANTREL_DESKTOP_FILE} @ONLY)
+set(VANTREL_DESKTOP_FILE ${CMAKE_BINARY_DIR}/data/${VANTREL_APP_ID}.desktop)
+set(VANTREL_METAINFO_FILE ${PROJECT_SOURCE_DIR}/data/${VANTREL_APP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/data/${VANTREL_APP_ID}.desktop.in ${VANTREL_DESKTOP_FILE} @ONLY)
 install(FILES ${VANTREL_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VANTREL_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/src/app/icons/vantrel-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME vantrel.png)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/data/vantrel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 if(VANTREL_BUILD_TESTS)
     find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
     if(DESKTOP_FILE_VALIDATE)
         add_test(NAME desktop_file_valid COMMAND ${DESKTOP_FILE_VALIDATE} ${VANTREL_DESKTOP_FILE})
     endif()
+    find_program(APPSTREAMCLI appstreamcli)
+    if(APPSTREAMCLI)
+        add_test(NAME metainfo_valid COMMAND ${APPSTREAMCLI} validate --no-net ${VANTREL_METAINFO_FILE})
+    endif()
 endif()
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vantrel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Vantrel developers")
-set(CPACK_PACKAGE_CONTACT "Vantrel developers <vantrel@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantrel developers <vantrel@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Vantrel shows a line of text, typed in or read from a file, as a banner\n"
-    "that scrolls across a row of twenty picture cells, each character drawn\n"
-    "from a bitmap glyph file. It comes with an amber dot-matrix glyph set and\n"
-    "vantrel-glyphs, a tool that draws further sets in other colours or from\n"
-    "any installed font.")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Dependencies come from the libraries the binaries link (dpkg-shlibdeps, from dpkg-dev).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
-include(CPack)

@@ -29,6 +29,8 @@ void setUpApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Vantrel"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    // The menu entry's name (share/applications), by which Wayland and the desktops find its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vantrel.Vantrel"));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
