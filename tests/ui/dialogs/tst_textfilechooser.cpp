@@ -75,6 +75,8 @@ private Q_SLOTS:
 
     void okReturnsFullPath_data();
     void okReturnsFullPath();
+    void typedNameSettlesSuffix_data();
+    void typedNameSettlesSuffix();
     void cancelReturnsNothing();
     void missingFileIsRefused();
 
@@ -174,6 +176,80 @@ void TestTextFileChooser::okReturnsFullPath()
     const std::optional<QString> chosen = chooser.chooseTextFile(nullptr);
     QVERIFY(chosen);
     QCOMPARE(*chosen, QDir::toNativeSeparators(path));
+}
+
+void TestTextFileChooser::typedNameSettlesSuffix_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen"); // empty: refused, the dialog stays open
+
+    QTest::newRow("exists as typed, no suffix")
+        << QStringList{u"ticker"_s} << QStringList{} << u"ticker"_s << u"ticker"_s;
+    QTest::newRow("lower-case suffix on disk")
+        << QStringList{u"notes.txt"_s} << QStringList{} << u"notes"_s << u"notes.txt"_s;
+    QTest::newRow("upper-case suffix on disk")
+        << QStringList{u"notes.TXT"_s} << QStringList{} << u"notes"_s << u"notes.TXT"_s;
+    QTest::newRow("mixed-case suffix on disk")
+        << QStringList{u"Notes.Txt"_s} << QStringList{} << u"Notes"_s << u"Notes.Txt"_s;
+    QTest::newRow("both cases: the default suffix's")
+        << QStringList{u"notes.txt"_s, u"notes.TXT"_s} << QStringList{} << u"notes"_s << u"notes.TXT"_s;
+    QTest::newRow("neither exists") << QStringList{u"other.txt"_s} << QStringList{} << u"notes"_s
+                                    << QString();
+    // Only the suffix is matched without regard to case.
+    QTest::newRow("name in another case")
+        << QStringList{u"NOTES.txt"_s} << QStringList{} << u"notes"_s << QString();
+    QTest::newRow("a folder named like the file")
+        << QStringList{} << QStringList{u"notes.txt"_s} << u"notes"_s << QString();
+    // A folder typed by name is opened, as ever, rather than passed over for a file beside it.
+    QTest::newRow("a folder named as typed")
+        << QStringList{u"notes.txt"_s} << QStringList{u"notes"_s} << u"notes"_s << QString();
+}
+
+void TestTextFileChooser::typedNameSettlesSuffix()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : std::as_const(files)) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString &name : std::as_const(folders))
+        QVERIFY(QDir(dir.path()).mkdir(name));
+
+    bool stayedOpen = false;
+    const ModalAnswerer answerer([&](QWidget *modal) {
+        QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return;
+        dialog->setDirectory(dir.path());
+        if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
+            edit->setText(typed);
+        // A refused name brings the dialog's own warning; dismiss it.
+        const ModalAnswerer warning([](QWidget *box) {
+            if (qobject_cast<QMessageBox *>(box))
+                static_cast<QDialog *>(box)->reject();
+        });
+        static_cast<QDialog *>(dialog.data())->accept();
+        if (dialog && dialog->isVisible()) {
+            stayedOpen = true;
+            dialog->reject();
+        }
+    });
+    DialogTextFileChooser chooser;
+    const std::optional<QString> result = chooser.chooseTextFile(nullptr);
+    if (chosen.isEmpty()) {
+        QCOMPARE(result, std::nullopt);
+        QVERIFY(stayedOpen);
+    } else {
+        QCOMPARE(result, std::optional<QString>(QDir::toNativeSeparators(dir.filePath(chosen))));
+    }
 }
 
 void TestTextFileChooser::cancelReturnsNothing()
