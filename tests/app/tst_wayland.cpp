@@ -1,0 +1,237 @@
+#include "support/glyphfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+// Not "vantrel-...": weston locks "<socket>.lock" beside it, where the banner keeps its own lock.
+const QString SocketName = QStringLiteral("weston-for-vantrel");
+const QString Instance = QStringLiteral("wayland");
+const QString Text = QStringLiteral("Wayland");
+// Waits only decide failure; a healthy run answers in a fraction of these.
+constexpr int AnswerMs = 30'000;
+constexpr int PassesMs = 120'000;
+
+// A compositor or banner left behind by a test that was killed would run on for good.
+void endWithTheTest(QProcess &process)
+{
+#ifdef Q_OS_LINUX
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
+struct Reply
+{
+    int exitCode = -1;
+    QJsonObject status;
+    QString error;
+};
+
+} // namespace
+
+// The program under a Wayland compositor with no X server beside it, where a window can neither
+// learn nor choose where it stands: it must still start, scroll, shrink and restore, and stay
+// quiet while its keep-on-screen watchdog ticks.
+class TestWayland : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void itStartsAndScrolls();
+    void itShrinksAndRestoresWhileScrolling();
+    void itPrintsNothingOnceRunning();
+
+private:
+    Reply ctl(const QStringList &arguments, int timeoutMs = AnswerMs);
+    QString programOutput() const;
+    QString westonLog() const;
+    // The reason with all that both processes printed, for a failure's message.
+    QByteArray why(const QString &what) const;
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    QProcessEnvironment m_environment;
+    GlyphFolder m_glyphs;
+    QProcess m_weston;
+    QProcess m_program;
+    QString m_startupOutput;
+};
+
+void TestWayland::initTestCase()
+{
+    const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+    if (weston.isEmpty())
+        QSKIP("weston is not installed (Debian package weston): the run under Wayland is skipped");
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    if (platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty())
+        QSKIP("Qt's Wayland platform is not installed (Debian package qt6-wayland): the run is skipped");
+
+    QVERIFY(m_runtime.isValid() && m_config.isValid() && m_glyphs.isValid());
+    // Wayland clients refuse a runtime folder that others may enter.
+    QVERIFY(QFile::setPermissions(m_runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    m_environment = QProcessEnvironment::systemEnvironment();
+    // No X server to fall back on, even when the suite itself runs under one.
+    m_environment.remove(QStringLiteral("DISPLAY"));
+    m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Debugging switches make any program chatty, and the run's silence is part of the test.
+    for (const char *chatty : {"QT_LOGGING_RULES", "QT_DEBUG_PLUGINS", "WAYLAND_DEBUG"})
+        m_environment.remove(QString::fromLatin1(chatty));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+
+    endWithTheTest(m_weston);
+    m_weston.setProcessEnvironment(m_environment);
+    m_weston.setProcessChannelMode(QProcess::MergedChannels);
+    m_weston.setStandardOutputFile(m_runtime.filePath(QStringLiteral("weston.out")));
+    m_weston.start(weston, {"--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024",
+                            "--idle-time=0", "--no-config", "--socket=" + SocketName,
+                            "--log=" + m_runtime.filePath(QStringLiteral("weston.log"))});
+    QVERIFY2(m_weston.waitForStarted(AnswerMs), qPrintable(m_weston.errorString()));
+    const QString socket = m_runtime.filePath(SocketName);
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(socket) || m_weston.state() == QProcess::NotRunning; },
+                            AnswerMs));
+    QVERIFY2(m_weston.state() == QProcess::Running, why(QStringLiteral("weston did not start")).constData());
+
+    m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), SocketName);
+    // Wayland and nothing else: no fallback that would hide a failure to connect.
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    endWithTheTest(m_program);
+    m_program.setProcessEnvironment(m_environment);
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setStandardOutputFile(m_runtime.filePath(QStringLiteral("vantrel.out")));
+    // 100 ms a frame: a pass lasts seconds, so the half-second watchdog ticks many times in each.
+    m_program.start(QStringLiteral(VANTREL_PROGRAM), {"--picture-folder", m_glyphs.path(), "--text", Text,
+                                                      "--speed", "5", "--start", "--instance", Instance});
+    QVERIFY2(m_program.waitForStarted(AnswerMs), qPrintable(m_program.errorString()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     if (m_program.state() == QProcess::NotRunning)
+                         return true;
+                     if (ctl({"status"}).exitCode == 0)
+                         return true;
+                     QThread::msleep(50);
+                     return false;
+                 },
+                 AnswerMs),
+             why(QStringLiteral("the program never answered")).constData());
+    QVERIFY2(m_program.state() == QProcess::Running, why(QStringLiteral("the program ended")).constData());
+}
+
+void TestWayland::cleanupTestCase()
+{
+    for (QProcess *process : {&m_program, &m_weston}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        // weston ends the shell clients it started only when it is asked to stop, not killed.
+        process->terminate();
+        if (!process->waitForFinished(AnswerMs)) {
+            process->kill();
+            process->waitForFinished(AnswerMs);
+        }
+    }
+}
+
+void TestWayland::itStartsAndScrolls()
+{
+    const Reply before = ctl({"status"});
+    QCOMPARE(before.exitCode, 0);
+    QCOMPARE(before.status.value("running").toBool(), true);
+    QCOMPARE(before.status.value("prepared").toString(), Text);
+    const Reply waited = ctl({"wait-pass", "2"}, PassesMs);
+    QVERIFY2(waited.exitCode == 0, why(waited.error).constData());
+    const Reply after = ctl({"status"});
+    QCOMPARE(after.status.value("running").toBool(), true);
+    QVERIFY2(after.status.value("pass").toInt() >= before.status.value("pass").toInt() + 2,
+             qPrintable(QString::fromUtf8(QJsonDocument(after.status).toJson(QJsonDocument::Compact))));
+    // Whatever Qt says while the window first maps is allowed; from here on the run is quiet.
+    m_startupOutput = programOutput();
+    if (!m_startupOutput.isEmpty())
+        qInfo().noquote() << "printed while starting:" << m_startupOutput;
+}
+
+void TestWayland::itShrinksAndRestoresWhileScrolling()
+{
+    for (const bool compact : {true, false}) {
+        const Reply changed = ctl({compact ? "shrink" : "restore"});
+        QVERIFY2(changed.exitCode == 0, why(changed.error).constData());
+        const Reply status = ctl({"status"});
+        QCOMPARE(status.status.value("compact").toBool(), compact);
+        QCOMPARE(status.status.value("running").toBool(), true);
+        const Reply waited = ctl({"wait-pass", "1"}, PassesMs);
+        QVERIFY2(waited.exitCode == 0, why(waited.error).constData());
+    }
+}
+
+void TestWayland::itPrintsNothingOnceRunning()
+{
+    // Several passes of seconds each have gone by, each spanning many watchdog ticks: a watchdog
+    // at odds with the platform, or Qt refusing what it asks, would have warned by now.
+    QVERIFY2(m_program.state() == QProcess::Running, why(QStringLiteral("the program ended")).constData());
+    const QString output = programOutput();
+    QVERIFY2(output == m_startupOutput,
+             qPrintable(QStringLiteral("printed while running:\n") + output.mid(m_startupOutput.size())));
+}
+
+Reply TestWayland::ctl(const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(QStringLiteral(VANTREL_CTL), QStringList{"--instance", Instance} + arguments);
+    Reply reply;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(AnswerMs);
+        reply.error = QStringLiteral("vantrel-ctl %1 gave no answer").arg(arguments.join(u' '));
+        return reply;
+    }
+    reply.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    reply.status = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    reply.error = QString::fromLocal8Bit(process.readAllStandardError());
+    return reply;
+}
+
+QString TestWayland::programOutput() const
+{
+    QFile file(m_runtime.filePath(QStringLiteral("vantrel.out")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QString TestWayland::westonLog() const
+{
+    QString log;
+    for (const char *name : {"weston.out", "weston.log"}) {
+        QFile file(m_runtime.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::ReadOnly))
+            log += QString::fromLocal8Bit(file.readAll());
+    }
+    return log;
+}
+
+QByteArray TestWayland::why(const QString &what) const
+{
+    return QStringLiteral("%1\n--- vantrel printed:\n%2\n--- weston printed:\n%3")
+        .arg(what, programOutput(), westonLog())
+        .toLocal8Bit();
+}
+
+QTEST_GUILESS_MAIN(TestWayland)
+#include "tst_wayland.moc"
