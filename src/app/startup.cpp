@@ -2,8 +2,12 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstring>
+#include <utility>
 
 // On Wayland a program can neither learn nor set where its window stands, which would leave the
 // banner without its centring and its keep-on-screen watchdog; XWayland can do both. Prefer it
@@ -35,4 +39,23 @@ void setUpApplication()
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
     QGuiApplication::setWindowIcon(icon);
+    installTranslations(QLocale());
+}
+
+QList<QTranslator *> installTranslations(const QLocale &locale)
+{
+    QList<QTranslator *> installed;
+    const std::pair<QString, QString> catalogues[] = {
+        {QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)},
+        {QStringLiteral("vantrel"), QStringLiteral(":/i18n")},
+    };
+    for (const auto &[name, folder] : catalogues) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(locale, name, QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(translator))
+            installed.append(translator);
+        else
+            delete translator;
+    }
+    return installed;
 }

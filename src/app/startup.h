@@ -3,9 +3,19 @@
 // The program's start-up before its main window, shared with the benchmark's copy of that window
 // so that both start the same way.
 
+#include <QList>
+
+class QLocale;
+class QTranslator;
+
 // Asks for a platform that lets the window be placed, where the user has not chosen one. Must run
 // before the QApplication is constructed, with the same arguments.
 void preferPositionableWindows(int argc, char **argv);
 
-// The application's name, version and window icon; once the QApplication exists.
+// The application's name, version, window icon and translations; once the QApplication exists.
 void setUpApplication();
+
+// Installs the translations for locale that exist: Qt's own (the file dialog, the message box's
+// buttons) and the window's, and answers them. A language without them, English among them, keeps
+// the source texts.
+QList<QTranslator *> installTranslations(const QLocale &locale);

@@ -10,12 +10,12 @@
 
 frmEditText::frmEditText(QWidget *owner)
     : ClassicDialog(owner, 6036, 3312)
-    , lblOld(new QLabel(QStringLiteral("&Old Text:"), this))
+    , lblOld(new QLabel(tr("&Old Text:"), this))
     , txtOld(new QPlainTextEdit(this))
-    , lblNew(new QLabel(QStringLiteral("&New Text:"), this))
+    , lblNew(new QLabel(tr("&New Text:"), this))
     , txtNew(new QPlainTextEdit(this))
-    , cmdOK(new QPushButton(QStringLiteral("O&K"), this))
-    , cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this))
+    , cmdOK(new QPushButton(tr("O&K"), this))
+    , cmdCancel(new QPushButton(tr("&Cancel"), this))
     , Label1(new WrapLabel(TipsCaption(), this))
 {
     setObjectName(QStringLiteral("frmEditText"));
@@ -26,7 +26,7 @@ frmEditText::frmEditText(QWidget *owner)
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     Label1->setObjectName(QStringLiteral("Label1"));
-    setWindowTitle(QStringLiteral("Edit Text"));
+    setWindowTitle(tr("Edit Text"));
 
     lblOld->setGeometry(TwipsRect(0, 0, 852, 252));
     txtOld->setGeometry(TwipsRect(0, 240, 4572, 1332));

@@ -6,12 +6,12 @@
 frmPicPath::frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner)
     : ClassicDialog(owner, 6036, 3192)
     , Dir1(new DirListBox(this))
-    , cmdOK(new QPushButton(QStringLiteral("&OK"), this))
-    , cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this))
+    , cmdOK(new QPushButton(tr("&OK"), this))
+    , cmdCancel(new QPushButton(tr("&Cancel"), this))
     , m_txtPicPath(txtPicPath)
     , m_settings(settings)
 {
-    setWindowTitle(QStringLiteral("Select Picture Folder"));
+    setWindowTitle(tr("Select Picture Folder"));
 
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setGeometry(TwipsRect(0, 0, 4572, 3096));

@@ -9,12 +9,12 @@
 frmPreview::frmPreview(QWidget *owner)
     : ClassicDialog(owner, 6036, 3192)
     , txtPreview(new QPlainTextEdit(this))
-    , cmdOK(new QPushButton(QStringLiteral("&OK"), this))
+    , cmdOK(new QPushButton(tr("&OK"), this))
 {
     setObjectName(QStringLiteral("frmPreview"));
     txtPreview->setObjectName(QStringLiteral("txtPreview"));
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    setWindowTitle(QStringLiteral("Preview of"));
+    setWindowTitle(tr("Preview of"));
 
     txtPreview->setGeometry(TwipsRect(120, 120, 5772, 2532));
     txtPreview->setReadOnly(true);
@@ -38,7 +38,8 @@ void ShowPreview(QWidget *owner, const QString &path)
     ChannelGuard closeAfterDialog;
 
     frmPreview dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("Preview of ") + path);
+    //: The preview's title: the file's path follows.
+    dialog.setWindowTitle(frmPreview::tr("Preview of %1").arg(path));
     if (const std::optional<QString> text = channel.readText(PreviewLimit))
         dialog.txtPreview->setPlainText(*text);
     dialog.exec();

@@ -1,5 +1,6 @@
 #include "ui/dialogs/textfilechooser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,9 +12,9 @@ namespace {
 // ignoring case; GTK's dialog and the desktop portals match a pattern exactly as written, so
 // elsewhere each letter is spelt in both cases. Qt's own dialog accepts either form.
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr QStringView TextFileFilter = u"Text Files (*.TXT)";
+constexpr QStringView TextFilePattern = u"*.TXT";
 #else
-constexpr QStringView TextFileFilter = u"Text Files (*.[Tt][Xx][Tt])";
+constexpr QStringView TextFilePattern = u"*.[Tt][Xx][Tt]";
 #endif
 
 // The suffix to add to the one name in typed: none when the name exists as typed; otherwise the
@@ -63,10 +64,12 @@ TextFileChooser::~TextFileChooser() = default;
 
 std::optional<QString> DialogTextFileChooser::chooseTextFile(QWidget *owner)
 {
-    TextFileDialog dialog(owner, QStringLiteral("Select Vantrel Text"));
+    TextFileDialog dialog(owner, QCoreApplication::translate("TextFileChooser", "Select Vantrel Text"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(TextFileFilter.toString());
+    //: The name of the file dialog's filter; %1 is the pattern it matches.
+    dialog.setNameFilter(
+        QCoreApplication::translate("TextFileChooser", "Text Files (%1)").arg(TextFilePattern));
     dialog.setDefaultSuffix(QStringLiteral("TXT"));
     // Show the filter as "Text Files" only: the spelt-out pattern is for the matcher, not the user.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);

@@ -5,6 +5,7 @@
 #include "ui/main/linecontrol.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 
 namespace {
 
@@ -70,7 +71,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return QStringLiteral("Banner");
+            return QCoreApplication::translate("BannerAccessibility", "Banner");
         if (t == QAccessible::Description)
             return static_cast<const GlyphRowView *>(widget())->text();
         return QAccessibleWidget::text(t);

@@ -28,11 +28,27 @@
 
 namespace {
 
-const QString StoppedCaption = QStringLiteral("Vantrel - Stopped");
-const QString RunningCaption = QStringLiteral("Vantrel - Running");
-const QString StartMenuCaption = QStringLiteral("&Start Vantrel");
-const QString StopMenuCaption = QStringLiteral("Sto&p Vantrel");
-const QString RestoreTip = QStringLiteral("Click to restore window.");
+// Looked up when shown, so that they follow the translation installed at start-up.
+QString stoppedCaption()
+{
+    return Form1::tr("Vantrel - Stopped");
+}
+QString runningCaption()
+{
+    return Form1::tr("Vantrel - Running");
+}
+QString startMenuCaption()
+{
+    return Form1::tr("&Start Vantrel");
+}
+QString stopMenuCaption()
+{
+    return Form1::tr("Sto&p Vantrel");
+}
+QString restoreTip()
+{
+    return Form1::tr("Click to restore window.");
+}
 
 } // namespace
 
@@ -45,7 +61,7 @@ Form1::Form1(Settings &settings, QWidget *parent)
     // Before anything asks for the window's accessible interface, which is then kept.
     BannerAccessibility::install();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(StoppedCaption);
+    setWindowTitle(stoppedCaption());
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     buildControls();
     buildMenu();
@@ -161,9 +177,9 @@ void Form1::cmdStart_Click()
         return;
     }
     m_startFailure.clear();
-    setWindowTitle(fileSource() ? RunningCaption + QStringLiteral(" [") + txtFile->text() + u']'
-                                : RunningCaption);
-    mnuStartStop->setText(StopMenuCaption);
+    setWindowTitle(fileSource() ? runningCaption() + QStringLiteral(" [") + txtFile->text() + u']'
+                                : runningCaption());
+    mnuStartStop->setText(stopMenuCaption());
     Timer1->setInterval(m_state.speed);
     Timer1->start();
     m_started = true;
@@ -195,8 +211,8 @@ void Form1::cmdStop_Click()
     optUse[0]->setEnabled(true);
     optUse[1]->setEnabled(true);
     cmdStop->setEnabled(false);
-    setWindowTitle(StoppedCaption);
-    mnuStartStop->setText(StartMenuCaption);
+    setWindowTitle(stoppedCaption());
+    mnuStartStop->setText(startMenuCaption());
     if (std::exchange(m_started, false))
         Q_EMIT stopped();
 }
@@ -371,7 +387,7 @@ void Form1::Shrink()
     m_compact = true;
     setFixedSize(Twips(ClientWidth), Twips(RowHeight));
     for (GlyphCell *cell : picVantrel)
-        cell->setToolTip(RestoreTip);
+        cell->setToolTip(restoreTip());
 }
 
 void Form1::Restore()
@@ -509,7 +525,7 @@ void Form1::Timer2_Timer()
 
 void Form1::mnuStartStop_Click()
 {
-    if (mnuStartStop->text() == StopMenuCaption)
+    if (mnuStartStop->text() == stopMenuCaption())
         cmdStop_Click();
     else
         cmdStart_Click();

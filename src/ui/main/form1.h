@@ -38,18 +38,19 @@ class Form1 : public QWidget
 public:
     struct Speed
     {
-        const char16_t *listEntry;
-        const char16_t *menuEntry;
+        // Source texts of translations in the Form1 context.
+        const char *listEntry;
+        const char *menuEntry;
         std::int16_t milliseconds;
     };
     static constexpr std::array<Speed, 7> Speeds = {{
-        {u"0  Slowest", u"&0  Slowest", 1000},
-        {u"1", u"&1", 700},
-        {u"2", u"&2", 500},
-        {u"3  Default", u"&3  Default", 300},
-        {u"4", u"&4", 200},
-        {u"5", u"&5", 100},
-        {u"6  Fastest", u"&6  Fastest", 1},
+        {QT_TRANSLATE_NOOP("Form1", "0  Slowest"), QT_TRANSLATE_NOOP("Form1", "&0  Slowest"), 1000},
+        {"1", "&1", 700},
+        {"2", "&2", 500},
+        {QT_TRANSLATE_NOOP("Form1", "3  Default"), QT_TRANSLATE_NOOP("Form1", "&3  Default"), 300},
+        {"4", "&4", 200},
+        {"5", "&5", 100},
+        {QT_TRANSLATE_NOOP("Form1", "6  Fastest"), QT_TRANSLATE_NOOP("Form1", "&6  Fastest"), 1},
     }};
     static constexpr int DefaultSpeedIndex = 3;
     static constexpr int WatchdogInterval = 500;

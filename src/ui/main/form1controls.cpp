@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -53,10 +54,10 @@ struct ControlRow
     Bind member;
     Kind kind;
     const char16_t *name;
-    const char16_t *caption;
+    const char *caption; // source text of a translation in the Form1 context, like the tool tip
     // Left, top, width and height; for a line, its two end points (x1, y1, x2, y2).
     int twips[4];
-    const char16_t *toolTip;
+    const char *toolTip;
     Initially initially;
     Font font;
 };
@@ -68,30 +69,30 @@ constexpr Initially Selected = Initially::Selected;
 
 // clang-format off
 constexpr ControlRow Layout[] = {
-    // member                       kind             object name         caption               twips                     tool tip                                                 initially font
-    {bind<&Form1::lblUse>,          Kind::Label,     u"lblUse",          u"Use:",              {0, 480, 372, 252},       nullptr,                                                 AsBuilt,  Font::Label},
-    {bindAt<&Form1::optUse, 0>,     Kind::Option,    u"optUse0",         u"&File",             {480, 480, 612, 252},     nullptr,                                                 AsBuilt,  Font::Label},
-    {bindAt<&Form1::optUse, 1>,     Kind::Option,    u"optUse1",         u"Te&xt",             {480, 960, 732, 252},     nullptr,                                                 Selected, Font::Label},
-    {bind<&Form1::txtFile>,         Kind::Field,     u"txtFile",         nullptr,              {1200, 480, 3132, 288},   nullptr,                                                 AsBuilt,  Font::Platform},
-    {bind<&Form1::cmdBrowse>,       Kind::Button,    u"cmdBrowse",       u"&Browse...",        {4440, 480, 1452, 252},   nullptr,                                                 Disabled, Font::Button},
-    {bind<&Form1::cmdPreview>,      Kind::Button,    u"cmdPreview",      u"&Preview",          {4440, 840, 1452, 252},   nullptr,                                                 Disabled, Font::Button},
+    // member                       kind             object name         caption                                          twips                     tool tip                                                                            initially font
+    {bind<&Form1::lblUse>,          Kind::Label,     u"lblUse",          QT_TRANSLATE_NOOP("Form1", "Use:"),              {0, 480, 372, 252},       nullptr,                                                                            AsBuilt,  Font::Label},
+    {bindAt<&Form1::optUse, 0>,     Kind::Option,    u"optUse0",         QT_TRANSLATE_NOOP("Form1", "&File"),             {480, 480, 612, 252},     nullptr,                                                                            AsBuilt,  Font::Label},
+    {bindAt<&Form1::optUse, 1>,     Kind::Option,    u"optUse1",         QT_TRANSLATE_NOOP("Form1", "Te&xt"),             {480, 960, 732, 252},     nullptr,                                                                            Selected, Font::Label},
+    {bind<&Form1::txtFile>,         Kind::Field,     u"txtFile",         nullptr,                                         {1200, 480, 3132, 288},   nullptr,                                                                            AsBuilt,  Font::Platform},
+    {bind<&Form1::cmdBrowse>,       Kind::Button,    u"cmdBrowse",       QT_TRANSLATE_NOOP("Form1", "&Browse..."),        {4440, 480, 1452, 252},   nullptr,                                                                            Disabled, Font::Button},
+    {bind<&Form1::cmdPreview>,      Kind::Button,    u"cmdPreview",      QT_TRANSLATE_NOOP("Form1", "&Preview"),          {4440, 840, 1452, 252},   nullptr,                                                                            Disabled, Font::Button},
     // A stepped separator under the file row that passes beneath the Preview button.
-    {bind<&Form1::Line1>,           Kind::Line,      u"Line1",           nullptr,              {0, 840, 4320, 840},      nullptr,                                                 AsBuilt,  Font::Platform},
-    {bind<&Form1::Line2>,           Kind::Line,      u"Line2",           nullptr,              {4320, 1145, 4320, 840},  nullptr,                                                 AsBuilt,  Font::Platform},
-    {bind<&Form1::Line3>,           Kind::Line,      u"Line3",           nullptr,              {6000, 1145, 4320, 1145}, nullptr,                                                 AsBuilt,  Font::Platform},
-    {bind<&Form1::lblVantrelText>,  Kind::Label,     u"lblVantrelText",  u"Vantrel &Text:",    {0, 1200, 1212, 252},     nullptr,                                                 AsBuilt,  Font::Label},
-    {bind<&Form1::txtVantrel>,      Kind::TextBox,   u"txtVantrel",      nullptr,              {1200, 1200, 4692, 1212}, u"Enter the text for your vantrel here.",                AsBuilt,  Font::Platform},
-    {bind<&Form1::Label1>,          Kind::TipsLabel, u"Label1",          TipsText,             {0, 1440, 1332, 972},     nullptr,                                                 AsBuilt,  Font::Label},
-    {bind<&Form1::lblVantrelSpeed>, Kind::Label,     u"lblVantrelSpeed", u"Vantrel Sp&eed:",   {0, 2520, 1452, 252},     nullptr,                                                 AsBuilt,  Font::Label},
-    {bind<&Form1::cboSpeed>,        Kind::List,      u"cboSpeed",        nullptr,              {1440, 2520, 1572, 288},  u"Select your vantrel speed here.",                      AsBuilt,  Font::Platform},
-    {bind<&Form1::cmdAbout>,        Kind::Button,    u"cmdAbout",        u"&About Vantrel...", {3120, 2520, 2772, 252},  nullptr,                                                 AsBuilt,  Font::Button},
-    {bind<&Form1::lblPicPath>,      Kind::Label,     u"lblPicPath",      u"Picture Path:",     {0, 2880, 1092, 252},     nullptr,                                                 AsBuilt,  Font::Label},
-    {bind<&Form1::txtPicPath>,      Kind::Field,     u"txtPicPath",      nullptr,              {1200, 2880, 3132, 288},  nullptr,                                                 AsBuilt,  Font::Platform},
-    {bind<&Form1::cmdBrowseP>,      Kind::Button,    u"cmdBrowseP",      u"B&rowse...",        {4440, 2880, 1452, 252},  nullptr,                                                 AsBuilt,  Font::Button},
-    {bind<&Form1::cmdStart>,        Kind::Button,    u"cmdStart",        u"&Start",            {0, 3360, 1212, 372},     u"Start the vantrel.",                                   AsBuilt,  Font::Button},
-    {bind<&Form1::cmdStop>,         Kind::Button,    u"cmdStop",         u"Sto&p",             {1560, 3360, 1212, 372},  u"Stop the vantrel.",                                    Disabled, Font::Button},
-    {bind<&Form1::cmdShrink>,       Kind::Button,    u"cmdShrink",       u"Shrin&k",           {3120, 3360, 1212, 372},  u"Shrink the window. (Click on the vantrel to restore)", AsBuilt,  Font::Button},
-    {bind<&Form1::cmdClose>,        Kind::Button,    u"cmdClose",        u"&Close",            {4680, 3360, 1212, 372},  u"Close this window.",                                   AsBuilt,  Font::Button},
+    {bind<&Form1::Line1>,           Kind::Line,      u"Line1",           nullptr,                                         {0, 840, 4320, 840},      nullptr,                                                                            AsBuilt,  Font::Platform},
+    {bind<&Form1::Line2>,           Kind::Line,      u"Line2",           nullptr,                                         {4320, 1145, 4320, 840},  nullptr,                                                                            AsBuilt,  Font::Platform},
+    {bind<&Form1::Line3>,           Kind::Line,      u"Line3",           nullptr,                                         {6000, 1145, 4320, 1145}, nullptr,                                                                            AsBuilt,  Font::Platform},
+    {bind<&Form1::lblVantrelText>,  Kind::Label,     u"lblVantrelText",  QT_TRANSLATE_NOOP("Form1", "Vantrel &Text:"),    {0, 1200, 1212, 252},     nullptr,                                                                            AsBuilt,  Font::Label},
+    {bind<&Form1::txtVantrel>,      Kind::TextBox,   u"txtVantrel",      nullptr,                                         {1200, 1200, 4692, 1212}, QT_TRANSLATE_NOOP("Form1", "Enter the text for your vantrel here."),                AsBuilt,  Font::Platform},
+    {bind<&Form1::Label1>,          Kind::TipsLabel, u"Label1",          nullptr,                                         {0, 1440, 1332, 972},     nullptr,                                                                            AsBuilt,  Font::Label},
+    {bind<&Form1::lblVantrelSpeed>, Kind::Label,     u"lblVantrelSpeed", QT_TRANSLATE_NOOP("Form1", "Vantrel Sp&eed:"),   {0, 2520, 1452, 252},     nullptr,                                                                            AsBuilt,  Font::Label},
+    {bind<&Form1::cboSpeed>,        Kind::List,      u"cboSpeed",        nullptr,                                         {1440, 2520, 1572, 288},  QT_TRANSLATE_NOOP("Form1", "Select your vantrel speed here."),                      AsBuilt,  Font::Platform},
+    {bind<&Form1::cmdAbout>,        Kind::Button,    u"cmdAbout",        QT_TRANSLATE_NOOP("Form1", "&About Vantrel..."), {3120, 2520, 2772, 252},  nullptr,                                                                            AsBuilt,  Font::Button},
+    {bind<&Form1::lblPicPath>,      Kind::Label,     u"lblPicPath",      QT_TRANSLATE_NOOP("Form1", "Picture Path:"),     {0, 2880, 1092, 252},     nullptr,                                                                            AsBuilt,  Font::Label},
+    {bind<&Form1::txtPicPath>,      Kind::Field,     u"txtPicPath",      nullptr,                                         {1200, 2880, 3132, 288},  nullptr,                                                                            AsBuilt,  Font::Platform},
+    {bind<&Form1::cmdBrowseP>,      Kind::Button,    u"cmdBrowseP",      QT_TRANSLATE_NOOP("Form1", "B&rowse..."),        {4440, 2880, 1452, 252},  nullptr,                                                                            AsBuilt,  Font::Button},
+    {bind<&Form1::cmdStart>,        Kind::Button,    u"cmdStart",        QT_TRANSLATE_NOOP("Form1", "&Start"),            {0, 3360, 1212, 372},     QT_TRANSLATE_NOOP("Form1", "Start the vantrel."),                                   AsBuilt,  Font::Button},
+    {bind<&Form1::cmdStop>,         Kind::Button,    u"cmdStop",         QT_TRANSLATE_NOOP("Form1", "Sto&p"),             {1560, 3360, 1212, 372},  QT_TRANSLATE_NOOP("Form1", "Stop the vantrel."),                                    Disabled, Font::Button},
+    {bind<&Form1::cmdShrink>,       Kind::Button,    u"cmdShrink",       QT_TRANSLATE_NOOP("Form1", "Shrin&k"),           {3120, 3360, 1212, 372},  QT_TRANSLATE_NOOP("Form1", "Shrink the window. (Click on the vantrel to restore)"), AsBuilt,  Font::Button},
+    {bind<&Form1::cmdClose>,        Kind::Button,    u"cmdClose",        QT_TRANSLATE_NOOP("Form1", "&Close"),            {4680, 3360, 1212, 372},  QT_TRANSLATE_NOOP("Form1", "Close this window."),                                   AsBuilt,  Font::Button},
 };
 // clang-format on
 
@@ -100,9 +101,15 @@ QString text(const char16_t *s)
     return s ? QString::fromUtf16(s) : QString();
 }
 
+// A caption or tool tip from the tables, in the user's language.
+QString translated(const char *source)
+{
+    return source ? QCoreApplication::translate("Form1", source) : QString();
+}
+
 QWidget *makeControl(const ControlRow &row, QWidget *parent)
 {
-    const QString caption = text(row.caption);
+    const QString caption = row.kind == Kind::TipsLabel ? TipsCaption() : translated(row.caption);
     const auto [left, top, width, height] = row.twips;
     QWidget *widget = nullptr;
     switch (row.kind) {
@@ -149,7 +156,7 @@ QWidget *makeControl(const ControlRow &row, QWidget *parent)
         widget->setGeometry(TwipsRect(left, top, width, height));
     widget->setObjectName(text(row.name));
     if (row.toolTip)
-        widget->setToolTip(text(row.toolTip));
+        widget->setToolTip(translated(row.toolTip));
     if (row.initially == Initially::Disabled)
         widget->setEnabled(false);
     else if (row.initially == Initially::Selected)
@@ -165,7 +172,7 @@ struct MenuRow
     QMenu *Form1::*within;
     Item item;
     const char16_t *name;
-    const char16_t *caption;
+    const char *caption; // source text of a translation in the Form1 context
     Initially initially;
 };
 
@@ -173,19 +180,19 @@ struct MenuRow
 // mnuChangeSpeed follow from Form1::Speeds.
 // clang-format off
 constexpr MenuRow Menu[] = {
-    // member                       within                   item             object name         caption               initially (Selected: checked)
-    {bind<&Form1::mnuStartStop>,    &Form1::mnuPopUp,        Item::Action,    u"mnuStartStop",    u"&Start Vantrel",    AsBuilt},
-    {bind<&Form1::mnuRestore>,      &Form1::mnuPopUp,        Item::Action,    u"mnuRestore",      u"&Restore Window",   AsBuilt},
-    {bind<&Form1::mnuChangeSpeed>,  &Form1::mnuPopUp,        Item::SubMenu,   u"mnuChangeSpeed",  u"Change Sp&eed...",  AsBuilt},
-    {bind<&Form1::mnuUse>,          &Form1::mnuPopUp,        Item::SubMenu,   u"mnuUse",          u"&Use...",           AsBuilt},
-    {bind<&Form1::mnuSwitchToText>, &Form1::mnuUse,          Item::Checkable, u"mnuSwitchToText", u"&Text",             Selected},
-    {bind<&Form1::mnuTextOptions>,  &Form1::mnuUse,          Item::SubMenu,   u"mnuTextOptions",  u"Text &Options",     AsBuilt},
-    {bind<&Form1::mnuEditText>,     &Form1::mnuTextOptions,  Item::Action,    u"mnuEditText",     u"&Edit Text...",     AsBuilt},
-    {bind<&Form1::mnuSwitchToFile>, &Form1::mnuUse,          Item::Checkable, u"mnuSwitchToFile", u"&File",             AsBuilt},
-    {bind<&Form1::mnuFileOptions>,  &Form1::mnuUse,          Item::SubMenu,   u"mnuFileOptions",  u"File O&ptions",     Disabled},
-    {bind<&Form1::mnuFileBrowse>,   &Form1::mnuFileOptions,  Item::Action,    u"mnuFileBrowse",   u"&Browse...",        AsBuilt},
-    {bind<&Form1::mnuFilePreview>,  &Form1::mnuFileOptions,  Item::Action,    u"mnuFilePreview",  u"&Preview...",       AsBuilt},
-    {bind<&Form1::mnuClose>,        &Form1::mnuPopUp,        Item::Action,    u"mnuClose",        u"&Close",            AsBuilt},
+    // member                       within                  item             object name         caption                                         initially (Selected: checked)
+    {bind<&Form1::mnuStartStop>,    &Form1::mnuPopUp,       Item::Action,    u"mnuStartStop",    QT_TRANSLATE_NOOP("Form1", "&Start Vantrel"),   AsBuilt},
+    {bind<&Form1::mnuRestore>,      &Form1::mnuPopUp,       Item::Action,    u"mnuRestore",      QT_TRANSLATE_NOOP("Form1", "&Restore Window"),  AsBuilt},
+    {bind<&Form1::mnuChangeSpeed>,  &Form1::mnuPopUp,       Item::SubMenu,   u"mnuChangeSpeed",  QT_TRANSLATE_NOOP("Form1", "Change Sp&eed..."), AsBuilt},
+    {bind<&Form1::mnuUse>,          &Form1::mnuPopUp,       Item::SubMenu,   u"mnuUse",          QT_TRANSLATE_NOOP("Form1", "&Use..."),          AsBuilt},
+    {bind<&Form1::mnuSwitchToText>, &Form1::mnuUse,         Item::Checkable, u"mnuSwitchToText", QT_TRANSLATE_NOOP("Form1", "&Text"),            Selected},
+    {bind<&Form1::mnuTextOptions>,  &Form1::mnuUse,         Item::SubMenu,   u"mnuTextOptions",  QT_TRANSLATE_NOOP("Form1", "Text &Options"),    AsBuilt},
+    {bind<&Form1::mnuEditText>,     &Form1::mnuTextOptions, Item::Action,    u"mnuEditText",     QT_TRANSLATE_NOOP("Form1", "&Edit Text..."),    AsBuilt},
+    {bind<&Form1::mnuSwitchToFile>, &Form1::mnuUse,         Item::Checkable, u"mnuSwitchToFile", QT_TRANSLATE_NOOP("Form1", "&File"),            AsBuilt},
+    {bind<&Form1::mnuFileOptions>,  &Form1::mnuUse,         Item::SubMenu,   u"mnuFileOptions",  QT_TRANSLATE_NOOP("Form1", "File O&ptions"),    Disabled},
+    {bind<&Form1::mnuFileBrowse>,   &Form1::mnuFileOptions, Item::Action,    u"mnuFileBrowse",   QT_TRANSLATE_NOOP("Form1", "&Browse..."),       AsBuilt},
+    {bind<&Form1::mnuFilePreview>,  &Form1::mnuFileOptions, Item::Action,    u"mnuFilePreview",  QT_TRANSLATE_NOOP("Form1", "&Preview..."),      AsBuilt},
+    {bind<&Form1::mnuClose>,        &Form1::mnuPopUp,       Item::Action,    u"mnuClose",        QT_TRANSLATE_NOOP("Form1", "&Close"),           AsBuilt},
 };
 // clang-format on
 
@@ -226,15 +233,15 @@ void Form1::buildControls()
     for (std::size_t i = 0; i < optUse.size(); ++i)
         sourceGroup->addButton(optUse[i], int(i));
     for (const Speed &speed : Speeds)
-        cboSpeed->addItem(QString::fromUtf16(speed.listEntry));
+        cboSpeed->addItem(translated(speed.listEntry));
     lblVantrelText->setBuddy(txtVantrel);
     lblVantrelSpeed->setBuddy(cboSpeed);
     lblPicPath->setBuddy(txtPicPath);
     // What a screen reader says for controls whose captions stand elsewhere or say too little.
-    txtFile->setAccessibleName(QStringLiteral("File"));
-    txtPicPath->setAccessibleName(QStringLiteral("Picture Path"));
-    cmdBrowse->setAccessibleName(QStringLiteral("Browse for a text file"));
-    cmdBrowseP->setAccessibleName(QStringLiteral("Browse for a picture folder"));
+    txtFile->setAccessibleName(tr("File"));
+    txtPicPath->setAccessibleName(tr("Picture Path"));
+    cmdBrowse->setAccessibleName(tr("Browse for a text file"));
+    cmdBrowseP->setAccessibleName(tr("Browse for a picture folder"));
 
     // The tips label reaches under the text box's left border: its text wraps short of the box,
     // and the box stays on top of it.
@@ -256,19 +263,19 @@ void Form1::buildControls()
 
 void Form1::buildMenu()
 {
-    mnuPopUp = new QMenu(QStringLiteral("Pop-Up"), this);
+    mnuPopUp = new QMenu(tr("Pop-Up"), this);
     mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
     for (const MenuRow &row : Menu) {
         QMenu *within = this->*row.within;
         const QString name = text(row.name);
         QAction *action = nullptr;
         if (row.item == Item::SubMenu) {
-            QMenu *sub = within->addMenu(text(row.caption));
+            QMenu *sub = within->addMenu(translated(row.caption));
             sub->setObjectName(name);
             action = sub->menuAction();
             row.member(*this, sub);
         } else {
-            action = within->addAction(text(row.caption));
+            action = within->addAction(translated(row.caption));
             action->setCheckable(row.item == Item::Checkable);
             row.member(*this, action);
         }
@@ -281,7 +288,7 @@ void Form1::buildMenu()
 
     auto *speedGroup = new QActionGroup(this);
     for (std::size_t i = 0; i < Speeds.size(); ++i) {
-        QAction *speed = mnuChangeSpeed->addAction(QString::fromUtf16(Speeds[i].menuEntry));
+        QAction *speed = mnuChangeSpeed->addAction(translated(Speeds[i].menuEntry));
         speed->setObjectName(QStringLiteral("mnuSpeed%1").arg(i));
         speed->setCheckable(true);
         speedGroup->addAction(speed);

@@ -1,3 +1,4 @@
+#include "app/startup.h"
 #include "support/formfixture.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/wraplabel.h"
@@ -75,6 +76,32 @@ QImage render(QWidget &control)
     return image;
 }
 
+// The window's language for one row: the shipped translation of language installed while it
+// lives; English, the source texts, installs nothing.
+class Language
+{
+public:
+    explicit Language(const QString &language)
+    {
+        if (language != u"en")
+            m_installed = installTranslations(QLocale(language));
+    }
+    ~Language()
+    {
+        for (QTranslator *translator : m_installed) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    bool ok(const QString &language) const { return language == u"en" || !m_installed.isEmpty(); }
+
+private:
+    QList<QTranslator *> m_installed;
+};
+
+// Every language the program ships, English first.
+const QStringList Languages = {QStringLiteral("en"), QStringLiteral("de")};
+
 } // namespace
 
 class TestCaptionsFit : public QObject
@@ -95,12 +122,17 @@ void TestCaptionsFit::captionsFit_data()
 {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QString>("style");
-    // Whether the captions keep the design's sizes: styles with small parts leave them room.
+    QTest::addColumn<QString>("language");
+    // Whether the captions keep the design's sizes: styles with small parts leave them room, and
+    // so do the English captions, which the layout was drawn for.
     QTest::addColumn<bool>("designSizes");
     for (int dpi : {96, 120, 144}) {
         for (const char *style : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark"}) {
             const bool roomy = qstrcmp(style, "Fusion") == 0 || qstrcmp(style, "Windows") == 0;
-            QTest::addRow("%d %s", dpi, style) << dpi << QString::fromLatin1(style) << roomy;
+            for (const QString &language : Languages) {
+                QTest::addRow("%d %s %s", dpi, style, qPrintable(language))
+                    << dpi << QString::fromLatin1(style) << language << (roomy && language == u"en");
+            }
         }
     }
 }
@@ -110,11 +142,14 @@ void TestCaptionsFit::captionsFit()
 {
     QFETCH(int, dpi);
     QFETCH(QString, style);
+    QFETCH(QString, language);
     QFETCH(bool, designSizes);
     if (!runsAtFontDpi(dpi))
         return;
     if (!useStyle(style))
         QSKIP("style not installed");
+    const Language translation(language);
+    QVERIFY(translation.ok(language));
     FormFixture f;
     QVERIFY(f.load());
     f.form->show();
@@ -175,10 +210,13 @@ void TestCaptionsFit::fieldsHaveFrames()
 {
     QFETCH(int, dpi);
     QFETCH(QString, style);
+    QFETCH(QString, language);
     if (!runsAtFontDpi(dpi))
         return;
     if (!useStyle(style))
         QSKIP("style not installed");
+    const Language translation(language);
+    QVERIFY(translation.ok(language));
     FormFixture f;
     QVERIFY(f.load());
     f.form->show();
@@ -209,10 +247,13 @@ void TestCaptionsFit::tipsStayOutOfTheBox()
 {
     QFETCH(int, dpi);
     QFETCH(QString, style);
+    QFETCH(QString, language);
     if (!runsAtFontDpi(dpi))
         return;
     if (!useStyle(style))
         QSKIP("style not installed");
+    const Language translation(language);
+    QVERIFY(translation.ok(language));
     FormFixture f;
     QVERIFY(f.load());
     f.form->show();
