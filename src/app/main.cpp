@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/startup.h"
 #include "remote/client.h"
+#include "remote/protocol.h"
 #include "settings/settings.h"
 #include "ui/main/form1.h"
 #include "ui/main/remotecontrol.h"
@@ -96,8 +97,14 @@ int main(int argc, char *argv[])
     case Remote::Server::Listen::Listening:
         break;
     case Remote::Server::Listen::AlreadyRunning:
-        // Another launch of the same name got there first.
-        return handOver(options).value_or(0);
+        // Another launch of the same name got there first; or the name's lock is held by a program
+        // that is no banner, and nothing would answer under it.
+        if (const std::optional<int> exitCode = handOver(options))
+            return *exitCode;
+        printLine(stderr, QStringLiteral("vantrel: the instance \"%1\" is locked by another program, and no "
+                                         "banner answers under it: %2")
+                              .arg(options.instance, Remote::lockPath(options.instance)));
+        return 1;
     case Remote::Server::Listen::Failed:
         printLine(stderr, QStringLiteral("vantrel: no remote control for this banner: ") + error);
         break;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void aStaleSocketIsTakenOver();
     void aKilledBannerIsTakenOver();
     void aRunningInstanceIsNotTakenOver();
+    void aNameLockedByAnotherProgramIsRefused();
     void anotherUserCannotConnect();
 
 private:
@@ -530,6 +532,26 @@ void TestRemote::aRunningInstanceIsNotTakenOver()
     QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
     RemoteClient client(r.instance);
     QCOMPARE(client.call(req(Command::Status)).value("instance").toString(), r.instance);
+}
+
+void TestRemote::aNameLockedByAnotherProgramIsRefused()
+{
+    // A live program that is no banner holds the name's lock and offers no socket.
+    const QString instance = uniqueInstance(QStringLiteral("locked"));
+    QLockFile lock(Remote::lockPath(instance));
+    QVERIFY(lock.tryLock(0));
+    GlyphFolder glyphs;
+    QProcess banner;
+    banner.start(QStringLiteral(VANTREL_PROGRAM),
+                 {"--picture-folder", glyphs.path(), "--instance", instance});
+    QVERIFY(banner.waitForFinished(30'000));
+    QCOMPARE(banner.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(banner.exitCode(), 1);
+    QCOMPARE(
+        QString::fromLocal8Bit(banner.readAllStandardError()),
+        QStringLiteral("vantrel: the instance \"%1\" is locked by another program, and no banner answers "
+                       "under it: %2\n")
+            .arg(instance, Remote::lockPath(instance)));
 }
 
 void TestRemote::anotherUserCannotConnect()
