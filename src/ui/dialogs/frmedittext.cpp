@@ -1,5 +1,6 @@
 #include "ui/dialogs/frmedittext.h"
 
+#include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/captions.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/wraplabel.h"
@@ -36,8 +37,9 @@ frmEditText::frmEditText(QWidget *owner)
     cmdCancel->setGeometry(TwipsRect(4680, 600, 1215, 375));
     Label1->setGeometry(TwipsRect(4680, 1080, 1332, 972));
 
-    for (QLabel *label : {lblOld, lblNew, static_cast<QLabel *>(Label1)})
-        label->setFont(LabelFont());
+    // Whatever the font DPI, the captions fit the fixed layout.
+    fitCaptions({lblOld, lblNew, Label1}, LabelFont());
+    fitCaptions({cmdOK, cmdCancel}, ButtonFont());
     lblOld->setBuddy(txtOld);
     lblNew->setBuddy(txtNew);
 
@@ -47,7 +49,6 @@ frmEditText::frmEditText(QWidget *owner)
 
     // Neither button may take Enter: in the new text it starts a line.
     for (QPushButton *button : {cmdOK, cmdCancel}) {
-        button->setFont(ButtonFont());
         button->setAutoDefault(false);
         button->setDefault(false);
     }

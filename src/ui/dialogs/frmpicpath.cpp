@@ -1,6 +1,7 @@
 #include "ui/dialogs/frmpicpath.h"
 
 #include "settings/settings.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 
 frmPicPath::frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner)
@@ -16,13 +17,13 @@ frmPicPath::frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setGeometry(TwipsRect(0, 0, 4572, 3096));
 
-    for (QPushButton *button : {cmdOK, cmdCancel})
-        button->setFont(ButtonFont());
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(TwipsRect(4680, 120, 1215, 375));
     cmdOK->setDefault(true);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(TwipsRect(4680, 600, 1215, 375));
+    // Whatever the font DPI, the captions fit the fixed layout.
+    fitCaptions({cmdOK, cmdCancel}, ButtonFont());
 
     connect(cmdOK, &QPushButton::clicked, this, &frmPicPath::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPicPath::cmdCancel_Click);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/frmpreview.h"
 
 #include "text/filechannel.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 
 #include <QPlainTextEdit>
@@ -21,7 +22,8 @@ frmPreview::frmPreview(QWidget *owner)
     txtPreview->setTabChangesFocus(true);
 
     cmdOK->setGeometry(TwipsRect(2447, 2760, 1215, 375));
-    cmdOK->setFont(ButtonFont());
+    // Whatever the font DPI, the caption fits the fixed layout.
+    fitCaptions({cmdOK}, ButtonFont());
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }

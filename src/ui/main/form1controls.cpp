@@ -5,7 +5,7 @@
 #include "ui/dialogs/captions.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/wraplabel.h"
-#include "ui/main/captionfit.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/main/designdpi.h"
 #include "ui/main/form1.h"
 #include "ui/main/linecontrol.h"

@@ -1,5 +1,6 @@
 #include "support/modalanswerer.h"
 #include "support/twipslayout.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmedittext.h"
 #include "ui/dialogs/wraplabel.h"
@@ -187,8 +188,9 @@ void TestEditText::layout_data()
 {
     QTest::addColumn<TwipsRow>("control");
 
-    const QFont button = ButtonFont();
-    const QFont label = LabelFont();
+    // In the pixel sizes the fonts have at 96 dpi, as at any font DPI.
+    const QFont button = DesignFont(ButtonFont());
+    const QFont label = DesignFont(LabelFont());
     auto row = [](const TwipsRow &control) { QTest::newRow(qPrintable(control.name)) << control; };
     row({u"lblOld"_s, QRect(0, 0, 852, 252), u"&Old Text:"_s, label});
     row({u"txtOld"_s, QRect(0, 240, 4572, 1332), QString(), {}});

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 #include "support/modalanswerer.h"
 #include "support/settingsstore.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmpicpath.h"
 
@@ -174,8 +175,8 @@ void TestFrmPicPath::windowAndButtons()
     QCOMPARE(dialog.cmdOK->text(), u"&OK"_s);
     QCOMPARE(dialog.cmdCancel->text(), u"&Cancel"_s);
     QVERIFY(dialog.cmdOK->isDefault());
-    QCOMPARE(dialog.cmdOK->font(), ButtonFont());
-    QCOMPARE(dialog.cmdCancel->font(), ButtonFont());
+    QCOMPARE(dialog.cmdOK->font(), DesignFont(ButtonFont()));
+    QCOMPARE(dialog.cmdCancel->font(), DesignFont(ButtonFont()));
 }
 
 void TestFrmPicPath::captionsFitTheirButtons()

@@ -1,6 +1,7 @@
 #include "support/modalanswerer.h"
 #include "support/twipslayout.h"
 #include "text/filechannel.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmpreview.h"
 
@@ -210,7 +211,8 @@ void TestPreview::layout_data()
     QTest::addColumn<TwipsRow>("control");
 
     QTest::newRow("txtPreview") << TwipsRow{u"txtPreview"_s, QRect(120, 120, 5772, 2532), QString(), {}};
-    QTest::newRow("cmdOK") << TwipsRow{u"cmdOK"_s, QRect(2447, 2760, 1215, 375), u"&OK"_s, ButtonFont()};
+    QTest::newRow("cmdOK") << TwipsRow{u"cmdOK"_s, QRect(2447, 2760, 1215, 375), u"&OK"_s,
+                                       DesignFont(ButtonFont())};
 }
 
 void TestPreview::layout()

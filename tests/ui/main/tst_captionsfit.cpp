@@ -1,8 +1,11 @@
 #include "app/startup.h"
 #include "support/formfixture.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/frmedittext.h"
+#include "ui/dialogs/frmpicpath.h"
+#include "ui/dialogs/frmpreview.h"
 #include "ui/dialogs/wraplabel.h"
-#include "ui/main/captionfit.h"
 #include "ui/main/pathfield.h"
 
 #include <QComboBox>
@@ -116,6 +119,8 @@ private Q_SLOTS:
     void tipsStayOutOfTheBox_data() { captionsFit_data(); }
     void tipsStayOutOfTheBox();
     void longPathIsElided();
+    void dialogCaptionsFit_data();
+    void dialogCaptionsFit();
 };
 
 void TestCaptionsFit::captionsFit_data()
@@ -315,6 +320,40 @@ void TestCaptionsFit::longPathIsElided()
     field->setFocus();
     QVERIFY(field->hasFocus());
     QCOMPARE(field->shownText(), path);
+}
+
+void TestCaptionsFit::dialogCaptionsFit_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("language");
+    for (int dpi : {96, 120, 144}) {
+        for (const QString &language : Languages)
+            QTest::addRow("%d %s", dpi, qPrintable(language)) << dpi << language;
+    }
+}
+
+// The dialogs' captions too, under the default style.
+void TestCaptionsFit::dialogCaptionsFit()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, language);
+    if (!runsAtFontDpi(dpi))
+        return;
+    const Language translation(language);
+    QVERIFY(translation.ok(language));
+    FormFixture f;
+    QVERIFY(f.load());
+    frmEditText edit(f.form.get());
+    frmPicPath picPath(*f.form->txtPicPath, f.settings, f.form.get());
+    frmPreview preview(f.form.get());
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&edit, &picPath, &preview}) {
+        dialog->ensurePolished();
+        for (QWidget *control : dialog->findChildren<QWidget *>()) {
+            if (qobject_cast<QPushButton *>(control) || qobject_cast<QLabel *>(control))
+                QVERIFY2(captionFits(*control),
+                         qPrintable(dialog->objectName() + u' ' + control->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestCaptionsFit)

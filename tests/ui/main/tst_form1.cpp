@@ -4,7 +4,7 @@
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/wraplabel.h"
-#include "ui/main/captionfit.h"
+#include "ui/dialogs/captionfit.h"
 #include "ui/main/linecontrol.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/main/captionfit.h"
+#include "ui/dialogs/captionfit.h"
 
 #include "ui/dialogs/wraplabel.h"
 
