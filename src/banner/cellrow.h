@@ -10,6 +10,11 @@ public:
 
     virtual ~CellRow() = default;
 
+    // The loads of one frame come between these two calls, so that a file read for one cell can
+    // stand for every other cell of the frame that shows it. Frames may nest; the outermost counts.
+    virtual void beginFrame() {}
+    virtual void endFrame() {}
+
     // Reads the picture file at path and shows it in the cell. When the file cannot be read as a
     // picture, the cell keeps what it showed and the call returns false.
     virtual bool setCellPicture(int cellIndex, const QString &path) = 0;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +29,8 @@ constexpr qsizetype MaxKnownFiles = 1024;
 // Memory the kept pictures and their file bytes may take: a full folder of glyphs fits many times
 // over, while a folder of pictures far larger than a cell cannot fill memory through what is kept.
 constexpr qsizetype MaxKeptBytes = 8 * 1024 * 1024;
-// A picture that alone takes more than this is decoded afresh at each load instead of being kept.
+// A picture that alone takes more than this is kept to the end of its frame only, and decoded
+// afresh in the next.
 constexpr qsizetype MaxKeptPictureBytes = MaxKeptBytes / 8;
 
 bool sameBytes(const char *data, qsizetype size, const QByteArray &bytes)
@@ -59,11 +61,12 @@ class RawFile
 {
 public:
 #ifdef Q_OS_UNIX
-    RawFile(const QString &, const QByteArray &nativePath)
+    // Opens name within the folder open as folder, or a whole path when folder is AT_FDCWD.
+    RawFile(int folder, const char *name)
     {
         // Not blocking: opening a FIFO would otherwise wait for a writer forever.
         do
-            m_fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            m_fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (m_fd < 0 && errno == EINTR);
     }
     ~RawFile()
@@ -92,7 +95,7 @@ public:
 private:
     int m_fd = -1;
 #else
-    RawFile(const QString &path, const QByteArray &)
+    explicit RawFile(const QString &path)
         : m_file(path)
     {
         // Only a regular file: opening a FIFO waits for a writer forever.
@@ -126,9 +129,67 @@ PictureRow::PictureRow()
     m_buffer.resize(InitialBufferBytes);
 }
 
-qsizetype PictureRow::readFile(const QString &path, const GlyphFile &file)
+void PictureRow::beginFrame()
 {
-    RawFile raw(path, file.nativePath);
+    if (m_frameDepth++ == 0)
+        ++m_frame;
+}
+
+void PictureRow::endFrame()
+{
+    if (m_frameDepth == 0 || --m_frameDepth > 0 || !m_oversizedKept)
+        return;
+    m_oversizedKept = false;
+    for (GlyphFile &file : m_files) {
+        if (file.oversized) {
+            file.bytes.clear();
+            file.picture = QImage();
+            file.frame = 0;
+            file.oversized = false;
+        }
+    }
+}
+
+PictureRow::GlyphFile &PictureRow::fileAt(const QString &path)
+{
+    auto known = m_files.find(path);
+    if (known == m_files.end()) {
+        if (m_files.size() >= MaxKnownFiles)
+            forgetFiles();
+        GlyphFile file;
+        file.nativePath = QFile::encodeName(path);
+        // A NUL ends the path where the system reads it, at some other file than the one named.
+        file.nameStart = file.nativePath.contains('\0') ? -1 : file.nativePath.lastIndexOf('/') + 1;
+        known = m_files.insert(path, std::move(file));
+    }
+    return *known;
+}
+
+int PictureRow::folderOf(const GlyphFile &file)
+{
+    if (file.nameStart <= 0)
+        return -1;
+    const QByteArrayView folder(file.nativePath.constData(), file.nameStart);
+    // Once a frame, whether the folder held is still the one its path names.
+    if (m_folderFrame != m_frame || folder != m_folderPath) {
+        m_folderPath = folder.toByteArray();
+        m_folderFrame = m_frame;
+        m_folder.follow(m_folderPath);
+    }
+    return m_folder.descriptor();
+}
+
+qsizetype PictureRow::readFile(const GlyphFile &file)
+{
+    if (file.nameStart < 0)
+        return -1;
+#ifdef Q_OS_UNIX
+    const int folder = folderOf(file);
+    RawFile raw = folder >= 0 ? RawFile(folder, file.nativePath.constData() + file.nameStart)
+                              : RawFile(AT_FDCWD, file.nativePath.constData());
+#else
+    RawFile raw(QFile::decodeName(file.nativePath));
+#endif
     if (!raw.isOpen())
         return -1;
     qsizetype size = 0;
@@ -153,53 +214,68 @@ qsizetype PictureRow::readFile(const QString &path, const GlyphFile &file)
     return size <= MaxGlyphFileBytes ? size : -1;
 }
 
+const PictureRow::GlyphFile *PictureRow::current(GlyphFile &file, const Cell &cell)
+{
+    if (file.frame == m_frame)
+        return file.readable ? &file : nullptr;
+    // A file that cannot be read now stays unreadable for the rest of the frame too.
+    file.frame = m_frame;
+    file.readable = false;
+    const qsizetype size = readFile(file);
+    if (size <= 0)
+        return nullptr;
+    const char *data = m_buffer.constData();
+    if (!sameBytes(data, size, file.bytes)) {
+        if (sameBytes(data, size, cell.bytes)) {
+            keep(file, cell.bytes, cell.picture);
+        } else {
+            const QImage picture = decode(data, size);
+            if (picture.isNull())
+                return nullptr;
+            keep(file, QByteArray(data, size), picture);
+        }
+    }
+    // Keeping may have made room by forgetting every file, this one included.
+    file.frame = m_frame;
+    file.readable = true;
+    return &file;
+}
+
 bool PictureRow::setCellPicture(int cellIndex, const QString &path)
 {
     if (cellIndex < 0 || cellIndex >= CellCount)
         return false;
-    auto known = m_files.find(path);
-    if (known == m_files.end()) {
-        if (m_files.size() >= MaxKnownFiles)
-            forgetFiles();
-        known = m_files.insert(path, GlyphFile{QFile::encodeName(path), {}, {}});
-    }
-    GlyphFile &file = *known;
-    const qsizetype size = readFile(path, file);
-    if (size <= 0)
-        return false;
-    const char *data = m_buffer.constData();
-
+    beginFrame(); // a load outside a frame is a frame of its own
+    const auto frame = qScopeGuard([this] { endFrame(); });
     Cell &cell = m_cells[static_cast<std::size_t>(cellIndex)];
-    if (sameBytes(data, size, cell.bytes))
+    const GlyphFile *file = current(fileAt(path), cell);
+    if (!file)
+        return false;
+    const bool shared = cell.bytes.constData() == file->bytes.constData();
+    if (shared || cell.bytes == file->bytes)
         return true;
-    if (sameBytes(data, size, file.bytes)) {
-        cell.bytes = file.bytes;
-        cell.picture = file.picture;
-    } else {
-        QImage picture = decode(data, size);
-        if (picture.isNull())
-            return false;
-        cell.bytes = QByteArray(data, size);
-        cell.picture = std::move(picture);
-        keep(file, cell);
-    }
+    cell.bytes = file->bytes;
+    cell.picture = file->picture;
     pictureChanged(cellIndex);
     return true;
 }
 
-void PictureRow::keep(GlyphFile &file, const Cell &cell)
+void PictureRow::keep(GlyphFile &file, const QByteArray &bytes, const QImage &picture)
 {
-    m_keptBytes -= file.bytes.size() + file.picture.sizeInBytes();
-    file.bytes.clear();
-    file.picture = QImage();
-    const qsizetype cost = cell.bytes.size() + cell.picture.sizeInBytes();
-    if (cost > MaxKeptPictureBytes)
-        return;
-    if (m_keptBytes + cost > MaxKeptBytes)
-        forgetPictures();
-    file.bytes = cell.bytes;
-    file.picture = cell.picture;
-    m_keptBytes += cost;
+    if (!file.oversized)
+        m_keptBytes -= file.bytes.size() + file.picture.sizeInBytes();
+    const qsizetype cost = bytes.size() + picture.sizeInBytes();
+    file.oversized = cost > MaxKeptPictureBytes;
+    if (file.oversized) {
+        // Held to the end of the frame only, for the other cells that show it.
+        m_oversizedKept = true;
+    } else {
+        if (m_keptBytes + cost > MaxKeptBytes)
+            forgetPictures();
+        m_keptBytes += cost;
+    }
+    file.bytes = bytes;
+    file.picture = picture;
 }
 
 void PictureRow::forgetPictures()
@@ -207,12 +283,16 @@ void PictureRow::forgetPictures()
     for (GlyphFile &file : m_files) {
         file.bytes.clear();
         file.picture = QImage();
+        file.frame = 0;
+        file.oversized = false;
     }
     m_keptBytes = 0;
+    m_oversizedKept = false;
 }
 
 void PictureRow::forgetFiles()
 {
     m_files.clear();
     m_keptBytes = 0;
+    m_oversizedKept = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "banner/cellrow.h"
+#include "banner/folderhandle.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,14 +10,17 @@
 
 #include <array>
 
-// The cell row that reads each glyph file from disk at every load. What a cell shows is the
-// decoded picture of the bytes it last read; a cell whose file comes back byte for byte the same
-// keeps its picture without decoding or repainting it.
+// The cell row that reads glyph files from disk. Within a frame each file is read once, and what
+// it held then is shown in every cell of the frame that shows it; a load outside a frame reads the
+// file for itself. What a cell shows is the decoded picture of the bytes last read for it; a cell
+// whose file comes back byte for byte the same keeps its picture without decoding or repainting.
 class PictureRow : public CellRow
 {
 public:
     PictureRow();
 
+    void beginFrame() override;
+    void endFrame() override;
     bool setCellPicture(int cellIndex, const QString &path) override;
 
     // The picture of a cell; null until one has been loaded into it.
@@ -30,13 +34,18 @@ protected:
     virtual void pictureChanged(int cellIndex) { Q_UNUSED(cellIndex); }
 
 private:
-    // One glyph file as last read: its bytes and their decoded picture. The file is still read at
-    // every load; only when it comes back with the same bytes is the picture taken from here.
+    // One glyph file: its bytes and their decoded picture as last read. They stand for the file's
+    // content only within the frame that read them (frame); in a later frame the file is read
+    // again, and the picture is taken from here only when the bytes come back the same.
     struct GlyphFile
     {
-        QByteArray nativePath; // the path as the system takes it, encoded once
+        QByteArray nativePath;   // the path as the system takes it, encoded once
+        qsizetype nameStart = 0; // where the name begins in nativePath after its folder; -1: no file
         QByteArray bytes;
         QImage picture;
+        quint64 frame = 0;      // the frame that last read the file; 0 for none
+        bool readable = false;  // whether that read gave a picture
+        bool oversized = false; // too large to keep past the frame
     };
 
     struct Cell
@@ -45,15 +54,26 @@ private:
         QImage picture;
     };
 
+    GlyphFile &fileAt(const QString &path);
+    // The file as this frame reads it, or nullptr when it cannot be read as a picture.
+    const GlyphFile *current(GlyphFile &file, const Cell &cell);
     // Reads the whole file into m_buffer; its size, or -1 when it cannot be read or is too large.
-    qsizetype readFile(const QString &path, const GlyphFile &file);
-    // Remembers the cell's new bytes and picture as the file's, within the memory bound.
-    void keep(GlyphFile &file, const Cell &cell);
+    qsizetype readFile(const GlyphFile &file);
+    int folderOf(const GlyphFile &file);
+    // Makes bytes and picture the file's, within the memory bound.
+    void keep(GlyphFile &file, const QByteArray &bytes, const QImage &picture);
     void forgetPictures();
     void forgetFiles();
 
     std::array<Cell, CellCount> m_cells;
     QHash<QString, GlyphFile> m_files;
-    qsizetype m_keptBytes = 0; // file bytes and picture memory kept in m_files
-    QByteArray m_buffer;       // the bytes of the load in progress, kept for the next load
+    qsizetype m_keptBytes = 0;    // file bytes and picture memory kept in m_files
+    bool m_oversizedKept = false; // some file holds a picture to let go of at the end of the frame
+    QByteArray m_buffer;          // the bytes of the load in progress, kept for the next load
+    quint64 m_frame = 0;
+    int m_frameDepth = 0;
+    // The folder the glyph files are opened from, and the frame that last made sure of it.
+    FolderHandle m_folder;
+    QByteArray m_folderPath;
+    quint64 m_folderFrame = 0;
 };

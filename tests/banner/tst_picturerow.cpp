@@ -1,8 +1,14 @@
 #include "banner/picturerow.h"
 #include "support/glyphfolder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The real row remembers what each glyph file held last time; these check that what it
 // remembers never stands in for what the file holds now.
@@ -25,6 +31,9 @@ private Q_SLOTS:
     void sameFileInAnotherCellIsNotRedecoded();
     void glyphLargerThanOneRead();
     void failedReadKeepsThePicture();
+    void replacedBetweenFramesShowsInEveryCell_data();
+    void replacedBetweenFramesShowsInEveryCell();
+    void unreadableInAFrameIsReadAgainInTheNext();
 };
 
 namespace {
@@ -34,7 +43,34 @@ QRgb pixel(const QImage &picture)
     return picture.isNull() ? 0 : picture.pixel(0, 0) | 0xff000000;
 }
 
+QByteArray bmpBytes(QRgb colour, QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return bytes;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Puts new content where root/glyphs/A.bmp was, in one of the ways a file changes on disk.
+using Replace = std::function<bool(const QString &root, const QByteArray &content)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Replace)
 
 void TestPictureRow::everyDrawShowsWhatTheFileHoldsNow()
 {
@@ -131,6 +167,102 @@ void TestPictureRow::failedReadKeepsThePicture()
     QVERIFY(row.setCellPicture(0, path));
     QCOMPARE(pixel(row.picture(0)), qRgb(40, 40, 40));
     QCOMPARE(row.changed, (QList<int>{0, 0}));
+}
+
+void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Replace>("replace");
+
+    // Same size, same time stamp, same inode: only the bytes tell.
+    const Replace inPlace = [](const QString &root, const QByteArray &content) {
+        const QByteArray path = native(root + "/glyphs/A.bmp");
+        struct stat before;
+        if (::stat(path.constData(), &before) != 0 || before.st_size != content.size())
+            return false;
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        return writeBytes(QString::fromLocal8Bit(path), content) &&
+               ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+    };
+    const auto row = [](const char *name, QSize size, const Replace &replace) {
+        QTest::addRow("%s", name) << size << replace;
+    };
+    row("rewritten in place, same size and time", QSize(20, 26), inPlace);
+    row("large picture rewritten in place", QSize(600, 600), inPlace);
+    row("renamed over", QSize(20, 26), Replace([](const QString &root, const QByteArray &content) {
+            return writeBytes(root + "/new.bmp", content) &&
+                   ::rename(native(root + "/new.bmp").constData(),
+                            native(root + "/glyphs/A.bmp").constData()) == 0;
+        }));
+    row("replaced by a link", QSize(20, 26), Replace([](const QString &root, const QByteArray &content) {
+            return writeBytes(root + "/elsewhere.bmp", content) && QFile::remove(root + "/glyphs/A.bmp") &&
+                   ::symlink("../elsewhere.bmp", native(root + "/glyphs/A.bmp").constData()) == 0;
+        }));
+    row("folder renamed away, another in its place", QSize(20, 26),
+        Replace([](const QString &root, const QByteArray &content) {
+            return QDir(root).rename("glyphs", "old") && QDir(root).mkdir("glyphs") &&
+                   writeBytes(root + "/glyphs/A.bmp", content);
+        }));
+    row("folder replaced by a link to another", QSize(20, 26),
+        Replace([](const QString &root, const QByteArray &content) {
+            return QDir(root).rename("glyphs", "old") && QDir(root).mkdir("other") &&
+                   writeBytes(root + "/other/A.bmp", content) &&
+                   ::symlink("other", native(root + "/glyphs").constData()) == 0;
+        }));
+}
+
+// A frame reads each file once for all the cells that show it; the next frame reads it again,
+// whichever way the file or its folder was replaced in between.
+void TestPictureRow::replacedBetweenFramesShowsInEveryCell()
+{
+    QFETCH(QSize, size);
+    QFETCH(Replace, replace);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir("glyphs"));
+    const QString path = root.filePath("glyphs/A.bmp");
+    QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), size)));
+
+    CountingRow row;
+    const auto frame = [&] {
+        row.beginFrame();
+        for (int cell : {3, 7, 9})
+            QVERIFY(row.setCellPicture(cell, path));
+        row.endFrame();
+    };
+    frame();
+    QCOMPARE(pixel(row.picture(3)), qRgb(1, 1, 1));
+    QCOMPARE(row.picture(3).constBits(), row.picture(9).constBits());
+    frame(); // unchanged: nothing to repaint
+    QCOMPARE(row.changed.size(), 3);
+
+    QVERIFY(replace(root.path(), bmpBytes(qRgb(2, 2, 2), size)));
+    frame();
+    for (int cell : {3, 7, 9})
+        QCOMPARE(pixel(row.picture(cell)), qRgb(2, 2, 2));
+    QCOMPARE(row.changed, (QList<int>{3, 7, 9, 3, 7, 9}));
+}
+
+void TestPictureRow::unreadableInAFrameIsReadAgainInTheNext()
+{
+    GlyphFolder folder(QStringList{"A.bmp"});
+    const QString path = folder.filePath("A.bmp");
+    CountingRow row;
+    folder.write("A.bmp", qRgb(50, 50, 50));
+    QVERIFY(row.setCellPicture(0, path));
+    folder.remove("A.bmp");
+    row.beginFrame();
+    QVERIFY(!row.setCellPicture(0, path));
+    QVERIFY(!row.setCellPicture(1, path));
+    row.endFrame();
+    QCOMPARE(pixel(row.picture(0)), qRgb(50, 50, 50));
+    QVERIFY(row.picture(1).isNull());
+    folder.write("A.bmp", qRgb(60, 60, 60));
+    row.beginFrame();
+    QVERIFY(row.setCellPicture(1, path));
+    QVERIFY(row.setCellPicture(0, path));
+    row.endFrame();
+    QCOMPARE(pixel(row.picture(0)), qRgb(60, 60, 60));
+    QCOMPARE(pixel(row.picture(1)), qRgb(60, 60, 60));
 }
 
 QTEST_GUILESS_MAIN(TestPictureRow)

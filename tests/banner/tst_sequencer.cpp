@@ -36,7 +36,12 @@ struct Harness
         QStringList frames;
         const int passes = prepared;
         while (prepared == passes && frames.size() < 40000) {
+            const int rowFrames = row.frames;
             banner.Tick();
+            // The row may let one read of a file stand for the whole frame only if it knows where
+            // each frame begins and ends.
+            if (row.frames != rowFrames + 1 || row.frameDepth != 0 || row.loadsOutsideFrames != 0)
+                qFatal("a tick was not exactly one frame of the row");
             frames.append(row.text());
             if (state.mode < BannerState::Entering || state.mode > BannerState::Leaving)
                 qFatal("mode left the running range");

@@ -353,7 +353,8 @@ void TestHostileGlyphs::folderChangesWhileRunning()
             QCOMPARE(f.cellNames(), before);
     }
     QVERIFY(w.Timer1->isActive());
-    QCOMPARE(openDescriptors(), descriptors);
+    // Nothing leaks; the row lets go of its handle on a folder that is no longer there.
+    QVERIFY(openDescriptors() <= descriptors);
     QVERIFY(!FileChannel::one().isOpen());
 
     if (anotherSet) {

@@ -9,6 +9,8 @@ FakeRow::FakeRow()
 bool FakeRow::setCellPicture(int cellIndex, const QString &path)
 {
     ++loads;
+    if (frameDepth == 0)
+        ++loadsOutsideFrames;
     paths.append(path);
     if (cellIndex < 0 || cellIndex >= CellCount) {
         ++outOfRange;

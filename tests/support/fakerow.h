@@ -13,6 +13,12 @@ class FakeRow : public CellRow
 public:
     FakeRow();
 
+    void beginFrame() override
+    {
+        if (frameDepth++ == 0)
+            ++frames;
+    }
+    void endFrame() override { --frameDepth; }
     bool setCellPicture(int cellIndex, const QString &path) override;
 
     // The row as one string per cell: the file name shown, or "" for a cell never drawn.
@@ -25,6 +31,9 @@ public:
     int loads = 0;
     int outOfRange = 0; // calls for a cell outside the row
     QStringList paths;  // every path asked for, in order
+    int frames = 0;     // outermost frames begun
+    int frameDepth = 0;
+    int loadsOutsideFrames = 0;
 
 private:
     QStringList m_cells;
