@@ -2,6 +2,7 @@
 
 #include "banner/banner.h"
 #include "banner/bannerstate.h"
+#include "banner/ticktimer.h"
 #include "text/preparetext.h"
 #include "ui/main/glyphcell.h"
 
@@ -104,7 +105,7 @@ public:
     QPushButton *cmdShrink;
     QPushButton *cmdClose;
     std::array<GlyphCell *, CellRow::CellCount> picVantrel;
-    QTimer *Timer1;
+    TickTimer *Timer1;
     QTimer *Timer2;
 
     QMenu *mnuPopUp;
