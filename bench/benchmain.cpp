@@ -1,15 +1,17 @@
 // vantrel-bench: how the banner holds up against its limits, each figure beside the reference it
 // is held against, measured in the same run. Run by hand from the build folder:
-//   build/bin/vantrel-bench                      everything, well under two minutes
+//   build/bin/vantrel-bench                      everything, about three minutes
 //   build/bin/vantrel-bench --only 1,3           some parts
 //   build/bin/vantrel-bench --profile cross-long [--ticks N]   one step alone, for callgrind
 //   build/bin/vantrel-bench --list-steps
-// Works on the offscreen platform with a temporary settings store, runtime folder and glyph folder:
+// Works on the offscreen platform, and part 6 under xcb on the X server DISPLAY names or on an Xvfb
+// it starts itself, with a temporary settings store, runtime folder and glyph folder:
 // the user's own settings are never read or written, nor a banner the user runs reached. Exits 0
 // when every goal is met, 1 when one is missed and 2 when it cannot run as asked, so that scripts
 // can tell the three apart.
 
 #include "common.h"
+#include "display.h"
 #include "processes.h"
 #include "realtime.h"
 #include "remotecost.h"
@@ -32,7 +34,7 @@ namespace {
 
 constexpr int GoalsMissed = 1;
 constexpr int CannotRun = 2;
-constexpr int Parts = 5;
+constexpr int Parts = 6;
 
 struct Options
 {
@@ -56,7 +58,7 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
     const QCommandLineOption only(
         QStringLiteral("only"),
         QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
-                       "4 start-up and memory, 5 remote control (e.g. 1,3)."),
+                       "4 start-up and memory, 5 remote control, 6 on a real display (e.g. 1,3)."),
         QStringLiteral("parts"));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Run the ticks of one step alone, for a profiler."),
@@ -204,7 +206,7 @@ int main(int argc, char *argv[])
                   {"XDG_RUNTIME_DIR", runtimeDir.path().toStdString()},
                   {"QT_QPA_PLATFORM", "offscreen"}};
 
-    std::printf("vantrel-bench: %ld cores online, Qt %s, offscreen platform, %s build\n",
+    std::printf("vantrel-bench: %ld cores online, Qt %s, offscreen platform (part 6: xcb), %s build\n",
                 sysconf(_SC_NPROCESSORS_ONLN), qVersion(), VANTREL_BUILD_TYPE);
     std::printf("glyphs: %d files of %lld bytes, %s\n\n", glyphs.fileCount(), glyphs.fileBytes(),
                 qPrintable(glyphs.origin()));
@@ -221,8 +223,15 @@ int main(int argc, char *argv[])
         missed += !bench::runStartUp(probes);
     if (wanted(5))
         missed += !bench::runRemoteCost(probes, glyphs);
+    bool noDisplay = false;
+    if (wanted(6))
+        missed += !bench::runOnDisplay(probes, &noDisplay);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);
+    // Without an X server the display's goals are not measured: asked for alone, that is a run that
+    // could not go as asked; within the whole benchmark, a group missed.
+    if (noDisplay && options->parts == QList<int>{6})
+        return CannotRun;
     return missed > 0 ? GoalsMissed : 0;
 }

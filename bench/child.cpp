@@ -149,6 +149,12 @@ int Child::finish(int timeoutMs)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void Child::terminate()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGTERM);
+}
+
 void Child::kill()
 {
     if (m_pid > 0) {

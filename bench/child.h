@@ -35,6 +35,9 @@ public:
     // Waits up to timeoutMs for the process to end, then kills it; its exit status, or -1.
     int finish(int timeoutMs);
     void kill();
+    // Asks the process to end (SIGTERM), for one that cleans up after itself when asked.
+    void terminate();
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

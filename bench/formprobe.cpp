@@ -2,10 +2,11 @@
 // vantrel-bench to time and measure from outside. The picture folder comes from the settings store,
 // as in the program; the options only say what to do once the window is shown:
 //   --start --text TEXT [--speed INDEX]  type TEXT, pick the speed entry, press Start
-//   --count-ticks                        count the ticks of the banner's timer from Start on
+//   --count-ticks                        count the ticks of the banner's timer from Start on, and
+//                                        how late each came against start + n intervals
 //   --exit-after MS                      report and quit MS milliseconds after that
 // Reports on stdout: "mark <stage> <steady ns>" as start-up goes on, "shown <steady ns>",
-// "started", "ticks <count> <ns>", "rss <kB>".
+// "started", "ticks <count> <ns>", "late <most ns> <ticks over 1 ms>", "rss <kB>".
 
 #include "app/startup.h"
 #include "probe.h"
@@ -39,9 +40,11 @@ int main(int argc, char *argv[])
             form.txtVantrel->setPlainText(probe::option(args, QStringLiteral("--text")));
             form.selectSpeed(probe::option(args, QStringLiteral("--speed"), QStringLiteral("3")).toInt());
             if (countTicks)
-                QObject::connect(form.Timer1, &QTimer::timeout, &form, [&counter] { ++counter.ticks; });
-            counter = {};
+                QObject::connect(form.Timer1, &QTimer::timeout, &form, [&counter] { counter.tick(); });
             form.cmdStart_Click();
+            // Deadlines count from the timer's start, at the end of Start.
+            counter = {};
+            counter.periodNs = form.state().speed * 1'000'000LL;
             probe::report("started");
         }
         probe::exitAfter(probe::option(args, QStringLiteral("--exit-after"), QStringLiteral("-1")).toInt(),

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,14 +88,31 @@ inline QString option(const QStringList &args, const QString &name, const QStrin
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
 }
 
-// Counts the timeouts of a timer from now on.
+// Counts the timeouts of a timer from now on, and how late each came against its deadline: the
+// n-th is due n periods after the start.
 struct TickCounter
 {
     long long startNs = steadyNowNs();
+    long long periodNs = 0;
     long long ticks = 0;
+    long long latestNs = 0;   // the most any tick came after its deadline
+    long long latestTick = 0; // which tick that was
+    long long lateTicks = 0;  // ticks more than a millisecond after theirs
+    void tick()
+    {
+        ++ticks;
+        const long long late = steadyNowNs() - (startNs + ticks * periodNs);
+        if (late > latestNs) {
+            latestNs = late;
+            latestTick = ticks;
+        }
+        lateTicks += late > 1'000'000;
+    }
     void reportRate() const
     {
         report("ticks " + std::to_string(ticks) + ' ' + std::to_string(steadyNowNs() - startNs));
+        report("late " + std::to_string(latestNs) + ' ' + std::to_string(lateTicks) + ' ' +
+               std::to_string(latestTick));
     }
 };
 

@@ -30,10 +30,14 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+} // namespace
+
 std::vector<std::string> runningArgs(int speedIndex)
 {
     return {"--start", "--text", longText().toStdString(), "--speed", std::to_string(speedIndex)};
 }
+
+namespace {
 
 std::string share(long long cpuNs, long long wallNs)
 {
@@ -42,14 +46,22 @@ std::string share(long long cpuNs, long long wallNs)
     return format("%.3f %%", 100.0 * double(cpuNs) / double(wallNs));
 }
 
-struct StartUpRun
+// "QApplication 11.2 ms, Form1 14.0 ms, ...": the median of each stage over the runs.
+std::string stageMedians(const std::vector<StartUpRun> &runs)
 {
-    double shownMs = 0;
-    double rssMb = 0;
-    // Milliseconds each stage of start-up took, in the order the probe marked them; the last is
-    // from the last mark to the first frame.
-    std::vector<std::pair<std::string, double>> stages;
-};
+    std::string text;
+    for (std::size_t i = 0; i < runs.front().stages.size(); ++i) {
+        std::vector<double> took;
+        for (const StartUpRun &run : runs) {
+            if (i < run.stages.size())
+                took.push_back(run.stages[i].second);
+        }
+        text += format("%s%s %.1f ms", i ? ", " : "", runs.front().stages[i].first.c_str(), median(took));
+    }
+    return text;
+}
+
+} // namespace
 
 std::optional<StartUpRun> startOnce(const std::string &program, std::vector<std::string> args,
                                     const Child::Environment &env)
@@ -82,23 +94,6 @@ std::optional<StartUpRun> startOnce(const std::string &program, std::vector<std:
         return std::nullopt;
     return run;
 }
-
-// "QApplication 11.2 ms, Form1 14.0 ms, ...": the median of each stage over the runs.
-std::string stageMedians(const std::vector<StartUpRun> &runs)
-{
-    std::string text;
-    for (std::size_t i = 0; i < runs.front().stages.size(); ++i) {
-        std::vector<double> took;
-        for (const StartUpRun &run : runs) {
-            if (i < run.stages.size())
-                took.push_back(run.stages[i].second);
-        }
-        text += format("%s%s %.1f ms", i ? ", " : "", runs.front().stages[i].first.c_str(), median(took));
-    }
-    return text;
-}
-
-} // namespace
 
 bool runIdleCost(const Probes &probes)
 {

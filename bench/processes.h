@@ -2,7 +2,10 @@
 
 #include "child.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -15,6 +18,22 @@ struct Probes
     std::string ctl;        // vantrel-ctl
     Child::Environment env; // the settings store, runtime folder and platform the children run with
 };
+
+struct StartUpRun
+{
+    double shownMs = 0;
+    double rssMb = 0;
+    // Milliseconds each stage of start-up took, in the order the probe marked them; the last is
+    // from the last mark to the first frame.
+    std::vector<std::pair<std::string, double>> stages;
+};
+
+// Starts a probe that reports "shown" and quits after --exit-after; its start-up and peak memory.
+std::optional<StartUpRun> startOnce(const std::string &program, std::vector<std::string> args,
+                                    const Child::Environment &env);
+
+// The options that make the form probe type the long text, pick the speed and press Start.
+std::vector<std::string> runningArgs(int speedIndex);
 
 // CPU time over 10 s of the program stopped and of the main window running at the default speed,
 // each measured from outside as a share of one core, beside an idle empty widget program.

@@ -2,9 +2,9 @@
 
 namespace bench {
 
-// Ticks per second of the main window at the 1 ms speed against an empty 1 ms precise timer,
-// both in this process; then both tick handlers driven by a kernel clock, to show what is left
-// between them and 1000 ticks a second. The main window starts on the stored picture folder.
+// Ticks per second of the main window at the 1 ms speed against the clock its timer keeps that
+// speed with, ticking nothing, and an empty 1 ms precise QTimer beside them; all in this process,
+// every thread counted. The main window starts on the stored picture folder.
 bool runRealTime();
 
 } // namespace bench
