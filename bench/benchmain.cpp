@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vantrel-bench: how the banner holds up against its limits, each figure beside the reference it
 // is held against, measured in the same run. Run by hand from the build folder:
 //   build/bin/vantrel-bench                      everything, about three minutes

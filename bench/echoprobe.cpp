@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A local-socket echo, what vantrel-bench holds the banner's remote control against: it listens at
 // --socket PATH and answers the first line of each connection with that same line, then closes the
 // connection, the way the banner answers a status request. Nothing else happens on its event loop,

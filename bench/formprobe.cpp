@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window, started as the program starts it (through the same start-up functions), for
 // vantrel-bench to time and measure from outside. The picture folder comes from the settings store,
 // as in the program; the options only say what to do once the window is shown:

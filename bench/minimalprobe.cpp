@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smallest Qt widget program, an empty widget shown: what vantrel-bench holds the main
 // window's start-up and memory against. Options, once the widget is shown:
 //   --label            put one line of text in the widget, for the cost of text alone

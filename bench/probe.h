@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the probes that vantrel-bench starts as child processes share: one line on stdout for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "realtime.h"
 
 #include "banner/preciseclock.h"

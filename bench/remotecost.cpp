@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "remotecost.h"
 
 #include "probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tickcost.h"
 
 #include "banner/banner.h"

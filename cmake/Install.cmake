@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation in the GNU layout, also what the Debian package (debian/, scripts/package) holds.
 #
 #   cmake --install build --prefix /usr

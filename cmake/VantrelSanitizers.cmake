@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Instrumented builds. Included before any target is made, so every library, test and program
 # of the build carries the same flags.
 #

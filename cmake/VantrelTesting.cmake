@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # vantrel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 #
 # One QtTest executable per test file, run headless by CTest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Glyph naming for any UTF-16 input. The input is read as little-endian UTF-16 units; each unit
 // alone and each adjacent pair of units is named. Every answer must be nothing or one of the 94
 // files of a complete picture folder, and a single unit must get exactly the file the naming

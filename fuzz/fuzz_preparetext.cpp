@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text preparation for any input: the bytes become the typed text (read as Latin-1 or as UTF-16)
 // or a text file's content, and the clock reads any time at all, either fixed or moving by a
 // step at every reading. Each prepared text is compared with one built the plain way: the file

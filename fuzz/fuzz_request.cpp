@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the remote-control request parser and the line splitting in front of it: any bytes, cut
 // into pieces of any size, give lines within the bound and, for each line, either a request that
 // survives its own encoding or a reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sequencer over any sequence of texts, one per pass: empty, one character, short, exactly a
 // row, long, with tokens, drawn from picture folders that change now and then, even part of the
 // way through a pass, and now and then a preparation that fails so that the owner stops and starts

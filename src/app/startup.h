@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The program's start-up before its main window, shared with the benchmark's copy of that window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "banner/banner.h"
 
 #include "banner/glyphname.h"

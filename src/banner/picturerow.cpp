@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "banner/picturerow.h"
 
 #include <QBuffer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "banner/preciseclock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "banner/ticktimer.h"
 
 TickTimer::TickTimer(QObject *parent)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/filechannel.h"
 
 #include "text/decode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/preparetext.h"
 
 #include "text/characters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "banner/banner.h"
 #include "banner/picturerow.h"
 #include "support/fakerow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "banner/glyphname.h"
 
 #include <QSet>

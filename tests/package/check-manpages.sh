@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Holds each man page to its program: every option and command the program's --help lists is in
 # the page, and man and lexgrog read the page without a warning.
 # Exits 77, which CTest reports as skipped, where man or lexgrog is not installed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package with scripts/package into a folder of its own and holds it to what a
 # distribution checks: lintian with no errors and no warnings (its infos are printed), and the
 # menu entry and the software-centre metadata the package installs.

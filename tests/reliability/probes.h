@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the reliability tests measure about their own process, and the hostile files they make.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes.h"
 #include "remote/server.h"
 #include "support/formfixture.h"

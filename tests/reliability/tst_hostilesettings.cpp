@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes.h"
 #include "support/formfixture.h"
 #include "ui/dialogs/frmpicpath.h"

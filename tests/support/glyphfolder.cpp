@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/glyphfolder.h"
 
 #include "banner/glyphname.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/settingsstore.h"
 
 #include <QDir>

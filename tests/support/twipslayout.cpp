@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/twipslayout.h"
 
 #include "ui/dialogs/classicfont.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/fixedclock.h"
 #include "text/characters.h"
 #include "text/decode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyphchecks.h"
 
 #include <QDir>

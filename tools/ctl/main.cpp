@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vantrel-ctl: sends one command to a running banner and reports its answer, for scripts.
 
 #include "ctl/ctlcommand.h"

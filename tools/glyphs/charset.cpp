@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyphs/charset.h"
 
 #include "banner/glyphname.h"

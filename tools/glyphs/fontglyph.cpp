@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyphs/fontglyph.h"
 
 #include <QRawFont>

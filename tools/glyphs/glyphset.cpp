@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyphs/glyphset.h"
 
 #include "banner/glyphname.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyphs/glyphstyle.h"
 
 #include "glyphs/fontglyph.h"

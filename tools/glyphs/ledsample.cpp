@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyphs/ledsample.h"
 
 #include "glyphs/fontglyph.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vantrel-glyphs: writes a complete folder of glyph pictures for Vantrel.
 
 #include "glyphs/charset.h"

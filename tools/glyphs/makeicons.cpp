@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vantrel-make-icons: draws the program icon, an amber dot-matrix V on a dark rounded square, at
 // the sizes a desktop asks for. Its output is kept in the source tree; run it again only to change
 // the design.

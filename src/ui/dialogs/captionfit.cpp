@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/captionfit.h"
 
 #include "ui/dialogs/wraplabel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/classicdialog.h"
 
 #include "ui/dialogs/classicfont.h"

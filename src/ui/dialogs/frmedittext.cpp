@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/frmedittext.h"
 
 #include "ui/dialogs/captionfit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialogs/frmpreview.h"
 
 #include "text/filechannel.h"

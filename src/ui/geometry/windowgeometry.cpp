@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/geometry/windowgeometry.h"
 
 #include <algorithm>

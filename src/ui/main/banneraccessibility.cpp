@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/main/banneraccessibility.h"
 
 #include "ui/main/glyphcell.h"

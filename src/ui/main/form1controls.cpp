@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's controls and its pop-up menu, built from tables: each row says what the control
 // is, where it stands in twips, what it reads and how it starts. The window wires them to its
 // handlers; nothing here runs the banner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/main/glyphcell.h"
 
 #include "ui/main/glyphrowview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/main/linecontrol.h"
 
 #include "ui/dialogs/classicfont.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/main/pathfield.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/modalanswerer.h"
 #include "ui/dialogs/aboutbox.h"
 

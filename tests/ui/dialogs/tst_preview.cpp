@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/modalanswerer.h"
 #include "support/twipslayout.h"
 #include "text/filechannel.h"

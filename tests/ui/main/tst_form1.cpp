@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/fakerow.h"
 #include "support/formfixture.h"
 #include "support/twipslayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/glyphfolder.h"
 #include "ui/main/glyphcell.h"
 
