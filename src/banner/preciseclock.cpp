@@ -79,8 +79,8 @@ void PreciseClock::start(int periodMs)
 #ifdef Q_OS_LINUX
     if (m_fd >= 0) {
         const timespec period{m_periodMs / 1000, (m_periodMs % 1000) * NsPerMs};
-        const itimerspec spec{period, period};
-        if (::timerfd_settime(m_fd, 0, &spec, nullptr) == 0) {
+        const itimerspec schedule{period, period};
+        if (::timerfd_settime(m_fd, 0, &schedule, nullptr) == 0) {
             m_notifier->setEnabled(true);
             return;
         }
