@@ -11,13 +11,18 @@ FormFixture::FormFixture()
     form->setClock(clock.clock());
 }
 
-QString FormFixture::chooseTextFile(const QString &name, const QByteArray &content)
+QString FormFixture::writeTextFile(const QString &name, const QByteArray &content)
 {
     const QString path = glyphs.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
-    file.close();
+    return path;
+}
+
+QString FormFixture::chooseTextFile(const QString &name, const QByteArray &content)
+{
+    const QString path = writeTextFile(name, content);
     chooserAnswer = path;
     form->optUse[0]->click();
     form->cmdBrowse_Click();

@@ -44,7 +44,9 @@ struct FormFixture
 
     bool load() { return form->Load(); }
 
-    // A text file in the glyph folder, already chosen as the File source's file.
+    // A text file in the glyph folder holding content; its path.
+    QString writeTextFile(const QString &name, const QByteArray &content);
+    // Such a file, already chosen as the File source's file.
     QString chooseTextFile(const QString &name, const QByteArray &content);
 
     // The glyph file each cell shows, by name; empty for a cell with no picture from the folder.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/startup.h"
 #include "support/formfixture.h"
+#include "support/translation.h"
 #include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmedittext.h"
@@ -80,28 +80,39 @@ QImage render(QWidget &control)
     return image;
 }
 
-// The window's language for one row: the shipped translation of language installed while it
-// lives; English, the source texts, installs nothing.
-class Language
+// The main window of a table row, in the row's language.
+struct RowWindow
 {
-public:
-    explicit Language(const QString &language)
-    {
-        if (language != u"en")
-            m_installed = installTranslations(QLocale(language));
-    }
-    ~Language()
-    {
-        for (QTranslator *translator : m_installed) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
-    }
-    bool ok(const QString &language) const { return language == u"en" || !m_installed.isEmpty(); }
-
-private:
-    QList<QTranslator *> m_installed;
+    explicit RowWindow(const QString &language)
+        : translation(language)
+    {}
+    ScopedTranslation translation;
+    FormFixture f;
 };
+
+// Opens the current row's window, shown, at the row's font DPI and in its style and language.
+// None when the row is not to run here: it ran in a copy at its font DPI, its style is not
+// installed (missingStyle is then set), or the window did not open (the test has then failed).
+std::unique_ptr<RowWindow> openRow(bool *missingStyle)
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, style);
+    QFETCH(QString, language);
+    *missingStyle = false;
+    if (!runsAtFontDpi(dpi))
+        return nullptr;
+    if (!useStyle(style)) {
+        *missingStyle = true;
+        return nullptr;
+    }
+    auto row = std::make_unique<RowWindow>(language);
+    if (!row->translation.ok() || !row->f.load()) {
+        [] { QFAIL("the row's window did not open in its language"); }();
+        return nullptr;
+    }
+    row->f.form->show();
+    return row;
+}
 
 // Every language the program ships, English first.
 const QStringList Languages = {QStringLiteral("en"), QStringLiteral("de")};
@@ -146,20 +157,14 @@ void TestCaptionsFit::captionsFit_data()
 // Every caption is readable in full in its control, whatever the font DPI and the style.
 void TestCaptionsFit::captionsFit()
 {
-    QFETCH(int, dpi);
-    QFETCH(QString, style);
-    QFETCH(QString, language);
     QFETCH(bool, designSizes);
-    if (!runsAtFontDpi(dpi))
-        return;
-    if (!useStyle(style))
+    bool missingStyle = false;
+    const std::unique_ptr<RowWindow> row = openRow(&missingStyle);
+    if (missingStyle)
         QSKIP("style not installed");
-    const Language translation(language);
-    QVERIFY(translation.ok(language));
-    FormFixture f;
-    QVERIFY(f.load());
-    f.form->show();
-    const Form1 &w = *f.form;
+    if (!row)
+        return;
+    const Form1 &w = *row->f.form;
 
     for (QPushButton *b : w.findChildren<QPushButton *>()) {
         QStyleOptionButton option;
@@ -214,20 +219,15 @@ void TestCaptionsFit::captionsFit()
 // The one-line fields draw a frame: a border unlike their inside on each of the four sides.
 void TestCaptionsFit::fieldsHaveFrames()
 {
-    QFETCH(int, dpi);
-    QFETCH(QString, style);
-    QFETCH(QString, language);
-    if (!runsAtFontDpi(dpi))
-        return;
-    if (!useStyle(style))
+    bool missingStyle = false;
+    const std::unique_ptr<RowWindow> row = openRow(&missingStyle);
+    if (missingStyle)
         QSKIP("style not installed");
-    const Language translation(language);
-    QVERIFY(translation.ok(language));
-    FormFixture f;
-    QVERIFY(f.load());
-    f.form->show();
-    f.form->txtPicPath->clear();
-    for (QLineEdit *field : {f.form->txtFile, f.form->txtPicPath}) {
+    if (!row)
+        return;
+    const Form1 &w = *row->f.form;
+    w.txtPicPath->clear();
+    for (QLineEdit *field : {w.txtFile, w.txtPicPath}) {
         QVERIFY(field->hasFrame());
         const QImage image = render(*field);
         const QPoint centre = image.rect().center();
@@ -251,20 +251,14 @@ void TestCaptionsFit::fieldsHaveFrames()
 // The tips label reaches under the text box's left border; its text stays clear of the box.
 void TestCaptionsFit::tipsStayOutOfTheBox()
 {
-    QFETCH(int, dpi);
-    QFETCH(QString, style);
-    QFETCH(QString, language);
-    if (!runsAtFontDpi(dpi))
-        return;
-    if (!useStyle(style))
+    bool missingStyle = false;
+    const std::unique_ptr<RowWindow> row = openRow(&missingStyle);
+    if (missingStyle)
         QSKIP("style not installed");
-    const Language translation(language);
-    QVERIFY(translation.ok(language));
-    FormFixture f;
-    QVERIFY(f.load());
-    f.form->show();
-    WrapLabel *tips = f.form->Label1;
-    const QRect box = f.form->txtVantrel->geometry();
+    if (!row)
+        return;
+    WrapLabel *tips = row->f.form->Label1;
+    const QRect box = row->f.form->txtVantrel->geometry();
     QVERIFY(tips->geometry().intersects(box));
 
     const QImage image = render(*tips);
@@ -282,8 +276,8 @@ void TestCaptionsFit::tipsStayOutOfTheBox()
     QVERIFY(inkColumns > 0);
     QVERIFY2(tips->x() + lastInk < box.left(), qPrintable(QString::number(tips->x() + lastInk)));
     // Whatever else the label might draw there, the box is on top.
-    const QObjectList order = f.form->children();
-    QVERIFY(order.indexOf(tips) < order.indexOf(f.form->txtVantrel));
+    const QObjectList order = row->f.form->children();
+    QVERIFY(order.indexOf(tips) < order.indexOf(row->f.form->txtVantrel));
 }
 
 void TestCaptionsFit::longPathIsElided()
@@ -340,8 +334,8 @@ void TestCaptionsFit::dialogCaptionsFit()
     QFETCH(QString, language);
     if (!runsAtFontDpi(dpi))
         return;
-    const Language translation(language);
-    QVERIFY(translation.ok(language));
+    const ScopedTranslation translation(language);
+    QVERIFY(translation.ok());
     FormFixture f;
     QVERIFY(f.load());
     frmEditText edit(f.form.get());

@@ -226,11 +226,7 @@ void TestRemote::textSwitchesAFileSourceBack()
 void TestRemote::fileIsChosenAsBrowseChoosesIt()
 {
     RemoteFixture r;
-    const QString path = r.f.glyphs.filePath(QStringLiteral("feed.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("FED");
-    file.close();
+    const QString path = r.f.writeTextFile(QStringLiteral("feed.txt"), "FED");
 
     RemoteClient stopped(r.instance);
     QVERIFY(ok(stopped.call(req(Command::File, path))));
@@ -446,11 +442,7 @@ void TestRemote::twoInstancesSideBySide()
 void TestRemote::aSecondLaunchHandsItsOptionsOver()
 {
     RemoteFixture r;
-    const QString file = r.f.glyphs.filePath(QStringLiteral("launch.txt"));
-    QFile text(file);
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("LAUNCHED");
-    text.close();
+    const QString file = r.f.writeTextFile(QStringLiteral("launch.txt"), "LAUNCHED");
 
     QProcess launch;
     launch.setProcessChannelMode(QProcess::ForwardedErrorChannel);

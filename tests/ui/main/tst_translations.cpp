@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/startup.h"
 #include "support/formfixture.h"
+#include "support/translation.h"
 #include "ui/dialogs/frmedittext.h"
 
 #include <QAbstractButton>
@@ -20,7 +20,6 @@ class TestTranslations : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanup();
 
     void everyTextIsTranslated();
     void accessKeysStayUnique_data();
@@ -29,8 +28,6 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_settingsDir;
-    QList<QTranslator *> m_installed;
-    void use(const QString &language);
 };
 
 namespace {
@@ -80,20 +77,6 @@ void TestTranslations::initTestCase()
     isolateSettings(m_settingsDir);
 }
 
-void TestTranslations::cleanup()
-{
-    for (QTranslator *translator : std::exchange(m_installed, {})) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-    }
-}
-
-void TestTranslations::use(const QString &language)
-{
-    if (language != u"en")
-        m_installed = installTranslations(QLocale(language));
-}
-
 void TestTranslations::everyTextIsTranslated()
 {
     QFile ts(QStringLiteral(VANTREL_TRANSLATIONS_DIR "/vantrel_de.ts"));
@@ -106,8 +89,8 @@ void TestTranslations::everyTextIsTranslated()
 
     // And the window shows them: no caption of the main window is left in English where German
     // differs.
-    use(QStringLiteral("de"));
-    QVERIFY(!m_installed.isEmpty());
+    const ScopedTranslation german(QStringLiteral("de"));
+    QVERIFY(german.catalogues() > 0);
     FormFixture f;
     QVERIFY(f.load());
     QCOMPARE(f.form->windowTitle(), QStringLiteral("Vantrel - Angehalten"));
@@ -129,7 +112,8 @@ void TestTranslations::accessKeysStayUnique()
 {
     QFETCH(QString, language);
     QFETCH(QStringList, shared);
-    use(language);
+    const ScopedTranslation translation(language);
+    QVERIFY(translation.ok());
     FormFixture f;
     QVERIFY(f.load());
 
@@ -164,8 +148,8 @@ void TestTranslations::qtTextsFollowTheLanguage()
     if (!QFile::exists(qtCatalogues + QStringLiteral("/qtbase_de.qm")))
         QSKIP("Qt's German translations are not installed (qt6-translations-l10n)");
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
-    use(QStringLiteral("de"));
-    QCOMPARE(m_installed.size(), 2);
+    const ScopedTranslation german(QStringLiteral("de"));
+    QCOMPARE(german.catalogues(), 2);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
 }
