@@ -13,23 +13,6 @@ std::int16_t narrow(int value)
     return static_cast<std::int16_t>(value);
 }
 
-// The loads between construction and destruction make one frame of the row.
-class Frame
-{
-public:
-    explicit Frame(CellRow &row)
-        : m_row(row)
-    {
-        m_row.beginFrame();
-    }
-    ~Frame() { m_row.endFrame(); }
-    Frame(const Frame &) = delete;
-    Frame &operator=(const Frame &) = delete;
-
-private:
-    CellRow &m_row;
-};
-
 } // namespace
 
 Banner::Banner(BannerState &state, CellRow &row, FolderSource pictureFolder, TextPreparer prepareText)
@@ -119,7 +102,7 @@ const Banner::GlyphPaths &Banner::glyphPaths(char32_t c)
 
 bool Banner::BlankRow()
 {
-    const Frame frame(m_row);
+    const CellRow::Frame frame(m_row);
     for (int i = 0; i < CellRow::CellCount; ++i) {
         if (!BlankCell(i))
             return false;
@@ -161,7 +144,7 @@ void Banner::Stop()
 
 bool Banner::Tick()
 {
-    const Frame frame(m_row);
+    const CellRow::Frame frame(m_row);
     followText();
     if (isRunning())
         ++m_framesShown;

@@ -16,6 +16,23 @@ public:
     virtual void beginFrame() {}
     virtual void endFrame() {}
 
+    // One frame of a row: its loads are those made while this lives.
+    class Frame
+    {
+    public:
+        explicit Frame(CellRow &row)
+            : m_row(row)
+        {
+            m_row.beginFrame();
+        }
+        ~Frame() { m_row.endFrame(); }
+        Frame(const Frame &) = delete;
+        Frame &operator=(const Frame &) = delete;
+
+    private:
+        CellRow &m_row;
+    };
+
     // Reads the picture file at path and shows it in the cell. When the file cannot be read as a
     // picture, the cell keeps what it showed and the call returns false.
     virtual bool setCellPicture(int cellIndex, const QString &path) = 0;

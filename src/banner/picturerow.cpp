@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -246,8 +245,7 @@ bool PictureRow::setCellPicture(int cellIndex, const QString &path)
 {
     if (cellIndex < 0 || cellIndex >= CellCount)
         return false;
-    beginFrame(); // a load outside a frame is a frame of its own
-    const auto frame = qScopeGuard([this] { endFrame(); });
+    const Frame frame(*this); // a load outside a frame is a frame of its own
     Cell &cell = m_cells[static_cast<std::size_t>(cellIndex)];
     const GlyphFile *file = current(fileAt(path), cell);
     if (!file)
