@@ -55,6 +55,7 @@ bool FolderHandle::follow(const QByteArray &path)
     // What was opened is what the descriptor is; the path may have moved on between the calls,
     // and the next follow() will see it.
     m_fd = fd;
+    ++m_generation;
     m_device = quint64(held.st_dev);
     m_inode = quint64(held.st_ino);
     return true;

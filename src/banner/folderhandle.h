@@ -22,9 +22,12 @@ public:
     void release();
     // The descriptor files are opened relative to, or -1.
     int descriptor() const { return m_fd; }
+    // Counts the folders held, so that a change of folder can be told from the same one held on.
+    quint64 generation() const { return m_generation; }
 
 private:
     int m_fd = -1;
+    quint64 m_generation = 0;
     quint64 m_device = 0;
     quint64 m_inode = 0;
 };

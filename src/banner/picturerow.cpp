@@ -60,23 +60,32 @@ QImage decode(const char *data, qsizetype size)
 class RawFile
 {
 public:
+    RawFile() = default;
 #ifdef Q_OS_UNIX
-    // Opens name within the folder open as folder, or a whole path when folder is AT_FDCWD.
-    RawFile(int folder, const char *name)
-    {
-        // Not blocking: opening a FIFO would otherwise wait for a writer forever.
-        do
-            m_fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        while (m_fd < 0 && errno == EINTR);
-    }
     ~RawFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    bool isOpen() const
+    // Opens name within the folder open as folder, or a whole path when folder is AT_FDCWD; with
+    // followLink false, a link in the name's place is not followed (error() is then ELOOP).
+    bool open(int folder, const char *name, bool followLink)
     {
+        // Not blocking: opening a FIFO would otherwise wait for a writer forever.
+        const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
+        do
+            m_fd = ::openat(folder, name, flags);
+        while (m_fd < 0 && errno == EINTR);
+        m_error = m_fd < 0 ? errno : 0;
         return m_fd >= 0;
+    }
+    int error() const
+    {
+        return m_error;
+    }
+    int descriptor() const
+    {
+        return m_fd;
     }
     qsizetype read(char *data, qsizetype size)
     {
@@ -94,17 +103,13 @@ public:
 
 private:
     int m_fd = -1;
+    int m_error = 0;
 #else
-    explicit RawFile(const QString &path)
-        : m_file(path)
+    bool open(const QString &path)
     {
+        m_file.setFileName(path);
         // Only a regular file: opening a FIFO waits for a writer forever.
-        if (QFileInfo(path).isFile())
-            m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isOpen() const
-    {
-        return m_file.isOpen();
+        return QFileInfo(path).isFile() && m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     qsizetype read(char *data, qsizetype size)
     {
@@ -124,15 +129,55 @@ private:
 
 } // namespace
 
-PictureRow::PictureRow()
+PictureRow::PictureRow(ChangeReports::Use reports)
+    : m_reports(reports)
 {
     m_buffer.resize(InitialBufferBytes);
 }
 
 void PictureRow::beginFrame()
 {
-    if (m_frameDepth++ == 0)
+    if (m_frameDepth++ == 0) {
         ++m_frame;
+        takeReports();
+    }
+}
+
+void PictureRow::takeReports()
+{
+    using Reading = GlyphFile::Reading;
+    const ChangeReports::Changes changes = m_reports.collect();
+    if (changes.isEmpty())
+        return;
+    if (changes.everything) {
+        readAllAgain();
+        m_reportedFolder = 0; // watched afresh when the folder is next looked at
+        return;
+    }
+    for (GlyphFile &file : m_files) {
+        Reading next = file.reading;
+        if (file.watch >= 0 && changes.opened.contains(file.watch))
+            next = Reading::EveryDraw;
+        else if (file.watch >= 0 && changes.touched.contains(file.watch))
+            next = Reading::Next;
+        if (file.nameStart > 0 && QByteArrayView(file.nativePath).first(file.nameStart) == m_folderPath &&
+            changes.names.contains(QByteArrayView(file.nativePath).sliced(file.nameStart)))
+            next = Reading::Next; // another file under its name, or none
+        if (next != file.reading) {
+            m_reports.unwatchFile(file.watch);
+            file.watch = -1;
+            file.reading = next;
+        }
+    }
+}
+
+void PictureRow::readAllAgain()
+{
+    m_reports.stop(); // every watch with it
+    for (GlyphFile &file : m_files) {
+        file.watch = -1;
+        file.reading = GlyphFile::Reading::Next;
+    }
 }
 
 void PictureRow::endFrame()
@@ -170,38 +215,77 @@ int PictureRow::folderOf(const GlyphFile &file)
     if (file.nameStart <= 0)
         return -1;
     const QByteArrayView folder(file.nativePath.constData(), file.nameStart);
+    const bool otherPath = folder != m_folderPath;
     // Once a frame, whether the folder held is still the one its path names.
-    if (m_folderFrame != m_frame || folder != m_folderPath) {
-        m_folderPath = folder.toByteArray();
+    if (m_folderFrame != m_frame || otherPath) {
+        if (otherPath)
+            m_folderPath = folder.toByteArray();
         m_folderFrame = m_frame;
         m_folder.follow(m_folderPath);
+        if (otherPath || m_folder.generation() != m_reportedFolder) {
+            // Nothing known of the files read before stands for the files of this folder.
+            readAllAgain();
+            m_reportedFolder = m_folder.generation();
+            m_reports.watchFolder(m_folder.descriptor());
+        }
     }
     return m_folder.descriptor();
 }
 
-qsizetype PictureRow::readFile(const GlyphFile &file)
+qsizetype PictureRow::readFile(GlyphFile &file)
 {
+    using Reading = GlyphFile::Reading;
+    ++m_fileReads;
+    // Let go of the old watch first, so that this open is not reported as somebody else's.
+    m_reports.unwatchFile(file.watch);
+    file.watch = -1;
+    if (file.reading == Reading::Unchanged)
+        file.reading = Reading::Next;
     if (file.nameStart < 0)
         return -1;
+    RawFile raw;
 #ifdef Q_OS_UNIX
     const int folder = folderOf(file);
-    RawFile raw = folder >= 0 ? RawFile(folder, file.nativePath.constData() + file.nameStart)
-                              : RawFile(AT_FDCWD, file.nativePath.constData());
+    const bool reported = folder >= 0 && m_reports.watching() && file.reading != Reading::EveryDraw;
+    const char *name = file.nativePath.constData() + (folder >= 0 ? file.nameStart : 0);
+    if (!raw.open(folder >= 0 ? folder : AT_FDCWD, name, !reported)) {
+        if (!reported)
+            return -1;
+        if (raw.error() == ENOENT) {
+            file.reading = Reading::Unchanged; // the folder reports a file put under its name
+            return -1;
+        }
+        if (raw.error() != ELOOP || !raw.open(folder, name, true))
+            return -1;
+        // A link: what it leads to may be changed where nothing is watched.
+        file.reading = Reading::EveryDraw;
+    } else if (reported) {
+        file.watch = m_reports.watchFile(raw.descriptor());
+        file.reading = file.watch >= 0 ? Reading::Unchanged : Reading::EveryDraw;
+    }
 #else
-    RawFile raw(QFile::decodeName(file.nativePath));
-#endif
-    if (!raw.isOpen())
+    if (!raw.open(QFile::decodeName(file.nativePath)))
         return -1;
+#endif
+    // A file that could not be read whole is tried again at the next draw.
+    const auto failed = [&] {
+        if (file.reading == Reading::Unchanged) {
+            m_reports.unwatchFile(file.watch);
+            file.watch = -1;
+            file.reading = Reading::Next;
+        }
+        return qsizetype(-1);
+    };
     qsizetype size = 0;
     for (;;) {
         if (size == m_buffer.size()) {
             if (size > MaxGlyphFileBytes || (size == InitialBufferBytes && !raw.isSmallRegularFile()))
-                return -1;
+                return failed();
             m_buffer.resize(std::min(2 * size, MaxGlyphFileBytes + 1));
         }
         const qsizetype n = raw.read(m_buffer.data() + size, m_buffer.size() - size);
         if (n < 0)
-            return -1;
+            return failed();
         if (n == 0)
             break;
         size += n;
@@ -211,13 +295,21 @@ qsizetype PictureRow::readFile(const GlyphFile &file)
     }
     if (m_buffer.size() > InitialBufferBytes)
         m_buffer.resize(InitialBufferBytes); // what a large file took is not kept
-    return size <= MaxGlyphFileBytes ? size : -1;
+    return size <= MaxGlyphFileBytes ? size : failed();
 }
 
 const PictureRow::GlyphFile *PictureRow::current(GlyphFile &file, const Cell &cell)
 {
     if (file.frame == m_frame)
         return file.readable ? &file : nullptr;
+    if (file.frame != 0 && file.reading == GlyphFile::Reading::Unchanged) {
+        folderOf(file); // once a frame: a folder replaced makes every file to be read again
+        // Nothing done to it since: it holds what it held then, picture or not.
+        if (file.reading == GlyphFile::Reading::Unchanged) {
+            file.frame = m_frame;
+            return file.readable ? &file : nullptr;
+        }
+    }
     // A file that cannot be read now stays unreadable for the rest of the frame too.
     file.frame = m_frame;
     file.readable = false;
@@ -291,6 +383,8 @@ void PictureRow::forgetPictures()
 
 void PictureRow::forgetFiles()
 {
+    m_reports.stop();
+    m_reportedFolder = 0;
     m_files.clear();
     m_keptBytes = 0;
     m_oversizedKept = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "banner/cellrow.h"
+#include "banner/changereports.h"
 #include "banner/folderhandle.h"
 
 #include <QByteArray>
@@ -15,10 +16,14 @@
 // it held then is shown in every cell of the frame that shows it; a load outside a frame reads the
 // file for itself. What a cell shows is the decoded picture of the bytes last read for it; a cell
 // whose file comes back byte for byte the same keeps its picture without decoding or repainting.
+//
+// A file is not read again while the kernel reports that nothing has been done to it or to its
+// name since it was read (see ChangeReports); one that anybody else opens is read at every draw
+// from then on, since it may be changed through a shared mapping, which is never reported.
 class PictureRow : public CellRow
 {
 public:
-    PictureRow();
+    explicit PictureRow(ChangeReports::Use reports = ChangeReports::Use::WhereReliable);
 
     void beginFrame() override;
     void endFrame() override;
@@ -29,6 +34,8 @@ public:
     {
         return m_cells.at(static_cast<std::size_t>(cellIndex)).picture;
     }
+    // How many times a glyph file has been read from disk (or found missing).
+    quint64 fileReads() const { return m_fileReads; }
 
 protected:
     // Called after a cell's picture has been replaced by a different one.
@@ -40,11 +47,19 @@ private:
     // again, and the picture is taken from here only when the bytes come back the same.
     struct GlyphFile
     {
+        // When the file is read again.
+        enum class Reading : quint8 {
+            Next,      // at the next draw
+            Unchanged, // not while its watch and its folder's report no change
+            EveryDraw, // at every draw: its changes are not all reported
+        };
         QByteArray nativePath;   // the path as the system takes it, encoded once
         qsizetype nameStart = 0; // where the name begins in nativePath after its folder; -1: no file
         QByteArray bytes;
         QImage picture;
-        quint64 frame = 0;      // the frame that last read the file; 0 for none
+        quint64 frame = 0; // the frame that last read the file; 0 for none
+        int watch = -1;    // its watch in m_reports, or -1
+        Reading reading = Reading::Next;
         bool readable = false;  // whether that read gave a picture
         bool oversized = false; // too large to keep past the frame
     };
@@ -59,8 +74,11 @@ private:
     // The file as this frame reads it, or nullptr when it cannot be read as a picture.
     const GlyphFile *current(GlyphFile &file, const Cell &cell);
     // Reads the whole file into m_buffer; its size, or -1 when it cannot be read or is too large.
-    qsizetype readFile(const GlyphFile &file);
+    // Settles when the file is to be read again.
+    qsizetype readFile(GlyphFile &file);
     int folderOf(const GlyphFile &file);
+    void takeReports();
+    void readAllAgain();
     // Makes bytes and picture the file's, within the memory bound.
     void keep(GlyphFile &file, const QByteArray &bytes, const QImage &picture);
     void forgetPictures();
@@ -77,4 +95,8 @@ private:
     FolderHandle m_folder;
     QByteArray m_folderPath;
     quint64 m_folderFrame = 0;
+    // What changed in that folder, and the folder held when the reports were set up.
+    ChangeReports m_reports;
+    quint64 m_reportedFolder = 0;
+    quint64 m_fileReads = 0;
 };
