@@ -242,10 +242,13 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     // The fastest speed.
     std::vector<std::string> fastArgs = runningArgs(int(Form1::Speeds.size()) - 1);
     fastArgs.push_back("--count-ticks");
-    std::vector<Running> fastRuns;
+    std::vector<Running> fastRuns, fastLabelRuns;
     for (int round = 0; round < Rounds; ++round) {
         if (const std::optional<Running> run = runProbe(probes.form, fastArgs, env, server, FastRunMs))
             fastRuns.push_back(*run);
+        // What the least Qt window that repaints text every tick costs a tick, beside it.
+        if (const auto run = runProbe(probes.minimal, {"--label-timer", "1"}, env, server, FastRunMs))
+            fastLabelRuns.push_back(*run);
     }
     if (fastRuns.size() != Rounds) {
         std::printf("   The main window did not run at 1 ms.\n\n");
@@ -253,6 +256,8 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     }
     const std::optional<Running> fast = medianOf(fastRuns);
     printRun("Form1 at 1 ms, long text", *fast);
+    if (fastLabelRuns.size() == Rounds)
+        printRun("reference: a label repainted every 1 ms", medianOf(fastLabelRuns));
     const bool rateMet = fast->perSecond() >= RateGoal && fast->latestMs <= LatenessGoalMs;
     const bool fastCpuMet = fast->cpuUsPerTick() >= 0 && fast->cpuUsPerTick() <= FastCpuGoalUs;
     met = met && rateMet && fastCpuMet;
