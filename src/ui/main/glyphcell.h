@@ -38,6 +38,7 @@ protected:
 
 private:
     friend class GlyphRowView;
+    friend class GlyphCellRow;
 
     QImage m_picture;
     QPointer<GlyphRowView> m_view; // paints this cell while the row's cells tile it
@@ -53,9 +54,13 @@ public:
     using Cells = std::array<GlyphCell *, CellCount>;
     explicit GlyphCellRow(const Cells &cells);
 
+    void beginFrame() override;
+    void endFrame() override;
+
 protected:
     void pictureChanged(int cellIndex) override;
 
 private:
     Cells m_cells;
+    int m_frameDepth = 0;
 };

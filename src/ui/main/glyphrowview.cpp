@@ -23,7 +23,20 @@ GlyphRowView::GlyphRowView(const GlyphCellRow::Cells &cells)
 
 void GlyphRowView::cellChanged(const GlyphCell *cell)
 {
-    update(cell->geometry().translated(-pos()));
+    const QRect area = cell->geometry().translated(-pos());
+    // One request a frame, not one a cell: asking costs more than repainting the cells in between.
+    if (m_held > 0)
+        m_pending |= area;
+    else
+        update(area);
+}
+
+void GlyphRowView::releaseUpdates()
+{
+    if (m_held == 0 || --m_held > 0 || m_pending.isNull())
+        return;
+    update(m_pending);
+    m_pending = QRect();
 }
 
 void GlyphRowView::setText(const QString &text)

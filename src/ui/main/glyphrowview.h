@@ -28,6 +28,9 @@ public:
 
     bool isPainting() const { return m_painting; }
     void cellChanged(const GlyphCell *cell);
+    // Between these, changed cells are gathered and asked to be repainted together at the end.
+    void holdUpdates() { ++m_held; }
+    void releaseUpdates();
 
     // The text the row is showing, for assistive technology; announced when it changes.
     const QString &text() const { return m_text; }
@@ -47,5 +50,7 @@ private:
 
     std::array<QPointer<GlyphCell>, CellRow::CellCount> m_cells;
     bool m_painting = false;
+    int m_held = 0;
+    QRect m_pending; // the cells changed while updates are held
     QString m_text;
 };
