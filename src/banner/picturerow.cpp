@@ -197,6 +197,13 @@ void PictureRow::endFrame()
 
 PictureRow::GlyphFile &PictureRow::fileAt(const QString &path)
 {
+    // Strings of one length lie at even steps apart: mix the address before taking a slot.
+    const quint64 mixed = quint64(quintptr(path.constData())) * 0x9E3779B97F4A7C15ULL;
+    Recent &recent = m_recent[std::size_t(mixed >> 58)];
+    // The same characters at the same place, owned (not borrowed raw data): the same path.
+    if (recent.generation == m_filesGeneration && recent.path.constData() == path.constData() &&
+        recent.path.size() == path.size() && path.data_ptr().isMutable())
+        return *recent.file;
     auto known = m_files.find(path);
     if (known == m_files.end()) {
         if (m_files.size() >= MaxKnownFiles)
@@ -206,7 +213,9 @@ PictureRow::GlyphFile &PictureRow::fileAt(const QString &path)
         // A NUL ends the path where the system reads it, at some other file than the one named.
         file.nameStart = file.nativePath.contains('\0') ? -1 : file.nativePath.lastIndexOf('/') + 1;
         known = m_files.insert(path, std::move(file));
+        ++m_filesGeneration;
     }
+    recent = {path, &*known, m_filesGeneration};
     return *known;
 }
 
@@ -343,9 +352,10 @@ bool PictureRow::setCellPicture(int cellIndex, const QString &path)
     if (!file)
         return false;
     const bool shared = cell.bytes.constData() == file->bytes.constData();
-    if (shared || cell.bytes == file->bytes)
+    if (shared || (cell.digest == file->digest && cell.bytes == file->bytes))
         return true;
     cell.bytes = file->bytes;
+    cell.digest = file->digest;
     cell.picture = file->picture;
     pictureChanged(cellIndex);
     return true;
@@ -366,6 +376,7 @@ void PictureRow::keep(GlyphFile &file, const QByteArray &bytes, const QImage &pi
         m_keptBytes += cost;
     }
     file.bytes = bytes;
+    file.digest = qHash(bytes);
     file.picture = picture;
 }
 
@@ -386,6 +397,7 @@ void PictureRow::forgetFiles()
     m_reports.stop();
     m_reportedFolder = 0;
     m_files.clear();
+    ++m_filesGeneration;
     m_keptBytes = 0;
     m_oversizedKept = false;
 }

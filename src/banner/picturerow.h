@@ -56,6 +56,7 @@ private:
         QByteArray nativePath;   // the path as the system takes it, encoded once
         qsizetype nameStart = 0; // where the name begins in nativePath after its folder; -1: no file
         QByteArray bytes;
+        size_t digest = 0; // of bytes: different digests, different bytes
         QImage picture;
         quint64 frame = 0; // the frame that last read the file; 0 for none
         int watch = -1;    // its watch in m_reports, or -1
@@ -67,7 +68,18 @@ private:
     struct Cell
     {
         QByteArray bytes; // shares its data with the GlyphFile it came from
+        size_t digest = 0;
         QImage picture;
+    };
+
+    // The files last asked for by path, found without hashing the path: the caller's path strings
+    // are long-lived, and one held here keeps its characters where they are. Valid while no file
+    // was added to or taken from m_files (generation), which may move them.
+    struct Recent
+    {
+        QString path;
+        GlyphFile *file = nullptr;
+        quint64 generation = 0;
     };
 
     GlyphFile &fileAt(const QString &path);
@@ -86,6 +98,8 @@ private:
 
     std::array<Cell, CellCount> m_cells;
     QHash<QString, GlyphFile> m_files;
+    std::array<Recent, 64> m_recent; // indexed by the top 6 bits of a mixed address
+    quint64 m_filesGeneration = 1;
     qsizetype m_keptBytes = 0;    // file bytes and picture memory kept in m_files
     bool m_oversizedKept = false; // some file holds a picture to let go of at the end of the frame
     QByteArray m_buffer;          // the bytes of the load in progress, kept for the next load
