@@ -3,8 +3,10 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <cstring>
@@ -36,9 +38,16 @@ void setUpApplication()
     QGuiApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     // The menu entry's name (share/applications), by which Wayland and the desktops find its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vantrel.Vantrel"));
+    // The sizes window lists and switchers draw a window's own icon at. Every size given is decoded
+    // and sent to the X server as the window is shown; the large ones (a quarter of a megabyte at
+    // 256) come from the menu entry's installed icon instead. Named as PNG, so that finding out
+    // what the files are does not load every image format plugin.
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
+    for (const int size : {16, 32, 48, 64}) {
+        QImageReader reader(QStringLiteral(":/icons/vantrel-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QGuiApplication::setWindowIcon(icon);
     installTranslations(QLocale());
 }
