@@ -43,9 +43,11 @@ QImage decode(const char *data, qsizetype size)
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(data, size));
     buffer.open(QIODevice::ReadOnly);
-    // Glyph files are BMPs: naming the format spares probing every other decoder on each load.
+    // Glyph files are BMPs: the BMP decoder alone, which spares probing (and loading) every image
+    // format plugin at each load; a file in another format is no glyph.
     QImageReader reader(&buffer, "bmp");
     reader.setAllocationLimit(MaxDecodedMegabytes);
+    reader.setAutoDetectImageFormat(false);
     QImage picture = reader.read();
     if (picture.isNull())
         return picture;
