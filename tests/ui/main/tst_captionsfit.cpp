@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/formfixture.h"
+#include "support/settingsstore.h"
 #include "support/translation.h"
 #include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
@@ -124,6 +125,12 @@ class TestCaptionsFit : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The Picture Path dialog stores the folder chosen: never in the user's own settings.
+        QVERIFY(m_settingsDir.isValid());
+        isolateSettings(m_settingsDir);
+    }
     void captionsFit_data();
     void captionsFit();
     void fieldsHaveFrames_data() { captionsFit_data(); }
@@ -133,6 +140,9 @@ private Q_SLOTS:
     void longPathIsElided();
     void dialogCaptionsFit_data();
     void dialogCaptionsFit();
+
+private:
+    QTemporaryDir m_settingsDir;
 };
 
 void TestCaptionsFit::captionsFit_data()
