@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/timerfd.h>
+#endif
 
 namespace bench {
 namespace {
@@ -217,6 +220,41 @@ void printRun(const char *label, const Running &r)
                 usOrNa(r.cpuUsPerTick()).c_str(), usOrNa(r.serverUsPerTick()).c_str(), r.share());
 }
 
+// How late a bare 1 ms kernel timer's ticks come on this machine, with no Qt and no work at all:
+// what any program's lateness is held against. Linux only; elsewhere nullopt.
+std::optional<Running> bareTimerLateness(int runMs)
+{
+#ifdef __linux__
+    const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const itimerspec period{{0, 1'000'000}, {0, 1'000'000}};
+    Running run;
+    const long long start = probe::steadyNowNs();
+    if (::timerfd_settime(fd, 0, &period, nullptr) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    while (run.ticks < runMs) {
+        uint64_t expirations = 0;
+        if (::read(fd, &expirations, sizeof expirations) != ssize_t(sizeof expirations))
+            break;
+        for (uint64_t i = 0; i < expirations; ++i) {
+            ++run.ticks;
+            const long long late = probe::steadyNowNs() - (start + run.ticks * 1'000'000LL);
+            run.latestMs = std::max(run.latestMs, double(late) / 1e6);
+            run.lateTicks += late > 1'000'000;
+        }
+    }
+    ::close(fd);
+    run.seconds = double(probe::steadyNowNs() - start) / 1e9;
+    return run;
+#else
+    (void)runMs;
+    return std::nullopt;
+#endif
+}
+
 } // namespace
 
 bool runOnDisplay(const Probes &probes, bool *cannotRun)
@@ -259,6 +297,7 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     if (fastLabelRuns.size() == Rounds)
         printRun("reference: a label repainted every 1 ms", medianOf(fastLabelRuns));
     const bool rateMet = fast->perSecond() >= RateGoal && fast->latestMs <= LatenessGoalMs;
+    const std::optional<Running> bare = bareTimerLateness(FastRunMs);
     const bool fastCpuMet = fast->cpuUsPerTick() >= 0 && fast->cpuUsPerTick() <= FastCpuGoalUs;
     met = met && rateMet && fastCpuMet;
 
@@ -346,6 +385,11 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
         "   Verdict: %s. Goal: at least %.0f ticks/s at 1 ms, each tick within %.0f ms of start + n ms: "
         "%.1f ticks/s, latest %.2f ms late (median of the runs; %lld ticks over 1 ms).\n",
         verdict(rateMet), RateGoal, LatenessGoalMs, fast->perSecond(), fast->latestMs, fast->lateTicks);
+    if (bare)
+        std::printf(
+            "   (for scale: a bare 1 ms kernel timer in this process, no Qt and no work, %.2f ms late at\n"
+            "   worst over %.0f s, %lld ticks over 1 ms: how much this machine holds any program up)\n",
+            bare->latestMs, bare->seconds, bare->lateTicks);
     std::printf("   Verdict: %s. Goal: at most %.0f us of CPU a tick at 1 ms, all threads: %.1f us.\n",
                 verdict(fastCpuMet), FastCpuGoalUs, fast->cpuUsPerTick());
     for (const std::string &line : verdicts)
