@@ -314,9 +314,11 @@ const PictureRow::GlyphFile *PictureRow::current(GlyphFile &file, const Cell &ce
     if (file.frame == m_frame)
         return file.readable ? &file : nullptr;
     if (file.frame != 0 && file.reading == GlyphFile::Reading::Unchanged) {
-        folderOf(file); // once a frame: a folder replaced makes every file to be read again
+        // Once a frame, whether the path still names the folder: a folder replaced makes every
+        // file be read again, and one that is gone vouches for none of them.
+        const bool folderHeld = folderOf(file) >= 0;
         // Nothing done to it since: it holds what it held then, picture or not.
-        if (file.reading == GlyphFile::Reading::Unchanged) {
+        if (folderHeld && file.reading == GlyphFile::Reading::Unchanged) {
             file.frame = m_frame;
             return file.readable ? &file : nullptr;
         }

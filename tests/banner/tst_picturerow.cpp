@@ -39,6 +39,8 @@ private Q_SLOTS:
     void replacedBetweenFramesShowsInEveryCell_data();
     void replacedBetweenFramesShowsInEveryCell();
     void unreadableInAFrameIsReadAgainInTheNext();
+    void folderGoneFailsEveryLoad_data();
+    void folderGoneFailsEveryLoad();
     void unchangedFilesAreNotReadAgain();
     void sharedMappingWritesShowAtEveryDraw();
     void lostReportsMakeEveryFileReadAgain();
@@ -371,6 +373,37 @@ void TestPictureRow::unreadableInAFrameIsReadAgainInTheNext()
     row.endFrame();
     QCOMPARE(pixel(row.picture(0)), qRgb(60, 60, 60));
     QCOMPARE(pixel(row.picture(1)), qRgb(60, 60, 60));
+}
+
+void TestPictureRow::folderGoneFailsEveryLoad_data()
+{
+    QTest::addColumn<ChangeReports::Use>("reports");
+    QTest::newRow("reports") << ChangeReports::Use::WhereReliable;
+    QTest::newRow("no reports") << ChangeReports::Use::Never;
+}
+
+// The folder's parent renamed with nothing put in its place: the folder itself neither moved nor
+// changed, but its path names nothing now, and nothing known of its files may stand in for them.
+void TestPictureRow::folderGoneFailsEveryLoad()
+{
+    QFETCH(ChangeReports::Use, reports);
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkpath("top/glyphs"));
+    const QString a = base.filePath("top/glyphs/A.bmp"), b = base.filePath("top/glyphs/B.bmp");
+    QVERIFY(writeBytes(a, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
+    QVERIFY(writeBytes(b, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
+    CountingRow row(reports);
+    QVERIFY(row.setCellPicture(0, a));
+    QVERIFY(row.setCellPicture(1, b));
+    QVERIFY(QDir(base.path()).rename("top", "gone"));
+    QVERIFY(!row.setCellPicture(0, b));
+    QVERIFY(!row.setCellPicture(1, a));
+    QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
+    QCOMPARE(pixel(row.picture(1)), qRgb(2, 2, 2));
+    // Back where it was: the same folder, read afresh.
+    QVERIFY(QDir(base.path()).rename("gone", "top"));
+    QVERIFY(row.setCellPicture(0, b));
+    QCOMPARE(pixel(row.picture(0)), qRgb(2, 2, 2));
 }
 
 // A file nothing was done to is not read again: not for another cell, nor in a later frame. Any
