@@ -56,6 +56,15 @@ QImage decode(const char *data, qsizetype size)
     return picture;
 }
 
+// Whether a reported name may be the file's. Letter case is ignored: on FAT, exFAT and folders
+// that fold case, "a.BMP" put in the folder is what opening "A.bmp" finds.
+bool namedIn(const QList<QByteArray> &names, QByteArrayView name)
+{
+    return std::any_of(names.begin(), names.end(), [name](const QByteArray &reported) {
+        return name.compare(reported, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // Opens, reads and closes a file with nothing in between that a glyph needs: no buffering and no
 // metadata queries, so a glyph costs three system calls. Only a file that fills the first read is
 // asked what it is: a device never ends and a large file is no glyph.
@@ -163,7 +172,7 @@ void PictureRow::takeReports()
         else if (file.watch >= 0 && changes.touched.contains(file.watch))
             next = Reading::Next;
         if (file.nameStart > 0 && QByteArrayView(file.nativePath).first(file.nameStart) == m_folderPath &&
-            changes.names.contains(QByteArrayView(file.nativePath).sliced(file.nameStart)))
+            namedIn(changes.names, QByteArrayView(file.nativePath).sliced(file.nameStart)))
             next = Reading::Next; // another file under its name, or none
         if (next != file.reading) {
             m_reports.unwatchFile(file.watch);

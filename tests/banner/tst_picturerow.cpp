@@ -42,6 +42,7 @@ private Q_SLOTS:
     void folderGoneFailsEveryLoad_data();
     void folderGoneFailsEveryLoad();
     void unchangedFilesAreNotReadAgain();
+    void nameOfAnotherCaseIsLookedAtAgain();
     void sharedMappingWritesShowAtEveryDraw();
     void lostReportsMakeEveryFileReadAgain();
 };
@@ -464,6 +465,23 @@ void TestPictureRow::unchangedFilesAreNotReadAgain()
         QVERIFY(plain.setCellPicture(2, b));
     }
     QCOMPARE(plain.fileReads(), 6u);
+}
+
+// Where a folder ignores letter case (FAT, exFAT, case-folding folders), a file put there as
+// "u+0416.bmp" is what opening "U+0416.bmp" finds; so such a name has the file looked at again.
+void TestPictureRow::nameOfAnotherCaseIsLookedAtAgain()
+{
+    GlyphFolder folder(QStringList{"A.bmp"});
+    if (!changesAreReported(folder.path()))
+        QSKIP("the temporary folder's file system reports no changes: every file is read at every draw");
+    const QString missing = folder.filePath("U+0416.bmp");
+    CountingRow row;
+    QVERIFY(!row.setCellPicture(0, missing));
+    QVERIFY(!row.setCellPicture(0, missing));
+    QCOMPARE(row.fileReads(), 1u);
+    QVERIFY(writeBytes(folder.filePath("u+0416.bmp"), bmpBytes(qRgb(3, 3, 3), QSize(20, 26))));
+    row.setCellPicture(0, missing);
+    QCOMPARE(row.fileReads(), 2u);
 }
 
 // A shared mapping writes a file with no write call and no report of it: a file mapped after the
