@@ -105,9 +105,7 @@ int ChangeReports::watchFile(int fd)
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !reportsEveryChange(fd))
         return -1;
-    const int watch = ::inotify_add_watch(m_fd, procPath(fd).constData(), FileEvents);
-    // The folder's own watch would be handed back for a file that is the folder: none is.
-    return watch == m_folderWatch ? -1 : watch;
+    return ::inotify_add_watch(m_fd, procPath(fd).constData(), FileEvents);
 }
 
 void ChangeReports::unwatchFile(int watch)

@@ -162,7 +162,6 @@ void PictureRow::takeReports()
         return;
     if (changes.everything) {
         readAllAgain();
-        m_reportedFolder = 0; // watched afresh when the folder is next looked at
         return;
     }
     for (GlyphFile &file : m_files) {
@@ -175,16 +174,22 @@ void PictureRow::takeReports()
             namedIn(changes.names, QByteArrayView(file.nativePath).sliced(file.nameStart)))
             next = Reading::Next; // another file under its name, or none
         if (next != file.reading) {
-            m_reports.unwatchFile(file.watch);
-            file.watch = -1;
+            unwatch(file);
             file.reading = next;
         }
     }
 }
 
+void PictureRow::unwatch(GlyphFile &file)
+{
+    m_reports.unwatchFile(file.watch);
+    file.watch = -1;
+}
+
 void PictureRow::readAllAgain()
 {
-    m_reports.stop(); // every watch with it
+    m_reports.stop();     // every watch with it
+    m_reportedFolder = 0; // watched afresh when the folder is next looked at
     for (GlyphFile &file : m_files) {
         file.watch = -1;
         file.reading = GlyphFile::Reading::Next;
@@ -257,8 +262,7 @@ qsizetype PictureRow::readFile(GlyphFile &file)
     using Reading = GlyphFile::Reading;
     ++m_fileReads;
     // Let go of the old watch first, so that this open is not reported as somebody else's.
-    m_reports.unwatchFile(file.watch);
-    file.watch = -1;
+    unwatch(file);
     if (file.reading == Reading::Unchanged)
         file.reading = Reading::Next;
     if (file.nameStart < 0)
@@ -290,8 +294,7 @@ qsizetype PictureRow::readFile(GlyphFile &file)
     // A file that could not be read whole is tried again at the next draw.
     const auto failed = [&] {
         if (file.reading == Reading::Unchanged) {
-            m_reports.unwatchFile(file.watch);
-            file.watch = -1;
+            unwatch(file);
             file.reading = Reading::Next;
         }
         return qsizetype(-1);
@@ -407,8 +410,7 @@ void PictureRow::forgetPictures()
 
 void PictureRow::forgetFiles()
 {
-    m_reports.stop();
-    m_reportedFolder = 0;
+    readAllAgain();
     m_files.clear();
     ++m_filesGeneration;
     m_keptBytes = 0;

@@ -90,6 +90,8 @@ private:
     qsizetype readFile(GlyphFile &file);
     int folderOf(const GlyphFile &file);
     void takeReports();
+    void unwatch(GlyphFile &file);
+    // Lets go of every report and watch: each file is read at its next draw.
     void readAllAgain();
     // Makes bytes and picture the file's, within the memory bound.
     void keep(GlyphFile &file, const QByteArray &bytes, const QImage &picture);

@@ -137,21 +137,18 @@ GlyphCellRow::GlyphCellRow(const Cells &cells)
         new GlyphRowView(cells);
 }
 
-// The cells a frame changes are handed to the row's view at its end, as one area to repaint.
+// The cells a frame changes are handed to the row's view at its end, as one area to repaint; the
+// view counts nested frames itself.
 void GlyphCellRow::beginFrame()
 {
     PictureRow::beginFrame();
-    if (m_frameDepth++ == 0) {
-        if (GlyphRowView *view = m_cells.front()->m_view)
-            view->holdUpdates();
-    }
+    if (GlyphRowView *view = m_cells.front()->m_view)
+        view->holdUpdates();
 }
 
 void GlyphCellRow::endFrame()
 {
     PictureRow::endFrame();
-    if (m_frameDepth == 0 || --m_frameDepth > 0)
-        return;
     if (GlyphRowView *view = m_cells.front()->m_view)
         view->releaseUpdates();
 }

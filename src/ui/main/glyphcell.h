@@ -62,5 +62,4 @@ protected:
 
 private:
     Cells m_cells;
-    int m_frameDepth = 0;
 };
