@@ -21,6 +21,7 @@
 int main(int argc, char *argv[])
 {
     preferPositionableWindows(argc, argv);
+    preferFramesOverTheConnection();
     QApplication app(argc, argv);
     probe::mark("QApplication");
     setUpApplication();

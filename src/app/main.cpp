@@ -83,6 +83,7 @@ int main(int argc, char *argv[])
     }
 
     preferPositionableWindows(argc, argv);
+    preferFramesOverTheConnection();
     QApplication app(argc, argv);
     setUpApplication();
 

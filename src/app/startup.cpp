@@ -32,6 +32,17 @@ void preferPositionableWindows(int argc, char **argv)
 #endif
 }
 
+// The banner repaints the same cells every tick. Through shared memory, Qt must wait for a round
+// trip to the X server before painting over an area the server may still be reading, and that
+// wait also wakes Qt's X event thread: every frame. Sent over the connection, a frame of the row
+// is one request of about 40 KB and nothing is waited for, which costs the program and the server
+// less at every speed. No effect on other platforms.
+void preferFramesOverTheConnection()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void setUpApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Vantrel"));

@@ -13,6 +13,10 @@ class QTranslator;
 // before the QApplication is constructed, with the same arguments.
 void preferPositionableWindows(int argc, char **argv);
 
+// Has the X11 platform send each frame to the X server over the connection rather than through
+// shared memory, where the user has not chosen. Must run before the QApplication is constructed.
+void preferFramesOverTheConnection();
+
 // The application's name, version, window icon and translations; once the QApplication exists.
 void setUpApplication();
 
