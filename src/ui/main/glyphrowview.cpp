@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <utility>
+
 GlyphRowView::GlyphRowView(const GlyphCellRow::Cells &cells)
     : QWidget(cells.front()->parentWidget())
 {
@@ -35,8 +37,10 @@ void GlyphRowView::releaseUpdates()
 {
     if (m_held == 0 || --m_held > 0 || m_pending.isNull())
         return;
-    update(m_pending);
-    m_pending = QRect();
+    // Painted now rather than asked for: a frame is one tick's whole work, and asking would wake
+    // the event loop a second time for it.
+    const QRect area = std::exchange(m_pending, QRect());
+    repaint(area);
 }
 
 void GlyphRowView::setText(const QString &text)

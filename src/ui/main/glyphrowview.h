@@ -28,8 +28,8 @@ public:
 
     bool isPainting() const { return m_painting; }
     void cellChanged(const GlyphCell *cell);
-    // Between these (they nest), changed cells are gathered and asked to be repainted together at
-    // the end of the outermost.
+    // Between these (they nest), changed cells are gathered and repainted together at the end of
+    // the outermost.
     void holdUpdates() { ++m_held; }
     void releaseUpdates();
 
