@@ -257,6 +257,20 @@ std::optional<Running> bareTimerLateness(int runMs)
 
 } // namespace
 
+namespace {
+
+// The program sends its frames over the X connection; this row shows what Qt's own way, through
+// shared memory, would cost it in the same run.
+constexpr const char *SharedMemoryRow = "the same, frames through shared memory";
+
+std::vector<std::string> withSharedMemory(std::vector<std::string> args)
+{
+    args.push_back("--shared-memory");
+    return args;
+}
+
+} // namespace
+
 bool runOnDisplay(const Probes &probes, bool *cannotRun)
 {
     std::printf(
@@ -280,10 +294,12 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     // The fastest speed.
     std::vector<std::string> fastArgs = runningArgs(int(Form1::Speeds.size()) - 1);
     fastArgs.push_back("--count-ticks");
-    std::vector<Running> fastRuns, fastLabelRuns;
+    std::vector<Running> fastRuns, fastShmRuns, fastLabelRuns;
     for (int round = 0; round < Rounds; ++round) {
         if (const std::optional<Running> run = runProbe(probes.form, fastArgs, env, server, FastRunMs))
             fastRuns.push_back(*run);
+        if (const auto run = runProbe(probes.form, withSharedMemory(fastArgs), env, server, FastRunMs))
+            fastShmRuns.push_back(*run);
         // What the least Qt window that repaints text every tick costs a tick, beside it.
         if (const auto run = runProbe(probes.minimal, {"--label-timer", "1"}, env, server, FastRunMs))
             fastLabelRuns.push_back(*run);
@@ -294,6 +310,8 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     }
     const std::optional<Running> fast = medianOf(fastRuns);
     printRun("Form1 at 1 ms, long text", *fast);
+    if (fastShmRuns.size() == Rounds)
+        printRun(SharedMemoryRow, medianOf(fastShmRuns));
     if (fastLabelRuns.size() == Rounds)
         printRun("reference: a label repainted every 1 ms", medianOf(fastLabelRuns));
     const bool rateMet = fast->perSecond() >= RateGoal && fast->latestMs <= LatenessGoalMs;
@@ -312,10 +330,12 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     for (const Slow slow : {Slow{3, 300}, Slow{5, 100}}) {
         std::vector<std::string> args = runningArgs(slow.speedIndex);
         args.push_back("--count-ticks");
-        std::vector<Running> mineRuns, labelRuns, peerRuns;
+        std::vector<Running> mineRuns, shmRuns, labelRuns, peerRuns;
         for (int round = 0; round < Rounds; ++round) {
             if (const auto run = runProbe(probes.form, args, env, server, SlowRunMs))
                 mineRuns.push_back(*run);
+            if (const auto run = runProbe(probes.form, withSharedMemory(args), env, server, SlowRunMs))
+                shmRuns.push_back(*run);
             if (const auto run = runProbe(probes.minimal, {"--label-timer", std::to_string(slow.ms)}, env,
                                           server, SlowRunMs))
                 labelRuns.push_back(*run);
@@ -336,6 +356,8 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
             continue;
         }
         printRun(format("Form1 at %d ms, long text", slow.ms).c_str(), *mine);
+        if (shmRuns.size() == Rounds)
+            printRun(SharedMemoryRow, medianOf(shmRuns));
         printRun(format("reference: a label repainted every %d ms", slow.ms).c_str(), *label);
         if (peer)
             printRun(format("conky, ${scroll} at %.1f s", slow.ms / 1000.0).c_str(), *peer);

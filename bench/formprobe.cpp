@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The main window, started as the program starts it (through the same start-up functions), for
 // vantrel-bench to time and measure from outside. The picture folder comes from the settings store,
-// as in the program; the options only say what to do once the window is shown:
+// as in the program; the options but the last say what to do once the window is shown:
 //   --start --text TEXT [--speed INDEX]  type TEXT, pick the speed entry, press Start
 //   --count-ticks                        count the ticks of the banner's timer from Start on, and
 //                                        how late each came against start + n intervals
 //   --exit-after MS                      report and quit MS milliseconds after that
+//   --shared-memory                      let the X11 platform send frames through shared memory,
+//                                        Qt's default, instead of the program's choice
 // Reports on stdout: "mark <stage> <steady ns>" as start-up goes on, "shown <steady ns>",
 // "started", "ticks <count> <ns>", "late <most ns> <ticks over 1 ms>", "rss <kB>".
 
@@ -18,10 +20,15 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
     preferPositionableWindows(argc, argv);
-    preferFramesOverTheConnection();
+    if (!std::any_of(argv + 1, argv + argc,
+                     [](const char *arg) { return std::strcmp(arg, "--shared-memory") == 0; }))
+        preferFramesOverTheConnection();
     QApplication app(argc, argv);
     probe::mark("QApplication");
     setUpApplication();
