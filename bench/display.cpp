@@ -255,10 +255,6 @@ std::optional<Running> bareTimerLateness(int runMs)
 #endif
 }
 
-} // namespace
-
-namespace {
-
 // The program sends its frames over the X connection; this row shows what Qt's own way, through
 // shared memory, would cost it in the same run.
 constexpr const char *SharedMemoryRow = "the same, frames through shared memory";
