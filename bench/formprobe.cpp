@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
             form.cmdStart_Click();
             // Deadlines count from the timer's start, at the end of Start.
             counter = {};
-            counter.periodNs = form.state().speed * 1'000'000LL;
+            counter.periodNs = form.run().state().speed * 1'000'000LL;
             probe::report("started");
         }
         probe::exitAfter(probe::option(args, QStringLiteral("--exit-after"), QStringLiteral("-1")).toInt(),

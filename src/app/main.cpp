@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
+#include "app/form1window.h"
 #include "app/startup.h"
 #include "remote/client.h"
 #include "remote/protocol.h"
+#include "remote/remotecontrol.h"
 #include "settings/settings.h"
 #include "ui/main/form1.h"
-#include "ui/main/remotecontrol.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,12 +49,13 @@ std::optional<int> handOver(const Options &options)
 
 void applyOptions(Form1 &form, const Options &options)
 {
+    RunController &run = form.run();
     if (options.text)
-        form.useTypedText(*options.text);
+        run.useTypedText(*options.text);
     if (options.file)
-        form.useTextFile(*options.file);
+        run.useTextFile(*options.file);
     if (options.speed)
-        form.mnuSpeed_Click(*options.speed);
+        run.setSpeed(*options.speed);
     if (options.shrink)
         form.cmdShrink_Click();
 }
@@ -111,15 +113,15 @@ int main(int argc, char *argv[])
         printLine(stderr, QStringLiteral("vantrel: no remote control for this banner: ") + error);
         break;
     }
-    RemoteControl remote(form, options.instance);
+    Form1Window window(form);
+    Remote::Control remote(form.run(), &window, options.instance);
     remote.serve(server);
 
     form.show();
     if (options.start) {
         QTimer::singleShot(0, &form, [&form] {
-            form.cmdStart_Click();
-            if (!form.isRunning())
-                printLine(stderr, QStringLiteral("vantrel: Start failed: ") + form.startFailure());
+            if (!form.run().start())
+                printLine(stderr, QStringLiteral("vantrel: Start failed: ") + form.run().startFailure());
         });
     }
     return app.exec();

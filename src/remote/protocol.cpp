@@ -20,7 +20,7 @@ struct CommandInfo
     enum Argument { None, Text, Path, Number } argument;
 };
 
-constexpr std::array<CommandInfo, 12> Commands = {{
+constexpr std::array<CommandInfo, 15> Commands = {{
     {Command::Status, u"status", CommandInfo::None},
     {Command::Start, u"start", CommandInfo::None},
     {Command::Stop, u"stop", CommandInfo::None},
@@ -33,6 +33,9 @@ constexpr std::array<CommandInfo, 12> Commands = {{
     {Command::Show, u"show", CommandInfo::None},
     {Command::WaitPass, u"wait-pass", CommandInfo::Number},
     {Command::Watch, u"watch", CommandInfo::None},
+    {Command::Pause, u"pause", CommandInfo::None},
+    {Command::Resume, u"resume", CommandInfo::None},
+    {Command::Quit, u"quit", CommandInfo::None},
 }};
 
 const CommandInfo &info(Command command)
@@ -218,12 +221,21 @@ bool isValidInstanceName(QStringView name)
 
 namespace {
 
-QString runtimeFile(const QString &instance, const QString &suffix)
+const QString SocketPrefix = QStringLiteral("vantrel-");
+const QString SocketSuffix = QStringLiteral(".socket");
+const QString LockSuffix = QStringLiteral(".lock");
+
+QString runtimeDirectory()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
-    return dir + QStringLiteral("/vantrel-") + instance + suffix;
+    return dir;
+}
+
+QString runtimeFile(const QString &instance, const QString &suffix)
+{
+    return runtimeDirectory() + u'/' + SocketPrefix + instance + suffix;
 }
 
 } // namespace
@@ -241,13 +253,28 @@ QString socketPath(const QString &instance)
     // A named pipe: Qt makes it reachable by the same user only.
     return QStringLiteral("vantrel-") + qEnvironmentVariable("USERNAME") + u'-' + instance;
 #else
-    return runtimeFile(instance, QStringLiteral(".socket"));
+    return runtimeFile(instance, SocketSuffix);
 #endif
 }
 
 QString lockPath(const QString &instance)
 {
-    return runtimeFile(instance, QStringLiteral(".lock"));
+    return runtimeFile(instance, LockSuffix);
+}
+
+QStringList instancesWithLocks()
+{
+    // The locks, not the sockets: they lie in the same place on every system.
+    QStringList names;
+    const QStringList files =
+        QDir(runtimeDirectory()).entryList({SocketPrefix + u'*' + LockSuffix}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const QString name =
+            file.sliced(SocketPrefix.size(), file.size() - SocketPrefix.size() - LockSuffix.size());
+        if (isValidInstanceName(name))
+            names.append(name);
+    }
+    return names;
 }
 
 } // namespace Remote

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
@@ -31,6 +32,9 @@ enum class Command {
     Show,     // bring the window up, as a second launch does
     WaitPass, // number: passes to wait for, at least 1
     Watch,
+    Pause,
+    Resume,
+    Quit, // close the window, which ends the program
 };
 
 struct Request
@@ -99,5 +103,8 @@ constexpr const char16_t *DefaultInstance = u"default";
 QString socketPath(const QString &instance);
 // The lock file that its banner holds for as long as it runs.
 QString lockPath(const QString &instance);
+// The names of this user's instances that hold or held a lock, in order; a banner that was killed
+// leaves its lock behind, so each may or may not answer.
+QStringList instancesWithLocks();
 
 } // namespace Remote

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
+#include "banner/picturerow.h"
 #include "probes.h"
+#include "remote/remotecontrol.h"
 #include "remote/server.h"
-#include "support/formfixture.h"
+#include "run/runcontroller.h"
 #include "support/remoteclient.h"
+#include "support/settingsstore.h"
 #include "text/preparetext.h"
-#include "ui/main/remotecontrol.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QThread>
@@ -400,26 +401,24 @@ private:
     Tally m_tally;
 };
 
-// A started-up window that serves remote requests under a name of its own, running a short text at
-// the fastest speed on its own timer.
+// A banner's run that serves remote requests under a name of its own, running a short text at the
+// fastest speed on its own timer, drawing from real glyph files.
 struct RunningBanner
 {
     explicit RunningBanner(int idleMs)
     {
-        if (!f.load())
-            qFatal("the window did not start up");
+        run.setPictureFolder(glyphs.path());
         server.setIdleTimeout(idleMs);
         if (server.listen(instance) != Remote::Server::Listen::Listening)
             qFatal("cannot listen as %s", qPrintable(instance));
         control.serve(server);
-        QObject::connect(w().Timer1, &QTimer::timeout, w().Timer1, [this] { ++ticks; });
-        w().selectSpeed(6);
-        w().txtVantrel->setPlainText(QStringLiteral("Hi"));
-        w().show();
-        w().cmdStart_Click();
+        QObject::connect(run.timer(), &QTimer::timeout, run.timer(), [this] { ++ticks; });
+        run.setSpeed(6);
+        run.setTypedText(QStringLiteral("Hi"));
+        if (!run.start())
+            qFatal("the banner did not start");
     }
 
-    Form1 &w() { return *f.form; }
     qint64 frames() const { return timeouts.size(); }
 
     double ticksPerSecond(int ms)
@@ -431,11 +430,13 @@ struct RunningBanner
         return double(frames() - from) * 1000 / double(clock.elapsed());
     }
 
-    FormFixture f;
+    GlyphFolder glyphs;
+    PictureRow row;
+    RunController run{row};
     QString instance = uniqueInstance(QStringLiteral("hostile"));
     Remote::Server server;
-    RemoteControl control{*f.form, instance};
-    QSignalSpy timeouts{f.form->Timer1, &QTimer::timeout};
+    Remote::Control control{run, nullptr, instance};
+    QSignalSpy timeouts{run.timer(), &QTimer::timeout};
     // The same count, for the attacker's thread.
     std::atomic<qint64> ticks{0};
 };
@@ -593,7 +594,7 @@ void TestHostileClients::attacksWhileRunning()
     const HangGuard guard(QTest::currentDataTag(), 60s);
 
     RunningBanner b(IdleMs);
-    QVERIFY(b.w().isRunning());
+    QVERIFY(b.run.isRunning());
     Attacker *attacker = new Attacker(b.ticks);
     attacker->moveToThread(&m_thread);
     const auto cleanUp = qScopeGuard([attacker] {
@@ -633,7 +634,7 @@ void TestHostileClients::attacksWhileRunning()
                  qPrintable(QStringLiteral("%1 clients were told: %2").arg(said.value()).arg(said.key())));
     if (answers.isEmpty())
         QCOMPARE(tally.hungUp, tally.ended());
-    QVERIFY(b.w().isRunning());
+    QVERIFY(b.run.isRunning());
     if (grown >= 0)
         QVERIFY2(grown < GrowthBound + sanitizerSlack(), qPrintable(QString::number(grown)));
 }
@@ -694,7 +695,7 @@ void TestHostileClients::hundredsOfConnectionsAtOnce()
     qInfo("hostile clients: %d at once, idling out: %d served, %d turned away", Crowd,
           tally.answers.value(idle), tally.answers.value(tooMany));
     QVERIFY(ok(askStatus(b.instance)));
-    QVERIFY(b.w().isRunning());
+    QVERIFY(b.run.isRunning());
     // Turned-away connections leave no descriptor behind.
     QVERIFY2(spinUntil([&] { return openDescriptors() <= descriptors; }),
              qPrintable(QStringLiteral("%1 open, %2 before").arg(openDescriptors()).arg(descriptors)));
@@ -706,7 +707,7 @@ void TestHostileClients::aWatcherThatNeverReadsIsDropped()
     RunningBanner b(IdleMs);
     // The longest text, each character one that a reply escapes into six bytes: every file request
     // restarts the banner on it, and each restart's pass-started event is about 192 KiB.
-    const QString longText = b.f.glyphs.filePath(QStringLiteral("escaped.txt"));
+    const QString longText = b.glyphs.filePath(QStringLiteral("escaped.txt"));
     QVERIFY(writeFile(longText, QByteArray(MaxTextLength, '\x01')));
     const auto restartOnLongText = [&] {
         RemoteClient feeder(b.instance);
@@ -733,10 +734,10 @@ void TestHostileClients::aWatcherThatNeverReadsIsDropped()
     listener.send(Request{Command::Watch, {}, 0});
     QVERIFY(spinUntil([&] { return !listener.lines.isEmpty(); }));
     // Every event from here on goes to both.
-    QSignalSpy started(&b.w(), &Form1::started);
-    QSignalSpy stopped(&b.w(), &Form1::stopped);
-    QSignalSpy passStarted(&b.w(), &Form1::passStarted);
-    QSignalSpy passEnded(&b.w(), &Form1::passEnded);
+    QSignalSpy started(&b.run, &RunController::started);
+    QSignalSpy stopped(&b.run, &RunController::stopped);
+    QSignalSpy passStarted(&b.run, &RunController::passStarted);
+    QSignalSpy passEnded(&b.run, &RunController::passEnded);
     const auto events = [&] {
         return started.size() + stopped.size() + passStarted.size() + passEnded.size();
     };
@@ -783,7 +784,7 @@ void TestHostileClients::aWatcherThatNeverReadsIsDropped()
                  Remote::Session::MaxUnsent + 2 * Remote::encodeLine(listener.lines.last()).size(),
              qPrintable(QString::number(sent - arrived)));
     QVERIFY(listener.isConnected());
-    QVERIFY(b.w().isRunning());
+    QVERIFY(b.run.isRunning());
     if (grown >= 0)
         QVERIFY2(grown < GrowthBound + sanitizerSlack(), qPrintable(QString::number(grown)));
 }

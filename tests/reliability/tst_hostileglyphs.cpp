@@ -210,12 +210,12 @@ void TestHostileGlyphs::glyphFile()
 
         if (glyph == "space.bmp") {
             // No blank glyph: the row was never blanked and Start says no by stopping.
-            QCOMPARE(w.state().mode, BannerState::Stopped);
+            QCOMPARE(w.run().state().mode, BannerState::Stopped);
             QVERIFY(!w.Timer1->isActive());
             QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
             QCOMPARE(f.cellNames(), QStringList(20, QString()));
         } else {
-            QCOMPARE(w.state().mode, BannerState::Entering);
+            QCOMPARE(w.run().state().mode, BannerState::Entering);
             w.Timer1_Timer(); // cell 20: B
             w.Timer1_Timer(); // cells 19-20: B A, where A cannot be shown
             QStringList expected(18, "space.bmp");
@@ -228,7 +228,7 @@ void TestHostileGlyphs::glyphFile()
             // The rest of the pass and the whole next one (21 frames each) run on.
             for (int i = 0; i < 40; ++i)
                 w.Timer1_Timer();
-            QCOMPARE(w.state().mode, BannerState::Entering);
+            QCOMPARE(w.run().state().mode, BannerState::Entering);
             QVERIFY(w.Timer1->isActive());
         }
     }
@@ -268,7 +268,7 @@ void TestHostileGlyphs::largeGlyphsKeepMemoryBounded()
     QVERIFY(f.load());
     w.txtVantrel->setPlainText(text);
     w.cmdStart_Click();
-    QCOMPARE(w.state().position, 20);
+    QCOMPARE(w.run().state().position, 20);
     // Two passes: 20 entering, 74 crossing and 20 leaving frames each.
     int frames = 0;
     QStringList crossing;
@@ -277,9 +277,9 @@ void TestHostileGlyphs::largeGlyphsKeepMemoryBounded()
         ++frames;
         if (frames == 20 + 37)
             crossing = f.cellNames();
-    } while (frames < 2 * 114 && w.state().mode != BannerState::Stopped);
-    QCOMPARE(w.state().mode, BannerState::Entering);
-    QCOMPARE(w.state().position, 20);
+    } while (frames < 2 * 114 && w.run().state().mode != BannerState::Stopped);
+    QCOMPARE(w.run().state().mode, BannerState::Entering);
+    QCOMPARE(w.run().state().position, 20);
     QStringList expected;
     for (int k = 0; k < 20; ++k)
         expected.append(*GlyphFileName(QStringView(text).sliced(37 + k, 1)));
@@ -312,7 +312,7 @@ void TestHostileGlyphs::folderChangesWhileRunning()
     w.cmdStart_Click();
     for (int i = 0; i < 7; ++i)
         w.Timer1_Timer();
-    QCOMPARE(w.state().mode, BannerState::Crossing);
+    QCOMPARE(w.run().state().mode, BannerState::Crossing);
     const QStringList before = f.cellNames();
     const int descriptors = openDescriptors();
 
@@ -349,7 +349,7 @@ void TestHostileGlyphs::folderChangesWhileRunning()
             QVERIFY(writeGlyphSet(folder));
         }
         w.Timer1_Timer();
-        QVERIFY(w.state().mode != BannerState::Stopped);
+        QVERIFY(w.run().state().mode != BannerState::Stopped);
         if (!anotherSet && !(comesBack && i >= 5))
             QCOMPARE(f.cellNames(), before);
     }
@@ -378,7 +378,7 @@ void TestHostileGlyphs::folderChangesWhileRunning()
         // Without a blank glyph a new Start stops at once; the row keeps its frame.
         w.cmdStop_Click();
         w.cmdStart_Click();
-        QCOMPARE(w.state().mode, BannerState::Stopped);
+        QCOMPARE(w.run().state().mode, BannerState::Stopped);
         QVERIFY(!w.Timer1->isActive());
         QCOMPARE(f.cellNames(), before);
     }

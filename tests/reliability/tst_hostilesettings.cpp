@@ -3,6 +3,7 @@
 #include "support/formfixture.h"
 #include "ui/dialogs/frmpicpath.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 
@@ -55,7 +56,7 @@ bool runsFrom(FormFixture &f)
     Form1 &w = *f.form;
     w.txtVantrel->setPlainText("Hi");
     w.cmdStart_Click();
-    if (w.state().mode == BannerState::Stopped)
+    if (w.run().state().mode == BannerState::Stopped)
         return false;
     w.Timer1_Timer();
     w.Timer1_Timer();
@@ -129,7 +130,7 @@ void TestHostileSettings::staleStoredFolder()
     QCOMPARE(f.cellNames(), QStringList(20, QString()));
     QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
     w.cmdStart_Click();
-    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QCOMPARE(w.run().state().mode, BannerState::Stopped);
     QVERIFY(!w.Timer1->isActive());
 
     // The user picks a folder again, and the banner runs.
@@ -184,7 +185,7 @@ void TestHostileSettings::corruptSettingsFile()
         QVERIFY(runsFrom(f));
     } else {
         w.cmdStart_Click();
-        QCOMPARE(w.state().mode, BannerState::Stopped);
+        QCOMPARE(w.run().state().mode, BannerState::Stopped);
     }
     // Choosing a folder now stores it, whatever the file held before.
     w.cmdBrowseP_Click();
@@ -234,7 +235,7 @@ void TestHostileSettings::unwritableSettings()
     w.cmdBrowseP_Click();
     QCOMPARE(chooser.count(), 2);
     QCOMPARE(w.txtPicPath->text(), other.path());
-    QVERIFY(w.state().mode != BannerState::Stopped);
+    QVERIFY(w.run().state().mode != BannerState::Stopped);
     w.Timer1_Timer();
     QCOMPARE(w.picVantrel[19]->picture().pixel(0, 0) & RGB_MASK, otherH & RGB_MASK);
     QCOMPARE(Settings().picPath(), QString());

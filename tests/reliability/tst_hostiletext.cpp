@@ -8,6 +8,7 @@
 #include "text/preparetext.h"
 #include "ui/dialogs/frmpicpath.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <fcntl.h>
@@ -60,7 +61,7 @@ public:
 void checkFrames(Form1 &w, const FormFixture &f, int ticks)
 {
     for (int t = 0; t < ticks; ++t) {
-        const BannerState before = w.state();
+        const BannerState before = w.run().state();
         w.Timer1_Timer();
         if (before.mode != BannerState::Crossing || before.vantreltext.size() < 20)
             continue;
@@ -145,15 +146,15 @@ void TestHostileText::fileContents()
     clock.start();
     w.cmdStart_Click();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("Start took %1 ms").arg(clock.elapsed())));
-    QCOMPARE(w.state().mode, BannerState::Entering);
-    QCOMPARE(w.state().vantreltext.size(), prepared.size());
-    QCOMPARE(w.state().vantreltext, prepared);
+    QCOMPARE(w.run().state().mode, BannerState::Entering);
+    QCOMPARE(w.run().state().vantreltext.size(), prepared.size());
+    QCOMPARE(w.run().state().vantreltext, prepared);
     QVERIFY(!FileChannel::one().isOpen());
 
     // Long enough for a whole pass of the 256 byte values and its restart.
     checkFrames(w, f, 300);
-    QVERIFY(w.state().mode != BannerState::Stopped);
-    QCOMPARE(w.state().vantreltext, prepared);
+    QVERIFY(w.run().state().mode != BannerState::Stopped);
+    QCOMPARE(w.run().state().vantreltext, prepared);
 }
 
 // 100 MB of text: Start and every pass read only what the banner can show.
@@ -184,8 +185,8 @@ void TestHostileText::hugeFileStaysFastAndSmall()
         clock.start();
         w.cmdStart_Click();
         const qint64 startMs = clock.elapsed();
-        QCOMPARE(w.state().mode, BannerState::Entering);
-        QCOMPARE(w.state().vantreltext.size(), MaxTextLength);
+        QCOMPARE(w.run().state().mode, BannerState::Entering);
+        QCOMPARE(w.run().state().vantreltext.size(), MaxTextLength);
         clock.restart();
         for (int i = 0; i < 100; ++i)
             w.Timer1_Timer();
@@ -305,7 +306,7 @@ void TestHostileText::fileChangesWhileRunning()
     w.optUse[0]->click();
     w.cmdBrowse_Click();
     w.cmdStart_Click();
-    QCOMPARE(w.state().mode, BannerState::Entering);
+    QCOMPARE(w.run().state().mode, BannerState::Entering);
     const int descriptors = openDescriptors();
     for (int i = 0; i < 3; ++i)
         w.Timer1_Timer();
@@ -316,24 +317,24 @@ void TestHostileText::fileChangesWhileRunning()
     // The pass of AB has 21 frames: it runs to its end on the text it has.
     for (int i = 3; i < 20; ++i) {
         w.Timer1_Timer();
-        QVERIFY(w.state().mode != BannerState::Stopped);
+        QVERIFY(w.run().state().mode != BannerState::Stopped);
     }
     w.Timer1_Timer(); // the last frame, and the next pass's preparation
     QVERIFY(!FileChannel::one().isOpen());
     QCOMPARE(openDescriptors(), descriptors);
     if (stops) {
-        QCOMPARE(w.state().mode, BannerState::Stopped);
+        QCOMPARE(w.run().state().mode, BannerState::Stopped);
         QVERIFY(!w.Timer1->isActive());
         QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
         QVERIFY(w.cmdBrowse->isEnabled());
-        QCOMPARE(w.state().vantreltext, QStringLiteral("AB"));
+        QCOMPARE(w.run().state().vantreltext, QStringLiteral("AB"));
         // And Start, with the file as it is now, stops again at once.
         w.cmdStart_Click();
-        QCOMPARE(w.state().mode, BannerState::Stopped);
+        QCOMPARE(w.run().state().mode, BannerState::Stopped);
     } else {
-        QCOMPARE(w.state().mode, BannerState::Entering);
+        QCOMPARE(w.run().state().mode, BannerState::Entering);
         QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.state().vantreltext, next);
+        QCOMPARE(w.run().state().vantreltext, next);
     }
 }
 
@@ -383,11 +384,11 @@ void TestHostileText::unusualNames()
         QCOMPARE(w.txtFile->text(), path);
         w.cmdStart_Click();
         if (usable) {
-            QCOMPARE(w.state().mode, BannerState::Entering);
-            QCOMPARE(w.state().vantreltext, QStringLiteral("Hi"));
+            QCOMPARE(w.run().state().mode, BannerState::Entering);
+            QCOMPARE(w.run().state().vantreltext, QStringLiteral("Hi"));
             QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Running [") + path + ']');
         } else {
-            QCOMPARE(w.state().mode, BannerState::Stopped);
+            QCOMPARE(w.run().state().mode, BannerState::Stopped);
         }
         QCOMPARE(::unlink(raw.constData()), 0);
     }
@@ -409,7 +410,7 @@ void TestHostileText::unusualNames()
         QVERIFY(f.load());
         QCOMPARE(f.cellNames(), QStringList(20, QString()));
         w.cmdStart_Click();
-        QCOMPARE(w.state().mode, BannerState::Stopped);
+        QCOMPARE(w.run().state().mode, BannerState::Stopped);
         return;
     }
     QVERIFY(f.settings.setPicPath(QString()));

@@ -83,7 +83,7 @@ void TestSoak::fastestSpeedWithChangingFiles()
     w.optUse[0]->click();
     w.cmdBrowse_Click();
     w.selectSpeed(6);
-    QCOMPARE(w.state().speed, 1);
+    QCOMPARE(w.run().state().speed, 1);
 
     const int descriptorsBefore = openDescriptors();
     const qint64 residentBefore = residentBytes();
@@ -131,7 +131,7 @@ void TestSoak::fastestSpeedWithChangingFiles()
             writeFile(tornGlyph, tornRest);
             tornGlyph.clear();
         }
-        const std::int16_t mode = w.state().mode;
+        const std::int16_t mode = w.run().state().mode;
         if (mode == BannerState::Stopped)
             stoppedByItself = true;
         if (lastMode == BannerState::Leaving && mode == BannerState::Entering) {
@@ -161,7 +161,7 @@ void TestSoak::fastestSpeedWithChangingFiles()
 
     clock.start();
     w.cmdStart_Click();
-    QCOMPARE(w.state().mode, BannerState::Entering);
+    QCOMPARE(w.run().state().mode, BannerState::Entering);
     sampler.start();
     // A plain event loop: QTest::qWait sleeps between its rounds of events, which would hold the
     // banner to a hundred frames a second.
@@ -169,7 +169,7 @@ void TestSoak::fastestSpeedWithChangingFiles()
     QTimer::singleShot(std::chrono::milliseconds(runMs), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     sampler.stop();
-    const bool runningAtTheEnd = w.state().mode != BannerState::Stopped;
+    const bool runningAtTheEnd = w.run().state().mode != BannerState::Stopped;
     w.cmdStop_Click();
     if (!tornGlyph.isEmpty())
         writeFile(tornGlyph, tornRest);
@@ -194,8 +194,8 @@ void TestSoak::fastestSpeedWithChangingFiles()
     const qint64 growth = residentMost - warm->resident;
     qInfo("soak: %.1f s at %d ms, %lld frames (%.0f/s), %lld passes, %lld text rewrites, %lld glyph "
           "replacements (%lld in place, %lld renamed, %lld half-written for a frame)",
-          double(elapsed) / 1000, int(w.state().speed), ticks, double(ticks) * 1000 / double(elapsed), passes,
-          textRewrites, inPlace + renamed + torn, inPlace, renamed, torn);
+          double(elapsed) / 1000, int(w.run().state().speed), ticks, double(ticks) * 1000 / double(elapsed),
+          passes, textRewrites, inPlace + renamed + torn, inPlace, renamed, torn);
     qInfo("soak: open descriptors %d before Start, %d after warm-up, %d..%d while running, %d after Stop",
           descriptorsBefore, baseline, fewest, most, descriptorsAfter);
     qInfo("soak: resident %.1f MB before Start, %.1f MB after warm-up (%.0f s), at most %.1f MB later "

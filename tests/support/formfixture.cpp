@@ -8,7 +8,7 @@ FormFixture::FormFixture()
     settings.setPicPath(glyphs.path());
     form = std::make_unique<Form1>(settings);
     form->setTextFileChooser(std::make_unique<FakeChooser>(&chooserAnswer));
-    form->setClock(clock.clock());
+    form->run().setClock(clock.clock());
 }
 
 QString FormFixture::writeTextFile(const QString &name, const QByteArray &content)

@@ -22,8 +22,12 @@ Commands:
   restore            Show the whole window.
   show               Bring the window up.
   wait-pass [N]      Wait until N passes (default 1) have ended.
-  watch              Print one JSON line per event (started, stopped, pass-started,
-                     pass-ended) until the banner closes.)";
+  pause              Hold the banner on its frame.
+  resume             Go on from the frame it was paused on.
+  watch              Print one JSON line per event (started, stopped, paused, resumed,
+                     pass-started, pass-ended) until the banner closes.
+  quit               Close the banner's window, which ends it.
+  list               Print one JSON line for each banner of this user that is running.)";
 
 const char Epilogue[] = R"(
 Exit status: 0 done, 1 the command failed (the reason on standard error; wait-pass: the
@@ -73,6 +77,14 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
     const QStringList words = parser.positionalArguments();
     if (words.isEmpty())
         return usage(QStringLiteral("no command; see vantrel-ctl --help"));
+    // Not a request to one banner, but one to each of them.
+    if (words.constFirst() == u"list") {
+        if (words.size() > 1)
+            return usage(QStringLiteral("list takes no argument"));
+        result.send = true;
+        result.list = true;
+        return result;
+    }
     const std::optional<Command> command = Remote::commandFromName(words.constFirst());
     if (!command)
         return usage(QStringLiteral("unknown command: ") + words.constFirst());

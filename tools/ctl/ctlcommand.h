@@ -9,7 +9,8 @@
 // What vantrel-ctl was asked to send, or why it must exit at once.
 struct CtlCommand
 {
-    bool send = false;
+    bool send = false; // talk to a banner: request, or list
+    bool list = false; // ask every banner of this user for its status instead
     QString instance = QString::fromUtf16(Remote::DefaultInstance);
     Remote::Request request;
     int exitCode = 0;

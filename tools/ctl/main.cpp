@@ -24,6 +24,27 @@ int fail(const QString &message, int code)
     return code;
 }
 
+// One line for each of this user's banners that answers: who it is and what it does, without the
+// texts, which may be long.
+int listBanners()
+{
+    const QStringList fields = {
+        QStringLiteral("instance"), QStringLiteral("pid"),     QStringLiteral("running"),
+        QStringLiteral("paused"),   QStringLiteral("source"),  QStringLiteral("file"),
+        QStringLiteral("speed"),    QStringLiteral("compact"), QStringLiteral("pass")};
+    for (const QString &instance : Remote::instancesWithLocks()) {
+        const std::optional<QJsonObject> status =
+            Remote::call(instance, {Remote::Command::Status, {}, 0}, 2000);
+        if (!status || !status->value(QStringLiteral("ok")).toBool())
+            continue;
+        QJsonObject line;
+        for (const QString &field : fields)
+            line.insert(field, status->value(field));
+        printLine(stdout, QJsonDocument(line).toJson(QJsonDocument::Compact));
+    }
+    return Done;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -39,6 +60,9 @@ int main(int argc, char *argv[])
             printLine(stderr, command.error.toLocal8Bit());
         return command.exitCode;
     }
+
+    if (command.list)
+        return listBanners();
 
     Remote::Connection connection;
     if (!connection.open(command.instance))

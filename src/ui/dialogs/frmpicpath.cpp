@@ -5,12 +5,14 @@
 #include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 
-frmPicPath::frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner)
+#include <utility>
+
+frmPicPath::frmPicPath(TakeFolder takeFolder, Settings &settings, QWidget *owner)
     : ClassicDialog(owner, 6036, 3192)
     , Dir1(new DirListBox(this))
     , cmdOK(new QPushButton(tr("&OK"), this))
     , cmdCancel(new QPushButton(tr("&Cancel"), this))
-    , m_txtPicPath(txtPicPath)
+    , m_takeFolder(std::move(takeFolder))
     , m_settings(settings)
 {
     setWindowTitle(tr("Select Picture Folder"));
@@ -34,7 +36,7 @@ frmPicPath::frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner
 void frmPicPath::cmdOK_Click()
 {
     const QString value = Settings::folderValue(Dir1->path());
-    m_txtPicPath.setText(value);
+    m_takeFolder(value);
     // When the store cannot be written, the folder still serves for this run.
     m_settings.setPicPath(value);
     accept();

@@ -4,22 +4,25 @@
 #include "ui/dialogs/classicdialog.h"
 #include "ui/dialogs/dirlistbox.h"
 
-#include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 class Settings;
 
-// The picture folder chooser. OK writes the open folder, in its stored form, into the owner's
-// `txtPicPath` and into the setting; Cancel changes nothing. The caller reads the field afterwards:
+// The picture folder chooser. OK hands the open folder, in its stored form, to the owner (who
+// shows it in its `txtPicPath`) and stores it in the setting; Cancel changes nothing:
 //
-//     frmPicPath dialog(*txtPicPath, m_settings, this);
+//     frmPicPath dialog([this](const QString &folder) { ... }, m_settings, this);
 //     dialog.exec();
 class frmPicPath : public ClassicDialog
 {
     Q_OBJECT
 
 public:
-    frmPicPath(QLineEdit &txtPicPath, Settings &settings, QWidget *owner);
+    using TakeFolder = std::function<void(const QString &folder)>;
+
+    frmPicPath(TakeFolder takeFolder, Settings &settings, QWidget *owner);
 
     DirListBox *Dir1;
     QPushButton *cmdOK;
@@ -29,6 +32,6 @@ private:
     void cmdOK_Click();
     void cmdCancel_Click();
 
-    QLineEdit &m_txtPicPath;
+    TakeFolder m_takeFolder;
     Settings &m_settings;
 };

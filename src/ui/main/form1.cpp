@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <utility>
@@ -69,17 +70,11 @@ Form1::Form1(Settings &settings, QWidget *parent)
     connectHandlers();
 
     m_row = std::make_unique<GlyphCellRow>(picVantrel);
-    m_banner = std::make_unique<Banner>(
-        m_state, *m_row, [this] { return txtPicPath->text(); }, [this] { return PrepareText(); });
-    // Once a pass, not once a frame: a listener hears the whole text, not every step of it.
-    connect(this, &Form1::passStarted, this,
-            [this](int, const QString &text, int) { BannerAccessibility::showPassText(this, text); });
+    m_run = std::make_unique<RunController>(*m_row);
+    // The run's timer steps the banner; its ticks are the window's Timer1 only by name.
+    Timer1 = m_run->timer();
+    followRun();
 
-    // At the fastest speed 1 ms must mean 1 ms: the banner's timer keeps that speed's deadlines
-    // itself, and is precise at the others, not the coarse timer's 5 % slack.
-    Timer1 = new TickTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(WatchdogInterval);
@@ -87,6 +82,22 @@ Form1::Form1(Settings &settings, QWidget *parent)
 }
 
 Form1::~Form1() = default;
+
+void Form1::followRun()
+{
+    RunController *run = m_run.get();
+    connect(run, &RunController::started, this, &Form1::showRunning);
+    connect(run, &RunController::stopped, this, &Form1::showStopped);
+    connect(run, &RunController::startFailed, this, &Form1::showStopped);
+    connect(run, &RunController::sourceChanged, this, &Form1::showSourceChoice);
+    connect(run, &RunController::typedTextChanged, this, &Form1::showTypedText);
+    connect(run, &RunController::textFileChanged, this, &Form1::showTextFile);
+    connect(run, &RunController::pictureFolderChanged, txtPicPath, &QLineEdit::setText);
+    connect(run, &RunController::speedChanged, this, &Form1::showSpeed);
+    // Once a pass, not once a frame: a listener hears the whole text, not every step of it.
+    connect(run, &RunController::passStarted, this,
+            [this](int, const QString &text, int) { BannerAccessibility::showPassText(this, text); });
+}
 
 void Form1::connectHandlers()
 {
@@ -102,6 +113,8 @@ void Form1::connectHandlers()
         });
     }
     keepTabStopOnCheckedOption();
+    connect(txtVantrel, &QPlainTextEdit::textChanged, this,
+            [this] { m_run->setTypedText(txtVantrel->toPlainText()); });
     connect(cboSpeed, &QComboBox::currentIndexChanged, this, &Form1::cboSpeed_Click);
     const std::pair<QPushButton *, void (Form1::*)()> buttons[] = {
         {cmdBrowse, &Form1::cmdBrowse_Click}, {cmdPreview, &Form1::cmdPreview_Click},
@@ -131,19 +144,15 @@ void Form1::setTextFileChooser(std::unique_ptr<TextFileChooser> chooser)
 
 bool Form1::Load(const std::optional<QString> &pictureFolder)
 {
-    if (pictureFolder)
-        usePictureFolder(*pictureFolder);
-    else
-        txtPicPath->setText(m_settings.picPath());
-    if (txtPicPath->text().isEmpty()) {
-        frmPicPath chooser(*txtPicPath, m_settings, this);
-        chooser.exec();
-        if (txtPicPath->text().isEmpty())
+    m_run->setPictureFolder(pictureFolder ? Settings::folderValue(*pictureFolder) : m_settings.picPath());
+    if (m_run->pictureFolder().isEmpty()) {
+        choosePictureFolder();
+        if (m_run->pictureFolder().isEmpty())
             return false;
     }
-    m_banner->Stop();
+    m_run->stop();
     // Without a blank glyph the row simply stays as it is; Start will say no by stopping.
-    m_banner->BlankRow();
+    m_run->blankRow();
     selectSpeed(DefaultSpeedIndex);
 
     centreOnScreen();
@@ -151,60 +160,37 @@ bool Form1::Load(const std::optional<QString> &pictureFolder)
     return true;
 }
 
-bool Form1::fileSource() const
-{
-    return optUse[0]->isChecked();
-}
-
-bool Form1::PrepareText()
-{
-    const TextInputs inputs{fileSource() ? Source::File : Source::Text,
-                            TypedTextWithCrLf(txtVantrel->toPlainText()), txtFile->text()};
-    return ::PrepareText(inputs, m_clock, m_state.vantreltext);
-}
-
 void Form1::cmdStart_Click()
+{
+    // The controls follow: running, or stopped again when Start failed.
+    m_run->start();
+}
+
+void Form1::showRunning()
 {
     const std::initializer_list<QWidget *> sourceControls = {txtVantrel, cmdStart,  cmdBrowse,
                                                              cmdPreview, optUse[0], optUse[1]};
     for (QWidget *control : sourceControls)
         control->setEnabled(false);
     cmdStop->setEnabled(true);
-
-    const Banner::StartResult result = m_banner->Start();
-    if (result != Banner::StartResult::Started) {
-        m_startFailure = describeFailure(result);
-        cmdStop_Click();
-        return;
-    }
-    m_startFailure.clear();
-    setWindowTitle(fileSource() ? runningCaption() + QStringLiteral(" [") + txtFile->text() + u']'
-                                : runningCaption());
+    setWindowTitle(m_run->source() == Source::File
+                       ? runningCaption() + QStringLiteral(" [") + m_run->textFile() + u']'
+                       : runningCaption());
     mnuStartStop->setText(stopMenuCaption());
-    Timer1->setInterval(m_state.speed);
-    Timer1->start();
-    m_started = true;
-    Q_EMIT started();
-    Q_EMIT passStarted(m_banner->pass(), m_state.vantreltext, m_banner->passFrames());
-}
-
-QString Form1::describeFailure(Banner::StartResult result) const
-{
-    if (result == Banner::StartResult::NoBlankGlyph)
-        return QStringLiteral("the picture folder has no readable space.bmp: %1").arg(txtPicPath->text());
-    if (!fileSource())
-        return QStringLiteral("the text could not be prepared");
-    if (txtFile->text().isEmpty())
-        return QStringLiteral("no text file is chosen");
-    return QStringLiteral("the text file cannot be read: %1").arg(txtFile->text());
 }
 
 void Form1::cmdStop_Click()
 {
-    Timer1->stop();
-    Timer1->setInterval(0);
-    m_banner->Stop();
-    const bool file = fileSource();
+    // Stop may come when already stopped; the controls show it all the same.
+    if (m_run->isRunning())
+        m_run->stop();
+    else
+        showStopped();
+}
+
+void Form1::showStopped()
+{
+    const bool file = m_run->source() == Source::File;
     txtVantrel->setEnabled(!file);
     cmdBrowse->setEnabled(file);
     cmdPreview->setEnabled(file);
@@ -214,13 +200,11 @@ void Form1::cmdStop_Click()
     cmdStop->setEnabled(false);
     setWindowTitle(stoppedCaption());
     mnuStartStop->setText(startMenuCaption());
-    if (std::exchange(m_started, false))
-        Q_EMIT stopped();
 }
 
 void Form1::optUse_Click(int index)
 {
-    showSourceChoice(index == 0 ? Source::File : Source::Text);
+    m_run->setSource(index == 0 ? Source::File : Source::Text);
 }
 
 void Form1::keepTabStopOnCheckedOption()
@@ -233,6 +217,13 @@ void Form1::keepTabStopOnCheckedOption()
 void Form1::showSourceChoice(Source source)
 {
     const bool file = source == Source::File;
+    {
+        // Checking one option unchecks the other; neither hands the choice back.
+        const QSignalBlocker blockFile(optUse[0]);
+        const QSignalBlocker blockText(optUse[1]);
+        optUse[file ? 0 : 1]->setChecked(true);
+    }
+    keepTabStopOnCheckedOption();
     cmdBrowse->setEnabled(file);
     cmdPreview->setEnabled(file);
     txtVantrel->setEnabled(!file);
@@ -255,51 +246,53 @@ void Form1::cboSpeed_Click()
     const int index = cboSpeed->currentIndex();
     if (index < 0)
         return;
-    m_state.speed = Speeds[static_cast<std::size_t>(index)].milliseconds;
-    if (isRunning())
-        Timer1->setInterval(m_state.speed);
+    const QScopedValueRollback fromList(m_speedFromList, true);
+    m_run->setSpeed(index);
+}
+
+void Form1::showSpeed(int index)
+{
+    {
+        const QSignalBlocker block(cboSpeed);
+        cboSpeed->setCurrentIndex(index);
+    }
+    // A speed chosen anywhere but in the list moves the menu's check mark, as the menu's own does.
+    if (!m_speedFromList) {
+        for (std::size_t i = 0; i < mnuSpeed.size(); ++i)
+            mnuSpeed[i]->setChecked(int(i) == index);
+    }
+}
+
+void Form1::showTypedText(const QString &text)
+{
+    // What the box says already is left as it is, with the cursor where the user has it.
+    if (txtVantrel->toPlainText() == text)
+        return;
+    const QSignalBlocker block(txtVantrel);
+    txtVantrel->setPlainText(text);
+}
+
+void Form1::showTextFile(const QString &path)
+{
+    txtFile->setText(path);
+    if (!path.isEmpty() && !m_run->isRunning())
+        cmdStart->setEnabled(true);
 }
 
 void Form1::cmdBrowse_Click()
 {
+    chooseTextFile();
+}
+
+void Form1::chooseTextFile()
+{
     if (const std::optional<QString> path = m_chooser->chooseTextFile(this))
-        takeTextFile(*path);
-}
-
-void Form1::takeTextFile(const QString &path)
-{
-    txtFile->setText(path);
-    if (!txtFile->text().isEmpty())
-        cmdStart->setEnabled(true);
-}
-
-void Form1::useTypedText(const QString &text)
-{
-    // While the Text source runs, the new text shows from the next pass, as the engine reads it.
-    txtVantrel->setPlainText(text);
-    if (fileSource())
-        mnuSwitchToText_Click();
-}
-
-void Form1::useTextFile(const QString &path)
-{
-    withBannerStopped([this, &path] {
-        if (!fileSource()) {
-            optUse[0]->setChecked(true);
-            showSourceChoice(Source::File);
-        }
-        takeTextFile(QDir::toNativeSeparators(path));
-    });
-}
-
-void Form1::usePictureFolder(const QString &folder)
-{
-    txtPicPath->setText(Settings::folderValue(folder));
+        m_run->setTextFile(*path);
 }
 
 void Form1::cmdPreview_Click()
 {
-    ShowPreview(this, txtFile->text());
+    ShowPreview(this, m_run->textFile());
 }
 
 void Form1::cmdAbout_Click()
@@ -309,7 +302,12 @@ void Form1::cmdAbout_Click()
 
 void Form1::cmdBrowseP_Click()
 {
-    frmPicPath chooser(*txtPicPath, m_settings, this);
+    choosePictureFolder();
+}
+
+void Form1::choosePictureFolder()
+{
+    frmPicPath chooser([this](const QString &folder) { m_run->setPictureFolder(folder); }, m_settings, this);
     chooser.exec();
 }
 
@@ -346,6 +344,7 @@ void Form1::showEvent(QShowEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // The program ends with the window: no more frames, and nothing else to do.
     Timer1->stop();
     Timer2->stop();
     event->accept();
@@ -353,15 +352,7 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::Timer1_Timer()
 {
-    const int pass = m_banner->pass();
-    const bool ok = m_banner->Tick();
-    // Only the frame that ends a pass can fail: preparing the next one did.
-    if (!ok || m_banner->pass() != pass)
-        Q_EMIT passEnded(pass);
-    if (!ok)
-        cmdStop_Click();
-    else if (m_banner->pass() != pass)
-        Q_EMIT passStarted(m_banner->pass(), m_state.vantreltext, m_banner->passFrames());
+    m_run->tick();
 }
 
 void Form1::cmdShrink_Click()
@@ -516,17 +507,17 @@ void Form1::Timer2_Timer()
     if (const std::optional<QPoint> corrected =
             WindowGeometry::keepOnScreens(outerGeometry(), screenGeometries()))
         moveOuterTo(*corrected);
-    if (isRunning())
+    if (m_run->isRunning())
         return;
-    if (!fileSource())
+    if (m_run->source() == Source::Text)
         cmdStart->setEnabled(true);
-    else if (txtFile->text().isEmpty())
+    else if (m_run->textFile().isEmpty())
         cmdStart->setEnabled(false);
 }
 
 void Form1::mnuStartStop_Click()
 {
-    if (mnuStartStop->text() == stopMenuCaption())
+    if (m_run->isRunning())
         cmdStop_Click();
     else
         cmdStart_Click();
@@ -534,51 +525,33 @@ void Form1::mnuStartStop_Click()
 
 void Form1::mnuSpeed_Click(int index)
 {
-    selectSpeed(index);
-    for (std::size_t i = 0; i < mnuSpeed.size(); ++i)
-        mnuSpeed[i]->setChecked(int(i) == index);
-}
-
-void Form1::withBannerStopped(const std::function<void()> &command)
-{
-    const bool wasRunning = isRunning();
-    if (wasRunning)
-        cmdStop_Click();
-    command();
-    if (wasRunning)
-        cmdStart_Click();
-}
-
-void Form1::switchSource(Source source)
-{
-    withBannerStopped([this, source] {
-        // Checking one option unchecks the other and runs the source selection.
-        optUse[source == Source::File ? 0 : 1]->setChecked(true);
-        showSourceChoice(source);
-    });
+    // The list and the check marks follow.
+    m_run->setSpeed(index);
 }
 
 void Form1::mnuSwitchToText_Click()
 {
-    switchSource(Source::Text);
+    // While running: stopped, switched and started again.
+    m_run->setSource(Source::Text);
 }
 
 void Form1::mnuSwitchToFile_Click()
 {
-    switchSource(Source::File);
+    m_run->setSource(Source::File);
 }
 
 void Form1::mnuEditText_Click()
 {
-    withBannerStopped([this] {
-        if (const std::optional<QString> text = EditText(this, txtVantrel->toPlainText()))
-            txtVantrel->setPlainText(*text);
+    m_run->whileStopped([this] {
+        if (const std::optional<QString> text = EditText(this, m_run->typedText()))
+            m_run->setTypedText(*text);
     });
 }
 
 void Form1::mnuFileBrowse_Click()
 {
-    withBannerStopped([this] { cmdBrowse_Click(); });
+    // Started again whether or not a file was chosen.
+    m_run->whileStopped([this] { chooseTextFile(); });
 }
 
 void Form1::mnuFilePreview_Click()

@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "banner/banner.h"
-#include "banner/bannerstate.h"
-#include "banner/ticktimer.h"
-#include "text/preparetext.h"
+#include "run/runcontroller.h"
 #include "ui/main/glyphcell.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,31 +26,32 @@ class TextFileChooser;
 class WrapLabel;
 
 // The main window: the banner row, the controls that choose the text source, speed and picture
-// folder, and the commands that run the banner. It owns the banner state, which only the engine
-// moves; the engine reads its inputs (the text, the file, the picture folder) from the controls,
-// and the dialogs hand their results back by writing them, as the user does.
+// folder, and the commands that run the banner. The run itself is its controller's: the window's
+// handlers hand the user's choices to it, and the controls follow what it announces. The window
+// keeps what is the window's alone: which controls are enabled when, the captions and check marks,
+// the compact strip, the watchdog and the dialogs.
 class Form1 : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The speed list's and the menu's entries, one for each of the run's speeds.
     struct Speed
     {
         // Source texts of translations in the Form1 context.
         const char *listEntry;
         const char *menuEntry;
-        std::int16_t milliseconds;
     };
-    static constexpr std::array<Speed, 7> Speeds = {{
-        {QT_TRANSLATE_NOOP("Form1", "0  Slowest"), QT_TRANSLATE_NOOP("Form1", "&0  Slowest"), 1000},
-        {"1", "&1", 700},
-        {"2", "&2", 500},
-        {QT_TRANSLATE_NOOP("Form1", "3  Default"), QT_TRANSLATE_NOOP("Form1", "&3  Default"), 300},
-        {"4", "&4", 200},
-        {"5", "&5", 100},
-        {QT_TRANSLATE_NOOP("Form1", "6  Fastest"), QT_TRANSLATE_NOOP("Form1", "&6  Fastest"), 1},
+    static constexpr std::array<Speed, RunController::SpeedCount> Speeds = {{
+        {QT_TRANSLATE_NOOP("Form1", "0  Slowest"), QT_TRANSLATE_NOOP("Form1", "&0  Slowest")},
+        {"1", "&1"},
+        {"2", "&2"},
+        {QT_TRANSLATE_NOOP("Form1", "3  Default"), QT_TRANSLATE_NOOP("Form1", "&3  Default")},
+        {"4", "&4"},
+        {"5", "&5"},
+        {QT_TRANSLATE_NOOP("Form1", "6  Fastest"), QT_TRANSLATE_NOOP("Form1", "&6  Fastest")},
     }};
-    static constexpr int DefaultSpeedIndex = 3;
+    static constexpr int DefaultSpeedIndex = RunController::DefaultSpeed;
     static constexpr int WatchdogInterval = 500;
 
     // Window sizes in twips: the client area, the banner row's height, and the outer heights.
@@ -72,16 +69,11 @@ public:
     bool Load(const std::optional<QString> &pictureFolder = std::nullopt);
 
     void setTextFileChooser(std::unique_ptr<TextFileChooser> chooser);
-    void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    const BannerState &state() const { return m_state; }
-    const Banner &banner() const { return *m_banner; }
+    // The banner's run, which the window shows and hands the user's commands to.
+    RunController &run() { return *m_run; }
+    const RunController &run() const { return *m_run; }
     bool isCompact() const { return m_compact; }
-    bool isRunning() const { return m_banner->isRunning(); }
-    bool fileSource() const;
-    // Why the last Start returned to the stopped state, in a sentence; empty when it started. The
-    // window never shows it: it is for callers that owe theirs an answer.
-    const QString &startFailure() const { return m_startFailure; }
 
     // Controls, by the names the program's documentation uses for them.
     QLabel *lblUse;
@@ -106,7 +98,7 @@ public:
     QPushButton *cmdShrink;
     QPushButton *cmdClose;
     std::array<GlyphCell *, CellRow::CellCount> picVantrel;
-    TickTimer *Timer1;
+    TickTimer *Timer1; // the run's
     QTimer *Timer2;
 
     QMenu *mnuPopUp;
@@ -151,21 +143,7 @@ public Q_SLOTS:
     // Selects a speed entry from code; runs the speed selection even when it is already selected.
     void selectSpeed(int index);
 
-    // What a script asks for, done as the user would do it. The typed text, with the Text source
-    // selected (as the menu's Text switches to it); a text file, as Browse with the File source
-    // chooses it; a picture folder for this run only, as the chooser sets it but not stored.
-    void useTypedText(const QString &text);
-    void useTextFile(const QString &path);
-    void usePictureFolder(const QString &folder);
     void restoreWindow() { Restore(); }
-
-Q_SIGNALS:
-    // The banner's run as it happens: Start that succeeded, Stop of a running banner, and each pass
-    // as it begins (its prepared text and frame count) and ends (on the frame that restarts it).
-    void started();
-    void stopped();
-    void passStarted(int pass, const QString &text, int frames);
-    void passEnded(int pass);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -178,20 +156,22 @@ private:
     void buildControls();
     void buildMenu();
     void connectHandlers();
-    bool PrepareText();
-    QString describeFailure(Banner::StartResult result) const;
+    // The controls following the run.
+    void followRun();
+    void showRunning();
+    void showStopped();
+    void showSourceChoice(Source source);
+    void showTypedText(const QString &text);
+    void showTextFile(const QString &path);
+    void showSpeed(int index);
     void Shrink();
     void Restore();
     // The pop-up menu opened from the keyboard, at the banner.
     void popUpAtBanner();
     // One tab stop for the source options: the checked one, as in any group of options.
     void keepTabStopOnCheckedOption();
-    void showSourceChoice(Source source);
-    void switchSource(Source source);
-    // Runs a command with the banner stopped, and starts it again afterwards if it was running.
-    void withBannerStopped(const std::function<void()> &command);
-    // Browse's answer: the chosen file becomes the File source's file.
-    void takeTextFile(const QString &path);
+    void chooseTextFile();
+    void choosePictureFolder();
     void centreOnScreen();
     QRect screenGeometry() const;
     QList<QRect> screenGeometries() const;
@@ -202,12 +182,10 @@ private:
 
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
-    Clock m_clock = &QDateTime::currentDateTime;
-    BannerState m_state;
     std::unique_ptr<GlyphCellRow> m_row;
-    std::unique_ptr<Banner> m_banner;
-    QString m_startFailure;
-    bool m_started = false; // between a Start that succeeded and the next Stop
+    std::unique_ptr<RunController> m_run;
+    // While the speed list hands its choice over: the menu's check marks stay where they are.
+    bool m_speedFromList = false;
     bool m_compact = false;
     QPointer<QWidget> m_focusBeforeShrink;
     QList<QPointer<QWidget>> m_hiddenInStrip; // the controls below the row, while compact

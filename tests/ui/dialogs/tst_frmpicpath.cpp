@@ -39,7 +39,7 @@ void click(DirListBox &list, const QString &label)
 } // namespace
 
 // Runs the dialog the way the main window does, modally with exec(), and works it from inside its
-// event loop. The owner stands in for the main window and holds its `txtPicPath`.
+// event loop. The owner stands in for the main window, which is handed the chosen folder.
 class TestFrmPicPath : public QObject
 {
     Q_OBJECT
@@ -75,7 +75,8 @@ private:
     QString m_savedCurrent;
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<QWidget> m_owner;
-    QLineEdit *m_txtPicPath = nullptr;
+    // The folder the dialog last handed its owner.
+    QString m_taken;
     Settings m_settings;
 };
 
@@ -96,8 +97,7 @@ void TestFrmPicPath::init()
 
     m_owner = std::make_unique<QWidget>();
     m_owner->setGeometry(60, 50, 500, 300);
-    m_txtPicPath = new QLineEdit(m_owner.get());
-    m_txtPicPath->setReadOnly(true);
+    m_taken.clear();
 }
 
 void TestFrmPicPath::cleanup()
@@ -115,7 +115,7 @@ QString TestFrmPicPath::folder(const QString &relative) const
 
 int TestFrmPicPath::execWith(const Action &act)
 {
-    frmPicPath dialog(*m_txtPicPath, m_settings, m_owner.get());
+    frmPicPath dialog([this](const QString &taken) { m_taken = taken; }, m_settings, m_owner.get());
     bool wasModal = false;
     // Made active first, since keys and access keys reach an active window only; whatever the
     // action does, exec() is not left waiting.
@@ -149,7 +149,7 @@ void TestFrmPicPath::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    frmPicPath dialog(*m_txtPicPath, m_settings, m_owner.get());
+    frmPicPath dialog([this](const QString &taken) { m_taken = taken; }, m_settings, m_owner.get());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -164,7 +164,7 @@ void TestFrmPicPath::layout()
 
 void TestFrmPicPath::windowAndButtons()
 {
-    frmPicPath dialog(*m_txtPicPath, m_settings, m_owner.get());
+    frmPicPath dialog([this](const QString &taken) { m_taken = taken; }, m_settings, m_owner.get());
     QCOMPARE(dialog.windowTitle(), u"Select Picture Folder"_s);
     QCOMPARE(dialog.windowType(), Qt::Dialog);
     const Qt::WindowFlags flags = dialog.windowFlags();
@@ -182,7 +182,7 @@ void TestFrmPicPath::windowAndButtons()
 
 void TestFrmPicPath::captionsFitTheirButtons()
 {
-    frmPicPath dialog(*m_txtPicPath, m_settings, m_owner.get());
+    frmPicPath dialog([this](const QString &taken) { m_taken = taken; }, m_settings, m_owner.get());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     for (const QPushButton *button : {dialog.cmdOK, dialog.cmdCancel}) {
@@ -209,7 +209,7 @@ void TestFrmPicPath::okAfterOpeningAFolderStoresIt()
     });
 
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(m_txtPicPath->text(), folder(u"Beta"_s) + u'/');
+    QCOMPARE(m_taken, folder(u"Beta"_s) + u'/');
     QCOMPARE(Settings().picPath(), folder(u"Beta"_s) + u'/');
 }
 
@@ -223,7 +223,7 @@ void TestFrmPicPath::okStoresTheOpenFolderNotTheHighlightedOne()
         QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
     });
 
-    QCOMPARE(m_txtPicPath->text(), folder() + u'/');
+    QCOMPARE(m_taken, folder() + u'/');
     QCOMPARE(Settings().picPath(), folder() + u'/');
 }
 
@@ -240,7 +240,7 @@ void TestFrmPicPath::keyboardOpensThenConfirms()
     });
 
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(m_txtPicPath->text(), folder(u"alpha"_s) + u'/');
+    QCOMPARE(m_taken, folder(u"alpha"_s) + u'/');
 }
 
 void TestFrmPicPath::rootStoresADoubledSeparator()
@@ -252,7 +252,7 @@ void TestFrmPicPath::rootStoresADoubledSeparator()
         QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
     });
 
-    QCOMPARE(m_txtPicPath->text(), u"//"_s);
+    QCOMPARE(m_taken, u"//"_s);
     QCOMPARE(Settings().picPath(), u"//"_s);
 }
 
@@ -270,7 +270,7 @@ void TestFrmPicPath::cancelChangesNothing()
 {
     QFETCH(Action, dismiss);
     const QString before = u"/srv/old glyphs/"_s;
-    m_txtPicPath->setText(before);
+    m_taken = before;
     QVERIFY(m_settings.setPicPath(before));
 
     const int result = execWith([&](frmPicPath &dialog) {
@@ -280,7 +280,7 @@ void TestFrmPicPath::cancelChangesNothing()
     });
 
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(m_txtPicPath->text(), before);
+    QCOMPARE(m_taken, before);
     QCOMPARE(Settings().picPath(), before);
 }
 
@@ -293,7 +293,7 @@ void TestFrmPicPath::okStillWorksWhenTheStoreCannotBeWritten()
     const int result = execWith([](frmPicPath &dialog) { QTest::mouseClick(dialog.cmdOK, Qt::LeftButton); });
 
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(m_txtPicPath->text(), folder() + u'/');
+    QCOMPARE(m_taken, folder() + u'/');
 }
 
 void TestFrmPicPath::placement_data()

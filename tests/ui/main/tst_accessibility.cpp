@@ -84,21 +84,21 @@ void TestAccessibility::descriptionChangesOncePerPass()
     w.txtVantrel->setPlainText(QStringLiteral("AB /t"));
 
     w.cmdStart->click();
-    QVERIFY(w.isRunning());
+    QVERIFY(w.run().isRunning());
     QCOMPARE(changes.size(), 1);
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("AB 9:05 AM"));
 
     // Every frame of the pass but its last: nothing new to say.
-    const int frames = w.banner().passFrames();
+    const int frames = w.run().banner().passFrames();
     for (int i = 1; i < frames; ++i)
         w.Timer1_Timer();
-    QCOMPARE(w.banner().pass(), 1);
+    QCOMPARE(w.run().banner().pass(), 1);
     QCOMPARE(changes.size(), 1);
 
     // The text typed while it runs is read at the next pass, and said then, once.
     w.txtVantrel->setPlainText(QStringLiteral("Next"));
     w.Timer1_Timer();
-    QCOMPARE(w.banner().pass(), 2);
+    QCOMPARE(w.run().banner().pass(), 2);
     QCOMPARE(changes.size(), 2);
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Next"));
     for (int i = 0; i < 5; ++i)

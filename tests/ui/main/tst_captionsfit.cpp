@@ -349,7 +349,7 @@ void TestCaptionsFit::dialogCaptionsFit()
     FormFixture f;
     QVERIFY(f.load());
     frmEditText edit(f.form.get());
-    frmPicPath picPath(*f.form->txtPicPath, f.settings, f.form.get());
+    frmPicPath picPath([](const QString &) {}, f.settings, f.form.get());
     frmPreview preview(f.form.get());
     for (QDialog *dialog : std::initializer_list<QDialog *>{&edit, &picPath, &preview}) {
         dialog->ensurePolished();

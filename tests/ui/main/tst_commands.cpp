@@ -52,7 +52,7 @@ void TestCommands::editWhileRunningRestarts()
     w.cmdStart->click();
     for (int i = 0; i < 5; ++i)
         w.Timer1_Timer();
-    QCOMPARE(w.state().mode, BannerState::Crossing);
+    QCOMPARE(w.run().state().mode, BannerState::Crossing);
 
     QString oldBox, newBox;
     BannerState::Mode modeInside = BannerState::Entering;
@@ -60,7 +60,7 @@ void TestCommands::editWhileRunningRestarts()
         oldBox = dialog->findChild<QPlainTextEdit *>("txtOld")->toPlainText();
         auto *txtNew = dialog->findChild<QPlainTextEdit *>("txtNew");
         newBox = txtNew->toPlainText();
-        modeInside = BannerState::Mode(w.state().mode);
+        modeInside = BannerState::Mode(w.run().state().mode);
         txtNew->setPlainText("NEW");
         dialog->findChild<QPushButton *>(ok ? "cmdOK" : "cmdCancel")->click();
     });
@@ -70,9 +70,9 @@ void TestCommands::editWhileRunningRestarts()
     QCOMPARE(modeInside, BannerState::Stopped);
     QCOMPARE(w.txtVantrel->toPlainText(), shown);
     // Started again from its first frame.
-    QCOMPARE(w.state().mode, BannerState::Entering);
-    QCOMPARE(w.state().position, 0);
-    QCOMPARE(w.state().vantreltext, shown);
+    QCOMPARE(w.run().state().mode, BannerState::Entering);
+    QCOMPARE(w.run().state().position, 0);
+    QCOMPARE(w.run().state().vantreltext, shown);
     QVERIFY(w.Timer1->isActive());
 }
 
@@ -88,7 +88,7 @@ void TestCommands::editWhileStoppedStaysStopped()
     });
     w.mnuEditText->trigger();
     QCOMPARE(w.txtVantrel->toPlainText(), QStringLiteral("NEW"));
-    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QCOMPARE(w.run().state().mode, BannerState::Stopped);
     QVERIFY(!w.Timer1->isActive());
 }
 
@@ -135,7 +135,7 @@ void TestCommands::previewLeavesTheBannerRunning()
     QCOMPARE(title, "Preview of " + file);
     QCOMPARE(shown, QStringLiteral("AB/d"));
     QVERIFY(ticksUnder);
-    QVERIFY(w.state().mode != BannerState::Stopped);
+    QVERIFY(w.run().state().mode != BannerState::Stopped);
 }
 
 void TestCommands::aboutOpensOverARunningBanner()
@@ -167,7 +167,8 @@ void TestCommands::pictureFolderChangeAppliesAtTheNextLoad()
     w.cmdStart->click();
     w.Timer1_Timer();
     QCOMPARE(f.cellNames().at(19), QStringLiteral("A.bmp"));
-    w.txtPicPath->setText(other.path());
+    w.run().setPictureFolder(other.path());
+    QCOMPARE(w.txtPicPath->text(), other.path());
     QCOMPARE(f.cellNames().at(19), QStringLiteral("A.bmp"));
     w.Timer1_Timer();
     QCOMPARE(w.picVantrel[18]->picture().pixel(0, 0), qRgb(7, 7, 7));

@@ -230,12 +230,12 @@ void TestCompact::menuCommands()
     source(f);
     if (running)
         w.cmdStart->click();
-    QCOMPARE(w.state().mode != BannerState::Stopped, running);
+    QCOMPARE(w.run().state().mode != BannerState::Stopped, running);
 
     FakeChooser::calls = 0;
     w.findChild<QAction *>(command)->trigger();
 
-    QCOMPARE(w.state().mode != BannerState::Stopped, runningAfter);
+    QCOMPARE(w.run().state().mode != BannerState::Stopped, runningAfter);
     QCOMPARE(w.mnuStartStop->text(), menuCaption);
     const bool file_ = sourceAfter == Source::File;
     QCOMPARE(w.optUse[0]->isChecked(), file_);
@@ -247,8 +247,9 @@ void TestCompact::menuCommands()
     if (command == "mnuFileBrowse")
         QCOMPARE(FakeChooser::calls, 1);
     if (runningAfter) {
-        QCOMPARE(w.state().vantreltext, file_ ? QStringLiteral("From a file") : QStringLiteral("Typed"));
-        QCOMPARE(w.state().mode, BannerState::Entering);
+        QCOMPARE(w.run().state().vantreltext,
+                 file_ ? QStringLiteral("From a file") : QStringLiteral("Typed"));
+        QCOMPARE(w.run().state().mode, BannerState::Entering);
     }
 }
 
@@ -258,13 +259,13 @@ void TestCompact::speedCheckMarkMovesOnlyFromTheMenu()
     QVERIFY(f.load());
     Form1 &w = *f.form;
     w.cboSpeed->setCurrentIndex(5);
-    QCOMPARE(w.state().speed, 100);
+    QCOMPARE(w.run().state().speed, 100);
     QVERIFY(w.mnuSpeed[3]->isChecked());
     QVERIFY(!w.mnuSpeed[5]->isChecked());
 
     w.mnuSpeed[1]->trigger();
     QCOMPARE(w.cboSpeed->currentIndex(), 1);
-    QCOMPARE(w.state().speed, 700);
+    QCOMPARE(w.run().state().speed, 700);
     for (int i = 0; i < 7; ++i)
         QCOMPARE(w.mnuSpeed[i]->isChecked(), i == 1);
     // Choosing the checked entry again keeps its check mark.

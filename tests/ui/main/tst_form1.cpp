@@ -235,7 +235,7 @@ void TestForm1::speedEntries()
     for (int i = 0; i < 7; ++i) {
         QCOMPARE(f.form->cboSpeed->itemText(i), entries[i]);
         f.form->selectSpeed(i);
-        QCOMPARE(int(f.form->state().speed), speeds[i]);
+        QCOMPARE(int(f.form->run().state().speed), speeds[i]);
     }
 }
 
@@ -244,8 +244,8 @@ void TestForm1::startUpWithStoredFolder()
     FormFixture f;
     QVERIFY(f.load());
     QCOMPARE(f.form->txtPicPath->text(), f.glyphs.path());
-    QCOMPARE(f.form->state().mode, BannerState::Stopped);
-    QCOMPARE(f.form->state().speed, 300);
+    QCOMPARE(f.form->run().state().mode, BannerState::Stopped);
+    QCOMPARE(f.form->run().state().speed, 300);
     QCOMPARE(f.form->cboSpeed->currentIndex(), 3);
     QCOMPARE(f.cellNames(), QStringList(20, "space.bmp"));
 }
@@ -281,7 +281,7 @@ void TestForm1::startUpWithoutBlankGlyphKeepsRunning()
     f.glyphs.remove("space.bmp");
     QVERIFY(f.load());
     QCOMPARE(f.cellNames(), QStringList(20, QString()));
-    QCOMPARE(f.form->state().speed, 300);
+    QCOMPARE(f.form->run().state().speed, 300);
     QVERIFY(f.form->Timer2->isActive());
 }
 
@@ -341,7 +341,7 @@ void TestForm1::controlStates()
         QVERIFY(w.findChild<QWidget *>(always)->isEnabled());
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(w.mnuStartStop->text(), menuCaption);
-    QCOMPARE(w.state().mode != BannerState::Stopped, running);
+    QCOMPARE(w.run().state().mode != BannerState::Stopped, running);
     QCOMPARE(w.Timer1->isActive(), running);
 }
 
@@ -362,7 +362,7 @@ void TestForm1::startFailuresStop()
     Form1 &w = *f.form;
     failure(f);
     w.cmdStart_Click();
-    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QCOMPARE(w.run().state().mode, BannerState::Stopped);
     QVERIFY(!w.Timer1->isActive());
     QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
     QCOMPARE(w.mnuStartStop->text(), QStringLiteral("&Start Vantrel"));
@@ -380,7 +380,7 @@ void TestForm1::fileCaptionNamesThePath()
     QCOMPARE(w.txtFile->text(), file);
     w.cmdStart->click();
     QCOMPARE(w.windowTitle(), "Vantrel - Running [" + file + "]");
-    QCOMPARE(w.state().vantreltext, QStringLiteral("Hello"));
+    QCOMPARE(w.run().state().vantreltext, QStringLiteral("Hello"));
 }
 
 // Type, Start, and watch: every frame the window shows is the frame the engine's model gives.
@@ -392,11 +392,11 @@ void TestForm1::runShowsTheEnginesFrames()
     w.txtVantrel->setPlainText("Hi /t");
     w.selectSpeed(6);
     w.cmdStart->click();
-    QCOMPARE(w.state().vantreltext, QStringLiteral("Hi 9:05 AM"));
+    QCOMPARE(w.run().state().vantreltext, QStringLiteral("Hi 9:05 AM"));
 
     BannerState modelState;
     FakeRow model;
-    const QString started = w.state().vantreltext;
+    const QString started = w.run().state().vantreltext;
     Banner engine(
         modelState, model, [] { return QStringLiteral("/"); },
         [&] {
@@ -459,7 +459,7 @@ void TestForm1::speedSelection()
     QVERIFY(f.load());
     Form1 &w = *f.form;
     w.selectSpeed(1);
-    QCOMPARE(w.state().speed, 700);
+    QCOMPARE(w.run().state().speed, 700);
     QVERIFY(!w.Timer1->isActive());
 
     w.txtVantrel->setPlainText("ABC");
@@ -467,14 +467,14 @@ void TestForm1::speedSelection()
     QCOMPARE(w.Timer1->interval(), 700);
     for (int i = 0; i < 3; ++i)
         w.Timer1_Timer();
-    const auto mode = w.state().mode;
-    const auto position = w.state().position;
+    const auto mode = w.run().state().mode;
+    const auto position = w.run().state().position;
     w.cboSpeed->setCurrentIndex(6);
-    QCOMPARE(w.state().speed, 1);
+    QCOMPARE(w.run().state().speed, 1);
     QCOMPARE(w.Timer1->interval(), 1);
     QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.state().mode, mode);
-    QCOMPARE(w.state().position, position);
+    QCOMPARE(w.run().state().mode, mode);
+    QCOMPARE(w.run().state().position, position);
 }
 
 void TestForm1::typedLineBreaksShowAsBlanks()
@@ -483,7 +483,7 @@ void TestForm1::typedLineBreaksShowAsBlanks()
     QVERIFY(f.load());
     f.form->txtVantrel->setPlainText("A\nB");
     f.form->cmdStart->click();
-    QCOMPARE(f.form->state().vantreltext, QStringLiteral("A\r\nB"));
+    QCOMPARE(f.form->run().state().vantreltext, QStringLiteral("A\r\nB"));
     for (int i = 0; i < 4; ++i)
         f.form->Timer1_Timer();
     QCOMPARE(f.cellNames().mid(16), QStringList({"A.bmp", "space.bmp", "space.bmp", "B.bmp"}));
@@ -501,7 +501,7 @@ void TestForm1::fileDeletedWhileRunningStops()
         w.Timer1_Timer();
     QVERIFY(w.Timer1->isActive());
     w.Timer1_Timer(); // the pass ends and the file is gone
-    QCOMPARE(w.state().mode, BannerState::Stopped);
+    QCOMPARE(w.run().state().mode, BannerState::Stopped);
     QVERIFY(!w.Timer1->isActive());
     QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
     QVERIFY(w.cmdBrowse->isEnabled());

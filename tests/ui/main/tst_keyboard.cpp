@@ -120,7 +120,7 @@ void TestKeyboard::stripKeys()
     // Back at full size, the access keys act again.
     QTest::keyClick(window.keyTarget(), Qt::Key_S, Qt::AltModifier);
     QVERIFY(w.cmdStart->isDown());
-    QTRY_VERIFY(w.isRunning());
+    QTRY_VERIFY(w.run().isRunning());
 }
 
 void TestKeyboard::menuFromTheKeyboard_data()
@@ -167,12 +167,12 @@ void TestKeyboard::menuFromTheKeyboard()
 
     if (!compact) {
         QCOMPARE(opened, nullptr);
-        QVERIFY(!w.isRunning());
+        QVERIFY(!w.run().isRunning());
         return;
     }
     QCOMPARE(opened, w.mnuPopUp);
     QCOMPARE(at, w.picVantrel[0]->mapToGlobal(QPoint(0, w.picVantrel[0]->height())));
-    QVERIFY(w.isRunning());
+    QVERIFY(w.run().isRunning());
     QVERIFY(w.isCompact());
 }
 

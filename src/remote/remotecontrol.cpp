@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+#include "remote/remotecontrol.h"
+
+#include "remote/window.h"
+#include "run/runcontroller.h"
+#include "settings/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace Remote {
+
+namespace {
+
+QJsonObject eventLine(const char16_t *name, QJsonObject fields = {})
+{
+    fields.insert(QStringLiteral("event"), QString::fromUtf16(name));
+    return fields;
+}
+
+QJsonObject notRunning()
+{
+    return errorReply(QStringLiteral("the banner is not running"));
+}
+
+} // namespace
+
+Control::Control(RunController &run, Window *window, QString instance, QObject *parent)
+    : QObject(parent)
+    , m_run(run)
+    , m_window(window)
+    , m_instance(std::move(instance))
+{
+    connect(&m_run, &RunController::started, this, [this] {
+        m_passesEnded = 0;
+        broadcast(eventLine(u"started"));
+    });
+    connect(&m_run, &RunController::stopped, this, &Control::stopped);
+    connect(&m_run, &RunController::paused, this, [this] { broadcast(eventLine(u"paused")); });
+    connect(&m_run, &RunController::resumed, this, [this] { broadcast(eventLine(u"resumed")); });
+    connect(&m_run, &RunController::passStarted, this, [this](int pass, const QString &text, int frames) {
+        broadcast(eventLine(u"pass-started", {{QStringLiteral("pass"), pass},
+                                              {QStringLiteral("prepared"), text},
+                                              {QStringLiteral("frames"), frames}}));
+    });
+    connect(&m_run, &RunController::passEnded, this, &Control::passEnded);
+}
+
+void Control::serve(Server &server)
+{
+    connect(&server, &Server::request, this, &Control::handle);
+}
+
+void Control::handle(Session *session, const Request &request)
+{
+    switch (request.command) {
+    case Command::WaitPass:
+        if (!m_run.isRunning()) {
+            session->finish(notRunning());
+            return;
+        }
+        session->hold();
+        m_waiters.append({session, m_passesEnded + request.number});
+        return;
+    case Command::Watch:
+        session->hold();
+        session->send(okReply());
+        m_watchers.append(session);
+        return;
+    case Command::Quit:
+        if (!m_window) {
+            session->finish(errorReply(QStringLiteral("this banner has no window to close")));
+            return;
+        }
+        // Closed once the reply is on its way, so that the client hears it before the banner ends.
+        connect(
+            session, &Session::closed, this, [this] { m_window->close(); }, Qt::QueuedConnection);
+        session->finish(okReply());
+        return;
+    default:
+        session->finish(run(request));
+        return;
+    }
+}
+
+QJsonObject Control::statusUnlessStopped(bool startedAgain)
+{
+    if (startedAgain)
+        return status();
+    return errorReply(QStringLiteral("Start failed: ") + m_run.startFailure());
+}
+
+QJsonObject Control::run(const Request &request)
+{
+    switch (request.command) {
+    case Command::Status:
+        return status();
+    case Command::Start:
+        return statusUnlessStopped(m_run.start());
+    case Command::Stop:
+        m_run.stop();
+        return status();
+    case Command::Pause:
+        return m_run.pause() ? status() : notRunning();
+    case Command::Resume:
+        return m_run.resume() ? status() : notRunning();
+    case Command::Text:
+        return statusUnlessStopped(m_run.useTypedText(request.text));
+    case Command::File: {
+        const QFileInfo file(request.text);
+        if (!file.exists() || file.isDir())
+            return errorReply(QStringLiteral("no such file: ") + request.text);
+        return statusUnlessStopped(m_run.useTextFile(file.absoluteFilePath()));
+    }
+    case Command::PictureFolder: {
+        const QFileInfo folder(request.text);
+        if (!folder.isDir())
+            return errorReply(QStringLiteral("no such folder: ") + request.text);
+        m_run.setPictureFolder(Settings::folderValue(QDir::cleanPath(folder.absoluteFilePath())));
+        return status();
+    }
+    case Command::Speed:
+        m_run.setSpeed(request.number);
+        return status();
+    case Command::Shrink:
+    case Command::Restore:
+    case Command::Show:
+        if (!m_window)
+            return errorReply(QStringLiteral("this banner has no window"));
+        if (request.command == Command::Shrink)
+            m_window->shrink();
+        else if (request.command == Command::Restore)
+            m_window->restore();
+        else
+            m_window->show();
+        return status();
+    case Command::WaitPass:
+    case Command::Watch:
+    case Command::Quit:
+        break;
+    }
+    return {};
+}
+
+QJsonObject Control::status() const
+{
+    const Banner &banner = m_run.banner();
+    const BannerState &state = m_run.state();
+    const bool running = m_run.isRunning();
+    const int remainingFrames = running ? banner.passFrames() - banner.framesShown() : 0;
+    return okReply({
+        {QStringLiteral("instance"), m_instance},
+        {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+        {QStringLiteral("running"), running},
+        {QStringLiteral("paused"), m_run.isPaused()},
+        {QStringLiteral("mode"), state.mode},
+        {QStringLiteral("position"), state.position},
+        {QStringLiteral("source"),
+         m_run.source() == Source::File ? QStringLiteral("file") : QStringLiteral("text")},
+        {QStringLiteral("speed"), state.speed},
+        {QStringLiteral("text"), m_run.typedText()},
+        {QStringLiteral("file"), m_run.textFile()},
+        {QStringLiteral("pictureFolder"), m_run.pictureFolder()},
+        {QStringLiteral("compact"), m_window && m_window->isCompact()},
+        {QStringLiteral("prepared"), state.vantreltext},
+        {QStringLiteral("pass"), running ? banner.pass() : 0},
+        {QStringLiteral("frames"), running ? banner.passFrames() : 0},
+        {QStringLiteral("shown"), running ? banner.framesShown() : 0},
+        // Each frame still to come is one tick interval away.
+        {QStringLiteral("remainingMs"), qint64(remainingFrames) * state.speed},
+    });
+}
+
+void Control::passEnded(int pass)
+{
+    ++m_passesEnded;
+    broadcast(eventLine(u"pass-ended", {{QStringLiteral("pass"), pass}}));
+    for (qsizetype i = 0; i < m_waiters.size();) {
+        Waiter &waiter = m_waiters[i];
+        if (!waiter.session) {
+            m_waiters.removeAt(i);
+        } else if (m_passesEnded >= waiter.untilPass) {
+            waiter.session->finish(okReply({{QStringLiteral("pass"), pass}}));
+            m_waiters.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Control::stopped()
+{
+    for (const Waiter &waiter : std::as_const(m_waiters)) {
+        if (waiter.session)
+            waiter.session->finish(errorReply(QStringLiteral("the banner stopped")));
+    }
+    m_waiters.clear();
+    broadcast(eventLine(u"stopped"));
+}
+
+void Control::broadcast(const QJsonObject &event)
+{
+    m_watchers.removeIf([](const QPointer<Session> &s) { return s.isNull(); });
+    for (const QPointer<Session> &watcher : std::as_const(m_watchers))
+        watcher->send(event);
+}
+
+} // namespace Remote

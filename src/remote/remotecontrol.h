@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "remote/server.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class RunController;
+
+namespace Remote {
+
+class Window;
+
+// Runs a banner's remote requests: the run's commands through its controller, so every rule of the
+// run holds for them as for the user at the window, and the window's few commands through window
+// (none without one). It also tells waiting and watching clients about the run.
+class Control : public QObject
+{
+    Q_OBJECT
+
+public:
+    Control(RunController &run, Window *window, QString instance, QObject *parent = nullptr);
+
+    // Serves requests that reach server.
+    void serve(Server &server);
+    // Runs one request now; the reply goes to session (later, for wait-pass and watch).
+    void handle(Session *session, const Request &request);
+    // The reply a request gets, for those answered at once.
+    QJsonObject run(const Request &request);
+
+    QJsonObject status() const;
+
+private:
+    void passEnded(int pass);
+    void stopped();
+    void broadcast(const QJsonObject &event);
+    // The status, or why the command that should have left the banner running did not.
+    QJsonObject statusUnlessStopped(bool startedAgain);
+
+    struct Waiter
+    {
+        QPointer<Session> session;
+        int untilPass; // replies once this many passes have ended since Start
+    };
+
+    RunController &m_run;
+    Window *m_window;
+    QString m_instance;
+    int m_passesEnded = 0;
+    QList<Waiter> m_waiters;
+    QList<QPointer<Session>> m_watchers;
+};
+
+} // namespace Remote

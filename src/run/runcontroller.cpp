@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "run/runcontroller.h"
+
+#include <QDir>
+
+RunController::RunController(CellRow &row, QObject *parent)
+    : QObject(parent)
+    , m_banner(
+          m_state, row, [this] { return m_pictureFolder; }, [this] { return prepareText(); })
+    , m_timer(new TickTimer(this))
+{
+    m_state.speed = SpeedIntervals[DefaultSpeed];
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    connect(m_timer, &QTimer::timeout, this, &RunController::tick);
+}
+
+RunController::~RunController() = default;
+
+bool RunController::prepareText()
+{
+    return PrepareText({m_source, m_typedWithCrLf, m_textFile}, m_clock, m_state.vantreltext);
+}
+
+QString RunController::describeFailure(Banner::StartResult result) const
+{
+    if (result == Banner::StartResult::NoBlankGlyph)
+        return QStringLiteral("the picture folder has no readable space.bmp: %1").arg(m_pictureFolder);
+    if (m_source == Source::Text)
+        return QStringLiteral("the text could not be prepared");
+    if (m_textFile.isEmpty())
+        return QStringLiteral("no text file is chosen");
+    return QStringLiteral("the text file cannot be read: %1").arg(m_textFile);
+}
+
+bool RunController::start()
+{
+    if (isRunning())
+        return true;
+    const Banner::StartResult result = m_banner.Start();
+    if (result != Banner::StartResult::Started) {
+        // Nothing of the failed start remains but a row that may have been blanked.
+        m_banner.Stop();
+        m_startFailure = describeFailure(result);
+        Q_EMIT startFailed(m_startFailure);
+        return false;
+    }
+    m_startFailure.clear();
+    m_timer->setInterval(m_state.speed);
+    m_timer->start();
+    Q_EMIT started();
+    Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
+    return true;
+}
+
+void RunController::stop()
+{
+    const bool wasRunning = isRunning();
+    m_timer->stop();
+    m_timer->setInterval(0);
+    m_banner.Stop();
+    m_paused = false;
+    if (wasRunning)
+        Q_EMIT stopped();
+}
+
+bool RunController::pause()
+{
+    if (!isRunning())
+        return false;
+    if (!m_paused) {
+        m_paused = true;
+        m_timer->stop();
+        Q_EMIT paused();
+    }
+    return true;
+}
+
+bool RunController::resume()
+{
+    if (!isRunning())
+        return false;
+    if (m_paused) {
+        m_paused = false;
+        // The next frame one interval from now, as after Start.
+        m_timer->setInterval(m_state.speed);
+        m_timer->start();
+        Q_EMIT resumed();
+    }
+    return true;
+}
+
+void RunController::tick()
+{
+    if (m_paused)
+        return;
+    const int pass = m_banner.pass();
+    const bool ok = m_banner.Tick();
+    // Only the frame that ends a pass can fail: preparing the next one did.
+    if (!ok || m_banner.pass() != pass)
+        Q_EMIT passEnded(pass);
+    if (!ok)
+        stop();
+    else if (m_banner.pass() != pass && isRunning())
+        Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
+}
+
+bool RunController::blankRow()
+{
+    return m_banner.BlankRow();
+}
+
+bool RunController::whileStopped(const std::function<void()> &command)
+{
+    const bool wasRunning = isRunning();
+    if (wasRunning)
+        stop();
+    command();
+    return !wasRunning || start();
+}
+
+void RunController::assignSource(Source source)
+{
+    m_source = source;
+    Q_EMIT sourceChanged(source);
+}
+
+bool RunController::setSource(Source source)
+{
+    if (!isRunning()) {
+        assignSource(source);
+        return true;
+    }
+    return whileStopped([this, source] { assignSource(source); });
+}
+
+void RunController::setTypedText(const QString &text)
+{
+    if (text == m_typedText)
+        return;
+    m_typedText = text;
+    m_typedWithCrLf = TypedTextWithCrLf(text);
+    Q_EMIT typedTextChanged(m_typedText);
+}
+
+void RunController::assignTextFile(const QString &path)
+{
+    if (path == m_textFile)
+        return;
+    m_textFile = path;
+    Q_EMIT textFileChanged(m_textFile);
+}
+
+bool RunController::setTextFile(const QString &path)
+{
+    if (path == m_textFile)
+        return true;
+    if (!isRunning()) {
+        assignTextFile(path);
+        return true;
+    }
+    return whileStopped([this, &path] { assignTextFile(path); });
+}
+
+void RunController::setPictureFolder(const QString &folder)
+{
+    if (folder == m_pictureFolder)
+        return;
+    m_pictureFolder = folder;
+    Q_EMIT pictureFolderChanged(m_pictureFolder);
+}
+
+void RunController::setSpeed(int index)
+{
+    if (index < 0 || index >= SpeedCount)
+        return;
+    m_speedIndex = index;
+    m_state.speed = SpeedIntervals[std::size_t(index)];
+    if (isRunning())
+        m_timer->setInterval(m_state.speed);
+    Q_EMIT speedChanged(index);
+}
+
+bool RunController::useTypedText(const QString &text)
+{
+    setTypedText(text);
+    return m_source == Source::File ? setSource(Source::Text) : true;
+}
+
+bool RunController::useTextFile(const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    return whileStopped([this, &file] {
+        if (m_source != Source::File)
+            assignSource(Source::File);
+        assignTextFile(file);
+    });
+}

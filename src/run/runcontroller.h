@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "banner/banner.h"
+#include "banner/bannerstate.h"
+#include "banner/ticktimer.h"
+#include "text/preparetext.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class CellRow;
+
+// The banner's run: what it shows (the source, the typed text, the text file, the picture folder),
+// how fast, and whether it runs. It owns the engine and the timer that steps it, and keeps the
+// rules every way in must obey (the window, the command line, remote control): a Start that fails
+// says why and leaves the banner stopped, the source or the file changes only between runs, a text
+// typed while the banner runs shows from the next pass. Each fact has a getter and each change a
+// signal; nothing here knows of a window.
+class RunController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The tick interval of each speed, slowest first, in milliseconds.
+    static constexpr std::array<std::int16_t, 7> SpeedIntervals = {1000, 700, 500, 300, 200, 100, 1};
+    static constexpr int SpeedCount = int(SpeedIntervals.size());
+    static constexpr int DefaultSpeed = 3;
+
+    // The engine draws into row, which must outlive the controller.
+    explicit RunController(CellRow &row, QObject *parent = nullptr);
+    ~RunController() override;
+
+    Source source() const { return m_source; }
+    // As typed, with plain line feeds.
+    const QString &typedText() const { return m_typedText; }
+    const QString &textFile() const { return m_textFile; }
+    // Ends with a directory separator; empty while none is chosen.
+    const QString &pictureFolder() const { return m_pictureFolder; }
+    int speedIndex() const { return m_speedIndex; }
+
+    const BannerState &state() const { return m_state; }
+    const Banner &banner() const { return m_banner; }
+    // Between a Start that succeeded and the next Stop, paused or not.
+    bool isRunning() const { return m_banner.isRunning(); }
+    bool isPaused() const { return m_paused; }
+    // Why the last Start failed, in a sentence; empty after one that succeeded.
+    const QString &startFailure() const { return m_startFailure; }
+
+    // The timer that steps the banner, for those who watch its ticks or hold it to tick by hand.
+    TickTimer *timer() const { return m_timer; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // Runs command with the banner stopped, and starts it again afterwards if it was running.
+    // False when that new Start failed.
+    bool whileStopped(const std::function<void()> &command);
+
+public Q_SLOTS:
+    // The source: while running, the banner stops, switches and starts again. Announced even when
+    // it is the source already chosen, as a selection is.
+    bool setSource(Source source);
+    // Shows from the next pass while running, as the engine reads it at each.
+    void setTypedText(const QString &text);
+    // The File source's file: while running, the banner stops, takes it and starts again.
+    bool setTextFile(const QString &path);
+    // Read at every load: each cell changes when it is next drawn.
+    void setPictureFolder(const QString &folder);
+    // An entry of SpeedIntervals; while running the next ticks follow it. Announced even when it
+    // is the speed already chosen.
+    void setSpeed(int index);
+
+    // Start: the first frame comes one interval later. Nothing changes while running.
+    bool start();
+    // Stop, paused or not; the row keeps its last frame. Idempotent.
+    void stop();
+    // A paused banner keeps its frame and position and goes on from there. False when stopped.
+    bool pause();
+    bool resume();
+    // One frame; the timer's tick. Nothing while stopped or paused.
+    void tick();
+    // Blanks the row, as at start-up; false when the blank glyph could not be loaded.
+    bool blankRow();
+
+    // What a script asks for, as the user would do it: a typed text with the Text source selected
+    // (as switching to Text does), a text file with the File source (as browsing for it does).
+    // False when the banner was running and could not start again.
+    bool useTypedText(const QString &text);
+    bool useTextFile(const QString &path);
+
+Q_SIGNALS:
+    void started();
+    // A running banner stopped, whatever stopped it.
+    void stopped();
+    // Start failed and the banner is stopped (it may have been running before).
+    void startFailed(const QString &reason);
+    void paused();
+    void resumed();
+    // Each pass as it begins (its prepared text and frame count) and ends (on the frame that
+    // restarts the cycle; before stopped when the next pass cannot be prepared).
+    void passStarted(int pass, const QString &text, int frames);
+    void passEnded(int pass);
+
+    void sourceChanged(Source source);
+    void typedTextChanged(const QString &text);
+    void textFileChanged(const QString &path);
+    void pictureFolderChanged(const QString &folder);
+    void speedChanged(int index);
+
+private:
+    bool prepareText();
+    QString describeFailure(Banner::StartResult result) const;
+    void assignSource(Source source);
+    void assignTextFile(const QString &path);
+
+    BannerState m_state;
+    Banner m_banner;
+    TickTimer *m_timer;
+    Clock m_clock = &QDateTime::currentDateTime;
+    Source m_source = Source::Text;
+    QString m_typedText;
+    QString m_typedWithCrLf; // the typed text as the engine takes it
+    QString m_textFile;
+    QString m_pictureFolder;
+    int m_speedIndex = DefaultSpeed;
+    bool m_paused = false;
+    QString m_startFailure;
+};

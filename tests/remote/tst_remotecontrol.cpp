@@ -1,0 +1,715 @@
+// SPDX-License-Identifier: MIT
+#include "banner/glyphname.h"
+#include "settings/settings.h"
+#include "support/glyphfolder.h"
+#include "support/remoterun.h"
+#include "support/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+using Remote::Command;
+using Remote::Request;
+
+namespace {
+
+Request req(Command command, const QString &text = {}, int number = 0)
+{
+    return Request{command, text, number};
+}
+
+bool ok(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("ok")).toBool();
+}
+
+QString error(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("error")).toString();
+}
+
+// One request on a connection of its own, and its reply.
+QJsonObject call(const QString &instance, const Request &request)
+{
+    RemoteClient client(instance);
+    return client.call(request);
+}
+
+// A text file of the test's own; its path.
+QString writeTextFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Runs vantrel-ctl to its end; its exit code, and what it printed.
+struct Ctl
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Ctl runCtl(const QStringList &arguments)
+{
+    QProcess ctl;
+    ctl.start(QStringLiteral(VANTREL_CTL), arguments);
+    // The banners answer from this thread: keep its event loop running while vantrel-ctl talks.
+    if (!QTest::qWaitFor([&] { return ctl.state() == QProcess::NotRunning; }, 30'000))
+        ctl.kill();
+    ctl.waitForFinished(1000);
+    return {ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1, ctl.readAllStandardOutput(),
+            ctl.readAllStandardError()};
+}
+
+} // namespace
+
+// Remote control of a banner's run through real local sockets, with no window: each command obeys
+// the run's rules as the user's action does, the pass handshake comes exactly at the end of a pass,
+// and the endpoint is the user's alone.
+class TestRemoteControl : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void statusDescribesTheRun();
+    void startAndStop();
+    void aFailedStartSaysWhy();
+    void textWhileRunningShowsFromTheNextPass();
+    void textSwitchesAFileSourceBack();
+    void fileIsChosenAsBrowseChoosesIt();
+    void aFileThatStopsTheBannerSaysSo();
+    void speedAndPictureFolder();
+    void windowCommandsReachTheWindow();
+    void quitClosesTheWindowOnceAnswered();
+    void pauseKeepsTheFrameAndGoesOn();
+    void pauseAndResumeNeedARunningBanner();
+    void waitPassReturnsAtTheEndOfThePass_data();
+    void waitPassReturnsAtTheEndOfThePass();
+    void waitPassWaitsThroughAPause();
+    void waitPassFailsWhenTheBannerStops();
+    void watchReportsTheRunInOrder();
+    void clientsThatTakeNoReplyGiveTheirPlaceUp();
+    void badRequestsAreAnsweredAndDropped_data();
+    void badRequestsAreAnsweredAndDropped();
+    void twoInstancesSideBySide();
+    void listShowsThisUsersBanners();
+    void aSecondLaunchHandsItsOptionsOver();
+    void aStaleSocketIsTakenOver();
+    void aKilledBannerIsTakenOver();
+    void aRunningInstanceIsNotTakenOver();
+    void aNameLockedByAnotherProgramIsRefused();
+    void anotherUserCannotConnect();
+
+private:
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_files;
+    std::unique_ptr<RuntimeDir> m_runtime;
+};
+
+void TestRemoteControl::initTestCase()
+{
+    isolateSettings(m_settingsDir);
+    m_runtime = std::make_unique<RuntimeDir>();
+    QVERIFY(m_files.isValid());
+}
+
+void TestRemoteControl::statusDescribesTheRun()
+{
+    RemoteRun r;
+    QJsonObject status = call(r.instance, req(Command::Status));
+    QVERIFY(ok(status));
+    QCOMPARE(status.value("running").toBool(), false);
+    QCOMPARE(status.value("paused").toBool(), false);
+    QCOMPARE(status.value("source").toString(), QStringLiteral("text"));
+    QCOMPARE(status.value("speed").toInt(), 300);
+    QCOMPARE(status.value("instance").toString(), r.instance);
+    QCOMPARE(status.value("pid").toInteger(), QCoreApplication::applicationPid());
+    QCOMPARE(status.value("pictureFolder").toString(), QStringLiteral("/glyphs/"));
+    QCOMPARE(status.value("compact").toBool(), false);
+
+    r.startHeld(QStringLiteral("Hi /t"));
+    for (int i = 0; i < 3; ++i)
+        r.run.tick();
+    status = call(r.instance, req(Command::Status));
+    QCOMPARE(status.value("running").toBool(), true);
+    QCOMPARE(status.value("mode").toInt(), 1);
+    QCOMPARE(status.value("position").toInt(), 3);
+    QCOMPARE(status.value("text").toString(), QStringLiteral("Hi /t"));
+    QCOMPARE(status.value("prepared").toString(), QStringLiteral("Hi 9:05 AM"));
+    QCOMPARE(status.value("pass").toInt(), 1);
+    QCOMPARE(status.value("frames").toInt(), 10 + 19);
+    QCOMPARE(status.value("shown").toInt(), 3);
+    QCOMPARE(status.value("remainingMs").toInt(), (29 - 3) * 300);
+}
+
+void TestRemoteControl::startAndStop()
+{
+    RemoteRun r;
+    r.run.setTypedText(QStringLiteral("AB"));
+    QVERIFY(ok(call(r.instance, req(Command::Start))));
+    QVERIFY(r.run.isRunning());
+    QVERIFY(r.run.timer()->isActive());
+    QCOMPARE(r.run.timer()->interval(), 300);
+    // Start while running changes nothing.
+    r.run.tick();
+    QVERIFY(ok(call(r.instance, req(Command::Start))));
+    QCOMPARE(r.run.banner().pass(), 1);
+    QCOMPARE(r.run.banner().framesShown(), 1);
+
+    QVERIFY(ok(call(r.instance, req(Command::Stop))));
+    QVERIFY(!r.run.isRunning());
+    QVERIFY(!r.run.timer()->isActive());
+    // Stop when stopped is no failure.
+    QVERIFY(ok(call(r.instance, req(Command::Stop))));
+}
+
+void TestRemoteControl::aFailedStartSaysWhy()
+{
+    RemoteRun r;
+    r.run.setSource(Source::File);
+    QJsonObject reply = call(r.instance, req(Command::Start));
+    QVERIFY(!ok(reply));
+    QCOMPARE(error(reply), QStringLiteral("Start failed: no text file is chosen"));
+    QVERIFY(!r.run.isRunning());
+
+    const QString file = writeTextFile(m_files, QStringLiteral("gone.txt"), "x");
+    r.run.setTextFile(file);
+    QFile::remove(file);
+    reply = call(r.instance, req(Command::Start));
+    QCOMPARE(error(reply), QStringLiteral("Start failed: the text file cannot be read: ") + file);
+
+    r.run.setSource(Source::Text);
+    r.row.missing.insert(BlankGlyph.toString());
+    reply = call(r.instance, req(Command::Start));
+    QCOMPARE(error(reply),
+             QStringLiteral("Start failed: the picture folder has no readable space.bmp: /glyphs/"));
+    QVERIFY(!r.run.isRunning());
+}
+
+void TestRemoteControl::textWhileRunningShowsFromTheNextPass()
+{
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("XYZ")))));
+    QCOMPARE(r.run.typedText(), QStringLiteral("XYZ"));
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("AB"));
+    QVERIFY(r.run.isRunning());
+    while (r.run.banner().pass() == 1)
+        r.run.tick();
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("XYZ"));
+}
+
+void TestRemoteControl::textSwitchesAFileSourceBack()
+{
+    RemoteRun r;
+    r.run.setSource(Source::File);
+    r.run.setTextFile(writeTextFile(m_files, QStringLiteral("t.txt"), "FILE"));
+    QVERIFY(r.run.start());
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("FILE"));
+    r.run.tick();
+    QSignalSpy sources(&r.run, &RunController::sourceChanged);
+    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("TYPED")))));
+    // As switching to Text does while running: stopped, switched, started again.
+    QCOMPARE(r.run.source(), Source::Text);
+    QCOMPARE(sources.size(), 1);
+    QVERIFY(r.run.isRunning());
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("TYPED"));
+    QCOMPARE(r.run.banner().framesShown(), 0);
+}
+
+void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
+{
+    RemoteRun r;
+    const QString path = writeTextFile(m_files, QStringLiteral("feed.txt"), "FED");
+
+    QVERIFY(ok(call(r.instance, req(Command::File, path))));
+    QCOMPARE(r.run.source(), Source::File);
+    QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
+    QVERIFY(!r.run.isRunning());
+
+    // While running: stopped, chosen, started again with the new file.
+    r.run.setTextFile(writeTextFile(m_files, QStringLiteral("other.txt"), "OTHER"));
+    QVERIFY(r.run.start());
+    QSignalSpy started(&r.run, &RunController::started);
+    QSignalSpy stopped(&r.run, &RunController::stopped);
+    QVERIFY(ok(call(r.instance, req(Command::File, path))));
+    QVERIFY(r.run.isRunning());
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("FED"));
+
+    const QJsonObject reply = call(r.instance, req(Command::File, QStringLiteral("/no/such/file.txt")));
+    QCOMPARE(error(reply), QStringLiteral("no such file: /no/such/file.txt"));
+    QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
+    QVERIFY(r.run.isRunning());
+}
+
+void TestRemoteControl::aFileThatStopsTheBannerSaysSo()
+{
+    // A file that exists but cannot be read as text: the banner was running, and is stopped now.
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    const QString fifo = m_files.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QJsonObject reply = call(r.instance, req(Command::File, fifo));
+    QVERIFY(!ok(reply));
+    QCOMPARE(error(reply), QStringLiteral("Start failed: the text file cannot be read: ") + fifo);
+    QVERIFY(!r.run.isRunning());
+    QCOMPARE(r.run.textFile(), fifo);
+    // While stopped, choosing it stops nothing and is no failure.
+    QVERIFY(ok(call(r.instance, req(Command::File, fifo))));
+}
+
+void TestRemoteControl::speedAndPictureFolder()
+{
+    RemoteRun r;
+    QSignalSpy speeds(&r.run, &RunController::speedChanged);
+    QVERIFY(ok(call(r.instance, req(Command::Speed, {}, 6))));
+    QCOMPARE(r.run.speedIndex(), 6);
+    QCOMPARE(r.run.state().speed, 1);
+    QCOMPARE(speeds.size(), 1);
+
+    QTemporaryDir other;
+    QVERIFY(ok(call(r.instance, req(Command::PictureFolder, other.path()))));
+    QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
+    QCOMPARE(error(call(r.instance, req(Command::PictureFolder, QStringLiteral("/no/such/dir")))),
+             QStringLiteral("no such folder: /no/such/dir"));
+}
+
+void TestRemoteControl::windowCommandsReachTheWindow()
+{
+    RemoteRun r;
+    QVERIFY(ok(call(r.instance, req(Command::Shrink))));
+    QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), true);
+    QVERIFY(ok(call(r.instance, req(Command::Restore))));
+    QVERIFY(ok(call(r.instance, req(Command::Show))));
+    QCOMPARE(r.window.calls, (QStringList{"shrink", "restore", "show"}));
+    QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), false);
+    // The run is no concern of theirs.
+    QVERIFY(!r.run.isRunning());
+}
+
+void TestRemoteControl::quitClosesTheWindowOnceAnswered()
+{
+    RemoteRun r;
+    RemoteClient client(r.instance);
+    client.send(req(Command::Quit));
+    QVERIFY(client.waitForLines(1));
+    QVERIFY(ok(client.lines.constFirst()));
+    QVERIFY(QTest::qWaitFor([&] { return r.window.calls.contains(QStringLiteral("close")); }, 10'000));
+    QCOMPARE(r.window.calls, QStringList{QStringLiteral("close")});
+}
+
+void TestRemoteControl::pauseKeepsTheFrameAndGoesOn()
+{
+    RemoteRun r;
+    r.startHeld(QStringLiteral("ABCDE"));
+    for (int i = 0; i < 3; ++i)
+        r.run.tick();
+    const QString frame = r.row.text();
+    r.run.timer()->start();
+
+    QSignalSpy paused(&r.run, &RunController::paused);
+    QJsonObject reply = call(r.instance, req(Command::Pause));
+    QVERIFY(ok(reply));
+    QCOMPARE(reply.value("paused").toBool(), true);
+    QCOMPARE(reply.value("running").toBool(), true);
+    QCOMPARE(paused.size(), 1);
+    QVERIFY(!r.run.timer()->isActive());
+    // A tick that still comes changes nothing: the frame and the position stay.
+    const int loads = r.row.loads;
+    r.run.tick();
+    QCOMPARE(r.row.loads, loads);
+    QCOMPARE(r.row.text(), frame);
+    QCOMPARE(r.run.state().position, 3);
+    QCOMPARE(r.run.banner().framesShown(), 3);
+    // Pausing a paused banner is no failure; speed may change meanwhile.
+    QVERIFY(ok(call(r.instance, req(Command::Pause))));
+    QCOMPARE(paused.size(), 1);
+    QVERIFY(ok(call(r.instance, req(Command::Speed, {}, 5))));
+    QVERIFY(!r.run.timer()->isActive());
+
+    QSignalSpy ticks(r.run.timer(), &QTimer::timeout);
+    reply = call(r.instance, req(Command::Resume));
+    QCOMPARE(reply.value("paused").toBool(), false);
+    QVERIFY(r.run.timer()->isActive());
+    QCOMPARE(r.run.timer()->interval(), 100);
+    r.run.timer()->stop();
+    r.run.tick();
+    QCOMPARE(r.run.banner().framesShown(), 4);
+    QCOMPARE(r.run.state().position, 4);
+    QCOMPARE(r.run.banner().pass(), 1);
+
+    // Stop while paused is Stop.
+    QVERIFY(r.run.pause());
+    QSignalSpy stopped(&r.run, &RunController::stopped);
+    QVERIFY(ok(call(r.instance, req(Command::Stop))));
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(!r.run.isRunning());
+    QVERIFY(!r.run.isPaused());
+}
+
+void TestRemoteControl::pauseAndResumeNeedARunningBanner()
+{
+    RemoteRun r;
+    QCOMPARE(error(call(r.instance, req(Command::Pause))), QStringLiteral("the banner is not running"));
+    QCOMPARE(error(call(r.instance, req(Command::Resume))), QStringLiteral("the banner is not running"));
+    r.startHeld(QStringLiteral("AB"));
+    // Resuming a banner that runs is no failure.
+    QVERIFY(ok(call(r.instance, req(Command::Resume))));
+    QVERIFY(!r.run.isPaused());
+}
+
+void TestRemoteControl::waitPassReturnsAtTheEndOfThePass_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("short, one pass") << QStringLiteral("AB") << 1;
+    QTest::newRow("short, three passes") << QStringLiteral("ABCDE") << 3;
+    QTest::newRow("long") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY") << 1;
+    QTest::newRow("empty") << QString() << 2;
+}
+
+void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
+{
+    QFETCH(QString, text);
+    QFETCH(int, passes);
+    RemoteRun r;
+    r.startHeld(text);
+    const int framesPerPass = Banner::framesPerPass(r.run.state().position, int(text.size()));
+    RemoteClient waiter(r.instance);
+    waiter.send(req(Command::WaitPass, {}, passes));
+    // The request is in once a later one on another connection has been answered.
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+
+    QSignalSpy ended(&r.run, &RunController::passEnded);
+    int ticks = 0;
+    while (waiter.lines.isEmpty() && ticks < passes * framesPerPass + 5) {
+        r.run.tick();
+        ++ticks;
+        // Whatever the banner wrote in this tick has arrived once a status round trip is done.
+        QVERIFY(ok(call(r.instance, req(Command::Status))));
+        (void)QTest::qWaitFor([&] { return !waiter.lines.isEmpty(); }, 0);
+    }
+    QCOMPARE(ticks, passes * framesPerPass);
+    QCOMPARE(ended.size(), passes);
+    QVERIFY(ok(waiter.lines.constFirst()));
+    QCOMPARE(waiter.lines.constFirst().value("pass").toInt(), passes);
+    QVERIFY(waiter.waitForClose());
+}
+
+void TestRemoteControl::waitPassWaitsThroughAPause()
+{
+    RemoteRun r;
+    r.startHeld(QStringLiteral("A"));
+    RemoteClient waiter(r.instance);
+    waiter.send(req(Command::WaitPass, {}, 1));
+    QVERIFY(ok(call(r.instance, req(Command::Pause))));
+    QVERIFY(ok(call(r.instance, req(Command::Resume))));
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QVERIFY(waiter.lines.isEmpty());
+    QVERIFY(waiter.isConnected());
+    for (int i = 0; i < 21; ++i)
+        r.run.tick();
+    QVERIFY(waiter.waitForLines(1));
+    QVERIFY(ok(waiter.lines.constFirst()));
+}
+
+void TestRemoteControl::waitPassFailsWhenTheBannerStops()
+{
+    RemoteRun r;
+    QCOMPARE(error(call(r.instance, req(Command::WaitPass, {}, 1))),
+             QStringLiteral("the banner is not running"));
+
+    r.startHeld(QStringLiteral("AB"));
+    RemoteClient waiter(r.instance);
+    waiter.send(req(Command::WaitPass, {}, 1));
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    r.run.tick();
+    r.run.stop();
+    QVERIFY(waiter.waitForLines(1));
+    QCOMPARE(error(waiter.lines.constFirst()), QStringLiteral("the banner stopped"));
+}
+
+void TestRemoteControl::watchReportsTheRunInOrder()
+{
+    RemoteRun r;
+    RemoteClient watcher(r.instance);
+    watcher.send(req(Command::Watch));
+    QVERIFY(watcher.waitForLines(1));
+    QVERIFY(ok(watcher.lines.constFirst()));
+
+    r.startHeld(QStringLiteral("A"));
+    for (int i = 0; i < 21; ++i)
+        r.run.tick();
+    QVERIFY(r.run.pause());
+    QVERIFY(r.run.resume());
+    r.run.stop();
+    QVERIFY(watcher.waitForLines(8));
+    QStringList events;
+    for (qsizetype i = 1; i < watcher.lines.size(); ++i)
+        events.append(watcher.lines.at(i).value("event").toString() + u' ' +
+                      QString::number(watcher.lines.at(i).value("pass").toInt()));
+    QCOMPARE(events, (QStringList{"started 0", "pass-started 1", "pass-ended 1", "pass-started 2", "paused 0",
+                                  "resumed 0", "stopped 0"}));
+    const QJsonObject second = watcher.lines.at(4);
+    QCOMPARE(second.value("prepared").toString(), QStringLiteral("A"));
+    QCOMPARE(second.value("frames").toInt(), 21);
+    QVERIFY(watcher.isConnected());
+}
+
+void TestRemoteControl::clientsThatTakeNoReplyGiveTheirPlaceUp()
+{
+    RemoteRun r;
+    r.server.setIdleTimeout(300);
+    // The longest text, typed and prepared, each character escaped in JSON: a status reply of
+    // some 390 KB, more than a socket holds and more than a request may be.
+    r.startHeld(QString(32765, QChar(1)));
+    std::vector<std::unique_ptr<QLocalSocket>> deaf;
+    for (int i = 0; i < Remote::Server::MaxSessions; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->setReadBufferSize(1); // takes hardly anything of its reply
+        socket->connectToServer(Remote::socketPath(r.instance));
+        QVERIFY(socket->waitForConnected(10'000));
+        socket->write(Remote::encodeRequest(req(Command::Status)));
+        socket->flush();
+        deaf.push_back(std::move(socket));
+    }
+    // Every place is taken until the deaf ones are let go; then a client that reads gets its
+    // whole reply.
+    QJsonObject status;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            status = call(r.instance, req(Command::Status));
+            return ok(status);
+        },
+        30'000));
+    QCOMPARE(status.value("text").toString().size(), 32765);
+}
+
+void TestRemoteControl::badRequestsAreAnsweredAndDropped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("garbage") << QByteArray("hello\n") << "a request is one JSON object on one line";
+    QTest::newRow("unknown command") << QByteArray(R"({"command":"format"})"
+                                                   "\n")
+                                     << "unknown command: format";
+    QTest::newRow("bad speed") << QByteArray(R"({"command":"speed","speed":9})"
+                                             "\n")
+                               << "speed needs a \"speed\" from 0 to 6";
+    QTest::newRow("endless line") << QByteArray(Remote::MaxLineLength + 10, 'x') << "request too long";
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe{\n", 5) << "a request is one JSON object on one line";
+}
+
+void TestRemoteControl::badRequestsAreAnsweredAndDropped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, answer);
+    RemoteRun r;
+    RemoteClient client(r.instance);
+    client.sendRaw(bytes);
+    QVERIFY(client.waitForLines(1));
+    QCOMPARE(error(client.lines.constFirst()), answer);
+    QVERIFY(client.waitForClose());
+    // The banner serves the next client as before.
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+}
+
+void TestRemoteControl::twoInstancesSideBySide()
+{
+    RemoteRun a;
+    RemoteRun b;
+    QVERIFY(ok(call(a.instance, req(Command::Text, QStringLiteral("for A")))));
+    QVERIFY(ok(call(b.instance, req(Command::Speed, {}, 0))));
+    QCOMPARE(a.run.typedText(), QStringLiteral("for A"));
+    QCOMPARE(b.run.typedText(), QString());
+    QCOMPARE(a.run.state().speed, 300);
+    QCOMPARE(b.run.state().speed, 1000);
+}
+
+void TestRemoteControl::listShowsThisUsersBanners()
+{
+    RemoteRun a(uniqueInstance(QStringLiteral("list-a")));
+    RemoteRun b(uniqueInstance(QStringLiteral("list-b")));
+    b.startHeld(QStringLiteral("B"));
+    // What a killed banner leaves, its lock, with nothing that answers: not listed.
+    QFile dead(Remote::lockPath(uniqueInstance(QStringLiteral("list-dead"))));
+    QVERIFY(dead.open(QIODevice::WriteOnly));
+    dead.write("99999999\nvantrel\nhost\n");
+    dead.close();
+
+    const Ctl ctl = runCtl({QStringLiteral("list")});
+    QCOMPARE(ctl.exitCode, 0);
+    QCOMPARE(ctl.err, QByteArray());
+    QMap<QString, QJsonObject> listed;
+    for (const QByteArray &line : ctl.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        QVERIFY2(!object.isEmpty(), line.constData());
+        listed.insert(object.value("instance").toString(), object);
+    }
+    QCOMPARE(listed.keys(), (QStringList{a.instance, b.instance}));
+    QCOMPARE(listed.value(a.instance).value("running").toBool(), false);
+    QCOMPARE(listed.value(b.instance).value("running").toBool(), true);
+    QCOMPARE(listed.value(b.instance).value("pid").toInteger(), QCoreApplication::applicationPid());
+    QVERIFY(!listed.value(b.instance).contains("prepared"));
+}
+
+void TestRemoteControl::aSecondLaunchHandsItsOptionsOver()
+{
+    RemoteRun r;
+    const QString file = writeTextFile(m_files, QStringLiteral("launch.txt"), "LAUNCHED");
+
+    QProcess launch;
+    launch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    launch.start(QStringLiteral(VANTREL_PROGRAM),
+                 {"--instance", r.instance, "--file", file, "--speed", "5", "--shrink", "--start"});
+    // The banner answers from this thread: keep its event loop running while the launch talks.
+    QVERIFY(QTest::qWaitFor([&] { return launch.state() == QProcess::NotRunning; }, 30'000));
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launch.exitCode(), 0);
+    QCOMPARE(r.run.source(), Source::File);
+    QCOMPARE(r.run.textFile(), file);
+    QCOMPARE(r.run.state().speed, 100);
+    QVERIFY(r.window.compact);
+    QVERIFY(r.run.isRunning());
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("LAUNCHED"));
+    QCOMPARE(r.window.calls.constLast(), QStringLiteral("show"));
+
+    // A handed-over Start that fails says why and exits 1; the banner stays stopped.
+    r.run.stop();
+    QFile::remove(file);
+    QProcess failing;
+    failing.start(QStringLiteral(VANTREL_PROGRAM), {"--instance", r.instance, "--start"});
+    QVERIFY(QTest::qWaitFor([&] { return failing.state() == QProcess::NotRunning; }, 30'000));
+    QCOMPARE(failing.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(failing.readAllStandardError()),
+             QStringLiteral("vantrel: Start failed: the text file cannot be read: %1\n").arg(file));
+    QVERIFY(!r.run.isRunning());
+}
+
+void TestRemoteControl::aStaleSocketIsTakenOver()
+{
+    const QString instance = uniqueInstance(QStringLiteral("stale"));
+    const QByteArray path = QFile::encodeName(Remote::socketPath(instance));
+    // What a killed banner leaves: a socket file that nobody listens on.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(QFile::decodeName(path)));
+
+    // The new banner takes the name over and answers under it.
+    RemoteRun r(instance);
+    QVERIFY(ok(call(instance, req(Command::Status))));
+}
+
+void TestRemoteControl::aKilledBannerIsTakenOver()
+{
+    // A real banner, killed: it leaves its socket and its lock behind.
+    const QString instance = uniqueInstance(QStringLiteral("killed"));
+    GlyphFolder glyphs;
+    QProcess banner;
+    banner.start(QStringLiteral(VANTREL_PROGRAM),
+                 {"--picture-folder", glyphs.path(), "--instance", instance});
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(Remote::socketPath(instance)); }, 30'000));
+    QVERIFY(ok(call(instance, req(Command::Status))));
+    banner.kill();
+    QVERIFY(banner.waitForFinished(30'000));
+    QVERIFY(QFile::exists(Remote::socketPath(instance)));
+    QVERIFY(QFile::exists(Remote::lockPath(instance)));
+
+    QCOMPARE(runCtl({"--instance", instance, "status"}).exitCode, 3);
+
+    RemoteRun r(instance);
+    QVERIFY(ok(call(instance, req(Command::Status))));
+}
+
+void TestRemoteControl::aRunningInstanceIsNotTakenOver()
+{
+    RemoteRun r;
+    Remote::Server second;
+    QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
+    QCOMPARE(call(r.instance, req(Command::Status)).value("instance").toString(), r.instance);
+}
+
+void TestRemoteControl::aNameLockedByAnotherProgramIsRefused()
+{
+    // A live program that is no banner holds the name's lock and offers no socket.
+    const QString instance = uniqueInstance(QStringLiteral("locked"));
+    QLockFile lock(Remote::lockPath(instance));
+    QVERIFY(lock.tryLock(0));
+    GlyphFolder glyphs;
+    QProcess banner;
+    banner.start(QStringLiteral(VANTREL_PROGRAM),
+                 {"--picture-folder", glyphs.path(), "--instance", instance});
+    QVERIFY(banner.waitForFinished(30'000));
+    QCOMPARE(banner.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(banner.exitCode(), 1);
+    QCOMPARE(
+        QString::fromLocal8Bit(banner.readAllStandardError()),
+        QStringLiteral("vantrel: the instance \"%1\" is locked by another program, and no banner answers "
+                       "under it: %2\n")
+            .arg(instance, Remote::lockPath(instance)));
+}
+
+void TestRemoteControl::anotherUserCannotConnect()
+{
+    RemoteRun r;
+    // The socket and the folder it lies in are the user's alone.
+    const QFileInfo socket(Remote::socketPath(r.instance));
+    QCOMPARE(socket.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                     QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    int pair[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    QVERIFY(Remote::peerIsSameUser(pair[0]));
+    ::close(pair[0]);
+    ::close(pair[1]);
+
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("switching to another user needs root and setpriv");
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    other.setProcessEnvironment(environment);
+    other.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(VANTREL_CTL),
+                          "--instance", r.instance, "stop"});
+    r.run.setTypedText(QStringLiteral("AB"));
+    QVERIFY(r.run.start());
+    QVERIFY(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 30'000));
+    QCOMPARE(other.exitCode(), 3);
+    QVERIFY(r.run.isRunning());
+}
+
+QTEST_MAIN(TestRemoteControl)
+#include "tst_remotecontrol.moc"

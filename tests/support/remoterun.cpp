@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#include "support/remoterun.h"
+
+#include <QTest>
+
+RemoteRun::RemoteRun(QString name)
+    : instance(std::move(name))
+{
+    run.setClock(clock.clock());
+    // Real files are read only for the text; the fake row takes any glyph path.
+    run.setPictureFolder(QStringLiteral("/glyphs/"));
+    if (server.listen(instance) != Remote::Server::Listen::Listening)
+        qFatal("cannot listen as %s", qPrintable(instance));
+    control.serve(server);
+}
+
+void RemoteRun::startHeld(const QString &text)
+{
+    run.setTypedText(text);
+    QVERIFY(run.start());
+    run.timer()->stop();
+}

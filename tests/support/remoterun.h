@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "remote/remotecontrol.h"
+#include "remote/server.h"
+#include "remote/window.h"
+#include "run/runcontroller.h"
+#include "support/fakerow.h"
+#include "support/fixedclock.h"
+#include "support/remoteclient.h"
+
+#include <QString>
+#include <QStringList>
+
+// Stands in for a banner's window: remembers what it was asked to do.
+class FakeWindow : public Remote::Window
+{
+public:
+    void shrink() override
+    {
+        calls.append(QStringLiteral("shrink"));
+        compact = true;
+    }
+    void restore() override
+    {
+        calls.append(QStringLiteral("restore"));
+        compact = false;
+    }
+    void show() override { calls.append(QStringLiteral("show")); }
+    void close() override { calls.append(QStringLiteral("close")); }
+    bool isCompact() const override { return compact; }
+
+    QStringList calls;
+    bool compact = false;
+};
+
+// A banner's run with no window: a controller drawing into a fake row, with a fixed clock and a
+// picture folder set, serving remote requests under a name of its own.
+struct RemoteRun
+{
+    explicit RemoteRun(QString name = uniqueInstance(QStringLiteral("remote")));
+
+    // The banner started and then left to the test's own ticks, so that a test decides when each
+    // frame comes.
+    void startHeld(const QString &text);
+
+    FakeRow row;
+    FixedClock clock;
+    RunController run{row};
+    FakeWindow window;
+    QString instance;
+    Remote::Server server;
+    Remote::Control control{run, &window, instance};
+};
