@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: MIT
+#include "banner/glyphname.h"
+#include "run/runcontroller.h"
+#include "support/fakerow.h"
+#include "support/fixedclock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A run over a fake row, with a fixed clock and a picture folder, and a spy on each of its events.
+struct Run
+{
+    Run()
+    {
+        run.setClock(clock.clock());
+        run.setPictureFolder(QStringLiteral("/glyphs/"));
+    }
+
+    // Started and then left to the test's own ticks.
+    bool startHeld()
+    {
+        const bool ok = run.start();
+        run.timer()->stop();
+        return ok;
+    }
+
+    // What happened since the spies began, in order of kind: "started 1, stopped 1, ...".
+    QString events() const
+    {
+        QStringList out;
+        const std::pair<const char *, const QSignalSpy *> spies[] = {
+            {"started", &started}, {"stopped", &stopped}, {"failed", &failed}};
+        for (const auto &[name, spy] : spies) {
+            if (spy->size() > 0)
+                out.append(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(spy->size()));
+        }
+        return out.join(QStringLiteral(", "));
+    }
+
+    FakeRow row;
+    FixedClock clock;
+    RunController run{row};
+    QSignalSpy started{&run, &RunController::started};
+    QSignalSpy stopped{&run, &RunController::stopped};
+    QSignalSpy failed{&run, &RunController::startFailed};
+};
+
+enum class FileIs { NotChosen, Readable, Deleted };
+
+using Command = std::function<void(RunController &, const QString &otherFile)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(FileIs)
+Q_DECLARE_METATYPE(Command)
+
+// The run's rules, as every way in meets them: Start and why it fails, what changes while the banner
+// runs and what waits for the next pass or a restart, the speed, pausing, and the events in order.
+class TestRunController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void start_data();
+    void start();
+    void commandsWhileRunning_data();
+    void commandsWhileRunning();
+    void speedWhileStoppedOnlySetsTheSpeed();
+    void aSelectionIsAnnouncedEvenWhenUnchanged();
+    void passEventsComeInOrder();
+    void aPassThatCannotBePreparedEndsBeforeTheStop();
+    void pauseHoldsTheFrameAndPosition();
+    void scriptsSwitchTheSourceAsTheMenuDoes();
+
+private:
+    QString file(const QString &name, const QByteArray &content);
+    QTemporaryDir m_dir;
+};
+
+void TestRunController::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestRunController::file(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestRunController::start_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<FileIs>("fileIs");
+    QTest::addColumn<bool>("blankGlyph");
+    QTest::addColumn<QString>("prepared"); // empty when Start fails
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("typed text") << Source::Text << "Hi /t" << FileIs::NotChosen << true << "Hi 9:05 AM"
+                                << "";
+    QTest::newRow("empty text: blank frames") << Source::Text << "" << FileIs::NotChosen << true << ""
+                                              << "";
+    QTest::newRow("file") << Source::File << "typed" << FileIs::Readable << true << "FROM FILE"
+                          << "";
+    QTest::newRow("file not chosen") << Source::File << "typed" << FileIs::NotChosen << true << ""
+                                     << "no text file is chosen";
+    QTest::newRow("file deleted since") << Source::File << "" << FileIs::Deleted << true << ""
+                                        << "the text file cannot be read: %1";
+    QTest::newRow("no blank glyph") << Source::Text << "AB" << FileIs::NotChosen << false << ""
+                                    << "the picture folder has no readable space.bmp: /glyphs/";
+}
+
+void TestRunController::start()
+{
+    QFETCH(Source, source);
+    QFETCH(QString, typed);
+    QFETCH(FileIs, fileIs);
+    QFETCH(bool, blankGlyph);
+    QFETCH(QString, prepared);
+    QFETCH(QString, failure);
+    Run r;
+    r.run.setSource(source);
+    r.run.setTypedText(typed);
+    QString path;
+    if (fileIs != FileIs::NotChosen) {
+        path = file(QStringLiteral("start.txt"), "FROM FILE");
+        r.run.setTextFile(path);
+        if (fileIs == FileIs::Deleted)
+            QFile::remove(path);
+    }
+    if (!blankGlyph)
+        r.row.missing.insert(BlankGlyph.toString());
+    r.run.setSpeed(5);
+    QSignalSpy passes(&r.run, &RunController::passStarted);
+
+    const bool expectStart = failure.isEmpty();
+    QCOMPARE(r.run.start(), expectStart);
+    QCOMPARE(r.run.isRunning(), expectStart);
+    QCOMPARE(r.run.timer()->isActive(), expectStart);
+    if (expectStart) {
+        QCOMPARE(r.events(), QStringLiteral("started 1"));
+        QCOMPARE(r.run.startFailure(), QString());
+        QCOMPARE(r.run.timer()->interval(), 100);
+        QCOMPARE(r.run.state().vantreltext, prepared);
+        QCOMPARE(passes.size(), 1);
+        QCOMPARE(passes.at(0).at(0).toInt(), 1);
+        QCOMPARE(passes.at(0).at(1).toString(), prepared);
+        QCOMPARE(passes.at(0).at(2).toInt(), r.run.banner().passFrames());
+        // Start while running changes nothing.
+        r.run.tick();
+        QVERIFY(r.run.start());
+        QCOMPARE(r.run.banner().framesShown(), 1);
+        QCOMPARE(r.events(), QStringLiteral("started 1"));
+        r.run.stop();
+        QCOMPARE(r.events(), QStringLiteral("started 1, stopped 1"));
+    } else {
+        const QString reason = failure.contains(u'%') ? failure.arg(path) : failure;
+        // A Start that never ran is no Stop of a running banner.
+        QCOMPARE(r.events(), QStringLiteral("failed 1"));
+        QCOMPARE(r.failed.at(0).at(0).toString(), reason);
+        QCOMPARE(r.run.startFailure(), reason);
+        QCOMPARE(r.run.state().mode, BannerState::Stopped);
+        QCOMPARE(passes.size(), 0);
+    }
+    QVERIFY(!r.run.timer()->isActive());
+}
+
+void TestRunController::commandsWhileRunning_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("events");   // of the run, from the command on
+    QTest::addColumn<QString>("prepared"); // the text the banner shows right after it
+    QTest::addColumn<QString>("nextPass"); // and in the pass after
+
+    const auto typed = [](const QString &text) {
+        return Command([text](RunController &run, const QString &) { run.setTypedText(text); });
+    };
+    QTest::newRow("typed text: from the next pass") << Source::Text << typed(QStringLiteral("NEW")) << ""
+                                                    << "OLD"
+                                                    << "NEW";
+    QTest::newRow("same source again: started afresh")
+        << Source::Text << Command([](RunController &run, const QString &) { run.setSource(Source::Text); })
+        << "started 1, stopped 1"
+        << "OLD"
+        << "OLD";
+    QTest::newRow("to File whose file is gone: stopped")
+        << Source::Text << Command([](RunController &run, const QString &) {
+               QFile::remove(run.textFile());
+               run.setSource(Source::File);
+           })
+        << "stopped 1, failed 1"
+        << "OLD"
+        << "OLD";
+    QTest::newRow("another file: started again on it")
+        << Source::File << Command([](RunController &run, const QString &other) { run.setTextFile(other); })
+        << "started 1, stopped 1"
+        << "OTHER"
+        << "OTHER";
+    QTest::newRow("the same file: nothing")
+        << Source::File
+        << Command([](RunController &run, const QString &) { run.setTextFile(run.textFile()); }) << ""
+        << "OLD"
+        << "OLD";
+    QTest::newRow("a script's file: switched and started again")
+        << Source::Text << Command([](RunController &run, const QString &other) { run.useTextFile(other); })
+        << "started 1, stopped 1"
+        << "OTHER"
+        << "OTHER";
+    QTest::newRow("speed: the next ticks only")
+        << Source::Text << Command([](RunController &run, const QString &) { run.setSpeed(6); }) << ""
+        << "OLD"
+        << "OLD";
+    QTest::newRow("picture folder: the next loads only")
+        << Source::Text
+        << Command([](RunController &run, const QString &) { run.setPictureFolder(QStringLiteral("/new/")); })
+        << ""
+        << "OLD"
+        << "OLD";
+}
+
+void TestRunController::commandsWhileRunning()
+{
+    QFETCH(Source, source);
+    QFETCH(Command, command);
+    QFETCH(QString, events);
+    QFETCH(QString, prepared);
+    QFETCH(QString, nextPass);
+    Run r;
+    r.run.setSource(source);
+    r.run.setTypedText(QStringLiteral("OLD"));
+    r.run.setTextFile(file(QStringLiteral("old.txt"), "OLD"));
+    const QString other = file(QStringLiteral("other.txt"), "OTHER");
+    QVERIFY(r.startHeld());
+    for (int i = 0; i < 2; ++i)
+        r.run.tick();
+    const BannerState before = r.run.state();
+    r.started.clear();
+
+    command(r.run, other);
+    QCOMPARE(r.events(), events);
+    QCOMPARE(r.run.state().vantreltext, prepared);
+    if (!r.run.isRunning())
+        return;
+    if (events.isEmpty()) {
+        // Under way: the frame and the pass go on.
+        QCOMPARE(r.run.state().mode, before.mode);
+        QCOMPARE(r.run.state().position, before.position);
+        QCOMPARE(r.run.banner().framesShown(), 2);
+    } else {
+        QCOMPARE(r.run.banner().framesShown(), 0);
+        QCOMPARE(r.run.banner().pass(), 1);
+    }
+    QCOMPARE(r.run.timer()->interval(), r.run.state().speed);
+    r.run.timer()->stop();
+    const int pass = r.run.banner().pass();
+    while (r.run.banner().pass() == pass)
+        r.run.tick();
+    QCOMPARE(r.run.state().vantreltext, nextPass);
+    const QString loaded = r.row.paths.constLast();
+    QVERIFY2(loaded.startsWith(r.run.pictureFolder()), qPrintable(loaded));
+}
+
+void TestRunController::speedWhileStoppedOnlySetsTheSpeed()
+{
+    Run r;
+    QCOMPARE(r.run.state().speed, 300);
+    r.run.setSpeed(6);
+    QCOMPARE(r.run.state().speed, 1);
+    QCOMPARE(r.run.speedIndex(), 6);
+    // A stopped timer whose interval would change stays stopped.
+    QVERIFY(!r.run.timer()->isActive());
+    r.run.setSpeed(0);
+    QVERIFY(!r.run.timer()->isActive());
+    QCOMPARE(r.run.state().speed, 1000);
+    // Out of range: nothing.
+    r.run.setSpeed(7);
+    r.run.setSpeed(-1);
+    QCOMPARE(r.run.speedIndex(), 0);
+    QCOMPARE(r.events(), QString());
+}
+
+void TestRunController::aSelectionIsAnnouncedEvenWhenUnchanged()
+{
+    Run r;
+    QSignalSpy speeds(&r.run, &RunController::speedChanged);
+    QSignalSpy sources(&r.run, &RunController::sourceChanged);
+    QSignalSpy texts(&r.run, &RunController::typedTextChanged);
+    r.run.setSpeed(3);
+    r.run.setSpeed(3);
+    r.run.setSource(Source::Text);
+    QCOMPARE(speeds.size(), 2);
+    QCOMPARE(sources.size(), 1);
+    // Inputs are announced when they change only.
+    r.run.setTypedText(QStringLiteral("A"));
+    r.run.setTypedText(QStringLiteral("A"));
+    QCOMPARE(texts.size(), 1);
+}
+
+void TestRunController::passEventsComeInOrder()
+{
+    Run r;
+    QStringList order;
+    QObject::connect(&r.run, &RunController::passStarted, &r.run, [&](int pass, const QString &, int frames) {
+        order.append(QStringLiteral("start %1/%2").arg(pass).arg(frames));
+    });
+    QObject::connect(&r.run, &RunController::passEnded, &r.run,
+                     [&](int pass) { order.append(QStringLiteral("end %1").arg(pass)); });
+    r.run.setTypedText(QStringLiteral("A"));
+    QVERIFY(r.startHeld());
+    for (int i = 0; i < 2 * 21; ++i)
+        r.run.tick();
+    QCOMPARE(order, (QStringList{"start 1/21", "end 1", "start 2/21", "end 2", "start 3/21"}));
+}
+
+void TestRunController::aPassThatCannotBePreparedEndsBeforeTheStop()
+{
+    Run r;
+    const QString path = file(QStringLiteral("vanishing.txt"), "AB");
+    r.run.setSource(Source::File);
+    r.run.setTextFile(path);
+    QVERIFY(r.startHeld());
+    QStringList order;
+    QObject::connect(&r.run, &RunController::passEnded, &r.run,
+                     [&](int pass) { order.append(QStringLiteral("end %1").arg(pass)); });
+    QObject::connect(&r.run, &RunController::stopped, &r.run,
+                     [&] { order.append(QStringLiteral("stopped")); });
+    QObject::connect(&r.run, &RunController::passStarted, &r.run,
+                     [&] { order.append(QStringLiteral("start")); });
+    QFile::remove(path);
+    for (int i = 0; i < 21 && r.run.isRunning(); ++i)
+        r.run.tick();
+    QCOMPARE(order, (QStringList{"end 1", "stopped"}));
+    QVERIFY(!r.run.isRunning());
+    QVERIFY(!r.run.timer()->isActive());
+}
+
+void TestRunController::pauseHoldsTheFrameAndPosition()
+{
+    Run r;
+    QVERIFY(!r.run.pause());
+    QVERIFY(!r.run.resume());
+    r.run.setTypedText(QStringLiteral("ABCDE"));
+    QVERIFY(r.run.start());
+    r.run.tick();
+    QVERIFY(r.run.pause());
+    QVERIFY(r.run.isPaused());
+    QVERIFY(r.run.isRunning());
+    QVERIFY(!r.run.timer()->isActive());
+    const QString frame = r.row.text();
+    r.run.tick();
+    QCOMPARE(r.row.text(), frame);
+    QCOMPARE(r.run.state().position, 1);
+    // Start while paused leaves it paused; a restart leaves it running.
+    QVERIFY(r.run.start());
+    QVERIFY(r.run.isPaused());
+    QVERIFY(r.run.resume());
+    QVERIFY(r.run.timer()->isActive());
+    r.run.tick();
+    QCOMPARE(r.run.state().position, 2);
+    QVERIFY(r.run.pause());
+    r.run.setSource(Source::Text);
+    QVERIFY(!r.run.isPaused());
+    QVERIFY(r.run.timer()->isActive());
+    QCOMPARE(r.run.banner().framesShown(), 0);
+    // Stop while paused is Stop.
+    QVERIFY(r.run.pause());
+    r.stopped.clear();
+    r.run.stop();
+    QCOMPARE(r.stopped.size(), 1);
+    QVERIFY(!r.run.isPaused());
+}
+
+void TestRunController::scriptsSwitchTheSourceAsTheMenuDoes()
+{
+    Run r;
+    // Stopped: a typed text from a script selects the Text source and starts nothing.
+    r.run.setSource(Source::File);
+    QVERIFY(r.run.useTypedText(QStringLiteral("T")));
+    QCOMPARE(r.run.source(), Source::Text);
+    QVERIFY(!r.run.isRunning());
+    // A file from a script selects the File source, in the system's separators.
+    const QString path = file(QStringLiteral("script.txt"), "S");
+    QVERIFY(r.run.useTextFile(path));
+    QCOMPARE(r.run.source(), Source::File);
+    QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
+    QCOMPARE(r.events(), QString());
+    // Running from the file, a typed text switches back and starts again on it.
+    QVERIFY(r.startHeld());
+    QVERIFY(r.run.useTypedText(QStringLiteral("TYPED")));
+    QCOMPARE(r.run.source(), Source::Text);
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("TYPED"));
+    QCOMPARE(r.events(), QStringLiteral("started 2, stopped 1"));
+    // A file that cannot be read stops the running banner, and says so.
+    QVERIFY(!r.run.useTextFile(m_dir.filePath(QStringLiteral("missing.txt"))));
+    QVERIFY(!r.run.isRunning());
+    QVERIFY(r.run.startFailure().startsWith(QStringLiteral("the text file cannot be read: ")));
+}
+
+QTEST_MAIN(TestRunController)
+#include "tst_runcontroller.moc"
