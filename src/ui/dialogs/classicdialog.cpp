@@ -2,28 +2,11 @@
 #include "ui/dialogs/classicdialog.h"
 
 #include "ui/dialogs/classicfont.h"
+#include "ui/geometry/screens.h"
 #include "ui/geometry/windowgeometry.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
-
-namespace {
-
-// The work area of the monitor holding most of outer, by the rules the main window keeps to.
-QRect workAreaOf(const QRect &outer)
-{
-    QList<QScreen *> screens = QGuiApplication::screens();
-    if (QScreen *primary = QGuiApplication::primaryScreen(); screens.removeOne(primary))
-        screens.prepend(primary);
-    QList<QRect> geometries;
-    for (const QScreen *screen : screens)
-        geometries.append(screen->geometry());
-    const std::optional<qsizetype> home = WindowGeometry::screenFor(outer, geometries);
-    return home ? screens[*home]->availableGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
-}
-
-} // namespace
 
 ClassicDialog::ClassicDialog(QWidget *owner, int clientWidthTwips, int clientHeightTwips)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -44,8 +27,8 @@ void ClassicDialog::showEvent(QShowEvent *event)
     // it will appear on, the primary (the main window is centred there), whatever Qt guesses from
     // the owner's unplaced geometry.
     const bool placed = owner->isVisible();
-    const QRect area =
-        placed ? workAreaOf(owner->frameGeometry()) : QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect area = placed ? Screens::workAreaOf(owner->frameGeometry())
+                              : QGuiApplication::primaryScreen()->availableGeometry();
     const QMargins frame =
         placed ? WindowGeometry::frameMargins(owner->geometry(), owner->frameGeometry()) : QMargins();
     setGeometry(WindowGeometry::centreClient(size(), placed ? owner->geometry() : area, frame, area));

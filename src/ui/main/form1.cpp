@@ -8,6 +8,7 @@
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/frmpreview.h"
 #include "ui/dialogs/textfilechooser.h"
+#include "ui/geometry/screens.h"
 #include "ui/geometry/windowgeometry.h"
 #include "ui/main/banneraccessibility.h"
 
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -318,7 +318,8 @@ void Form1::cmdClose_Click()
 
 void Form1::centreOnScreen()
 {
-    moveOuterTo(WindowGeometry::centreOn(outerGeometry(), screenGeometry()));
+    // Where the window first appears: the whole primary screen, as the first-run chooser does.
+    moveOuterTo(WindowGeometry::centreOn(outerGeometry(), QGuiApplication::primaryScreen()->geometry()));
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -385,7 +386,7 @@ void Form1::Shrink()
 void Form1::Restore()
 {
     // The work area of the monitor the strip is on, taken before it grows down onto another one.
-    const QRect area = workAreaOf(outerGeometry());
+    const QRect area = Screens::workAreaOf(outerGeometry());
     const bool wasCompact = std::exchange(m_compact, false);
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     for (GlyphCell *cell : picVantrel)
@@ -466,46 +467,10 @@ void Form1::moveOuterTo(const QPoint &topLeft)
     move(topLeft);
 }
 
-QRect Form1::screenGeometry() const
-{
-    // Where the window first appears: the primary screen, as the first-run chooser does. The whole
-    // screen, as for the watchdog.
-    return QGuiApplication::primaryScreen()->geometry();
-}
-
-namespace {
-
-// Every monitor, the primary first: of two holding equal parts of a window, it wins.
-QList<QScreen *> monitors()
-{
-    QList<QScreen *> screens = QGuiApplication::screens();
-    if (QScreen *primary = QGuiApplication::primaryScreen(); screens.removeOne(primary))
-        screens.prepend(primary);
-    return screens;
-}
-
-} // namespace
-
-QList<QRect> Form1::screenGeometries() const
-{
-    // Whole screens: a window may cover a panel.
-    QList<QRect> geometries;
-    for (const QScreen *screen : monitors())
-        geometries.append(screen->geometry());
-    return geometries;
-}
-
-QRect Form1::workAreaOf(const QRect &outer) const
-{
-    const QList<QScreen *> screens = monitors();
-    const std::optional<qsizetype> home = WindowGeometry::screenFor(outer, screenGeometries());
-    return home ? screens[*home]->availableGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
-}
-
 void Form1::Timer2_Timer()
 {
     if (const std::optional<QPoint> corrected =
-            WindowGeometry::keepOnScreens(outerGeometry(), screenGeometries()))
+            WindowGeometry::keepOnScreens(outerGeometry(), Screens::geometries()))
         moveOuterTo(*corrected);
     if (m_run->isRunning())
         return;

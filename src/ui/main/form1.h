@@ -173,10 +173,6 @@ private:
     void chooseTextFile();
     void choosePictureFolder();
     void centreOnScreen();
-    QRect screenGeometry() const;
-    QList<QRect> screenGeometries() const;
-    // The work area (without panels) of the monitor outer is on.
-    QRect workAreaOf(const QRect &outer) const;
     QRect outerGeometry() const;
     void moveOuterTo(const QPoint &topLeft);
 

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+class QScreen;
+
+// The monitors as the program's windows see them, in global logical pixels.
+namespace Screens {
+
+// Every monitor, the primary first: of two holding equal parts of a window, it wins.
+QList<QScreen *> inOrder();
+// Their whole areas, in that order: a window may cover a panel.
+QList<QRect> geometries();
+// The work area (without panels) of the monitor outer is on, or the primary's when it is on none.
+QRect workAreaOf(const QRect &outer);
+
+} // namespace Screens
