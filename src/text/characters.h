@@ -12,6 +12,11 @@ qsizetype CodePointCount(QStringView text);
 // The first count characters of text (all of it when it has fewer), never half of a pair.
 QStringView LeftCodePoints(QStringView text, qsizetype count);
 
+// The most code points that normalizing to NFC folds into one character: no character's canonical
+// decomposition is longer than four (U+1F82), so a text of at least 4 n code points holds at least n
+// characters in NFC, however much of it composes.
+inline constexpr qsizetype MaxCodePointsPerNfcChar = 4;
+
 // A cluster is a character nothing before it can join, with whatever follows it up to the next
 // such character: a letter and its combining marks, a Hangul syllable's jamo. No language needs
 // clusters this long; longer ones are left as they stand by NfcText.

@@ -75,7 +75,8 @@ bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantrelt
     constexpr qsizetype sourceLimit = MaxTextLength + 1;
     std::optional<QString> content;
     if (inputs.source == Source::File) {
-        content = ReadSourceFile(inputs.filePath, sourceLimit);
+        // As much as can still fill the limit once composed: loose jamo, say, three to a syllable.
+        content = ReadSourceFile(inputs.filePath, sourceLimit * MaxCodePointsPerNfcChar);
         if (!content)
             return false;
     }

@@ -216,6 +216,7 @@ void TestPrepareText::textIsCutToTheCounterLimit_data()
     QTest::newRow("at the limit") << x << x;
     QTest::newRow("one over") << x + u'y' << x;
     QTest::newRow("far over") << QString(100000, u'x') << x;
+    QTest::newRow("40,000 characters") << QString(40000, u'x') << QString(32765, u'x');
     // A token straddling the cut still expands, and its blanks fill the text to the limit.
     QTest::newRow("token across the cut")
         << x.first(limit - 1) + QStringLiteral("/n") << x.first(limit - 1) + u' ';
@@ -426,13 +427,20 @@ void TestPrepareText::fileIsCutToTheCounterLimit_data()
     QTest::newRow("longest characters past the read bound")
         << CarpUtf8.repeated(limit + 5000) << Carp.repeated(limit);
     // The read stops inside the last e-acute; what came before is still UTF-8.
-    const qsizetype bound = BytesForChars(limit + 1);
+    const qsizetype bound = BytesForChars((limit + 1) * MaxCodePointsPerNfcChar);
     const QByteArray eAcute("\xc3\xa9");
     QTest::newRow("a sequence broken off by the read bound")
         << eAcute + QByteArray(bound - 3, 'x') + eAcute
         << QStringLiteral("\u00e9") + QString(limit - 1, u'x');
     QTest::newRow("decomposed letters")
         << QByteArray("e\xcc\x81").repeated(limit + 10) << QString(limit, QChar(0xe9));
+    // Composing shortens the text: what is read must still fill it. Three jamo make a syllable.
+    QTest::newRow("syllables as loose jamo")
+        << QStringLiteral("\u1100\u1161\u11a8").toUtf8().repeated(limit + 10)
+        << QString(limit, QChar(0xac01));
+    QTest::newRow("the longest decompositions")
+        << QStringLiteral("\u03b1\u0313\u0300\u0345").toUtf8().repeated(limit + 10)
+        << QString(limit, QChar(0x1f82));
 }
 
 void TestPrepareText::fileIsCutToTheCounterLimit()
