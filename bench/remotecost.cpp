@@ -66,7 +66,7 @@ std::optional<RoundTrip> roundTrip(const QString &instance, bool banner)
     const long long t0 = probe::steadyNowNs();
     {
         Remote::Connection connection;
-        if (!connection.open(instance))
+        if (connection.open(instance) != Remote::Connection::Open::Connected)
             return std::nullopt;
         const long long t1 = probe::steadyNowNs();
         if (!connection.send(Remote::Request{}))

@@ -25,16 +25,31 @@ void printLine(FILE *stream, const QString &line)
 }
 
 // Hands the options to a banner of the same instance that is already running. The program's exit
-// code when there was one: 0, or 1 when one of its commands failed; nothing when there is none.
+// code when there was one: 0, or 1 when one of its commands failed or what answered was refused;
+// nothing when there is none.
 std::optional<int> handOver(const Options &options)
 {
     int exitCode = 0;
     bool first = true;
     for (const Remote::Request &request : handOverRequests(options)) {
-        const std::optional<QJsonObject> reply = Remote::call(options.instance, request);
-        if (!reply && first)
+        Remote::Connection connection;
+        const Remote::Connection::Open opened = connection.open(options.instance);
+        if (opened == Remote::Connection::Open::NotRunning && first)
             return std::nullopt;
         first = false;
+        if (opened == Remote::Connection::Open::Refused) {
+            printLine(stderr, QStringLiteral("vantrel: ") + connection.errorString());
+            return 1;
+        }
+        if (opened != Remote::Connection::Open::Connected) {
+            printLine(stderr, QStringLiteral("vantrel: the running banner went away"));
+            return 1;
+        }
+        if (!connection.send(request)) {
+            printLine(stderr, QStringLiteral("vantrel: ") + connection.errorString());
+            return 1;
+        }
+        const std::optional<QJsonObject> reply = connection.readLine(10'000);
         if (!reply) {
             printLine(stderr, QStringLiteral("vantrel: the running banner went away"));
             return 1;
@@ -80,6 +95,12 @@ int main(int argc, char *argv[])
             return commandLine.exitCode;
         }
         options = commandLine.options;
+        // A banner that could be neither reached nor told apart from another of its name is none to
+        // start, nor is there one to hand over to.
+        if (const QString problem = Remote::socketPathProblem(options.instance); !problem.isEmpty()) {
+            printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + problem);
+            return 1;
+        }
         if (const std::optional<int> exitCode = handOver(options))
             return *exitCode;
     }
@@ -110,8 +131,8 @@ int main(int argc, char *argv[])
                               .arg(options.instance, Remote::lockPath(options.instance)));
         return 1;
     case Remote::Server::Listen::Failed:
-        printLine(stderr, QStringLiteral("vantrel: no remote control for this banner: ") + error);
-        break;
+        printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + error);
+        return 1;
     }
     Form1Window window(form);
     Remote::Control remote(form.run(), &window, options.instance);

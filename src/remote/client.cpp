@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "remote/client.h"
 
+#include "remote/localaccess.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 
@@ -8,24 +10,55 @@
 
 namespace Remote {
 
-bool Connection::open(const QString &instance, int timeoutMs)
+Connection::Open Connection::open(const QString &instance, int timeoutMs)
 {
-    m_socket.connectToServer(socketPath(instance));
-    if (m_socket.waitForConnected(timeoutMs))
-        return true;
-    m_error = m_socket.errorString();
-    return false;
+    if (const QString problem = socketPathProblem(instance); !problem.isEmpty()) {
+        m_error = problem;
+        return Open::Refused;
+    }
+    const QString path = socketPath(instance);
+    QString problem;
+    switch (socketOwner(path, &problem)) {
+    case SocketOwner::Ours:
+        break;
+    case SocketOwner::Absent:
+        m_error = QStringLiteral("no socket at %1").arg(path);
+        return Open::NotRunning;
+    case SocketOwner::Foreign:
+        m_error = problem + QStringLiteral(": refused");
+        return Open::Refused;
+    }
+    m_socket.connectToServer(path);
+    if (!m_socket.waitForConnected(timeoutMs)) {
+        m_error = m_socket.errorString();
+        return Open::NotRunning;
+    }
+    if (!peerIsSameUser(m_socket.socketDescriptor())) {
+        m_socket.abort();
+        m_error = QStringLiteral("the program at %1 runs as another user: refused").arg(path);
+        return Open::Refused;
+    }
+    return Open::Connected;
 }
 
 bool Connection::send(const Request &request)
 {
     const QByteArray line = encodeRequest(request);
+    // The banner would refuse it and close: say so here, where the request is known.
+    if (line.size() - 1 > MaxLineLength) {
+        m_error = QStringLiteral("the request is too long for the banner (%1 bytes as JSON, at most %2)")
+                      .arg(line.size() - 1)
+                      .arg(MaxLineLength);
+        return false;
+    }
+    m_error = QStringLiteral("the banner went away");
     if (m_socket.write(line) != line.size())
         return false;
     while (m_socket.bytesToWrite() > 0) {
         if (!m_socket.waitForBytesWritten(10'000))
             return false;
     }
+    m_error.clear();
     return true;
 }
 
@@ -64,10 +97,16 @@ std::optional<QJsonObject> Connection::readLine(int timeoutMs)
 std::optional<QJsonObject> call(const QString &instance, const Request &request, int timeoutMs)
 {
     Connection connection;
-    if (!connection.open(instance))
+    switch (connection.open(instance)) {
+    case Connection::Open::Connected:
+        break;
+    case Connection::Open::NotRunning:
         return std::nullopt;
+    case Connection::Open::Refused:
+        return errorReply(connection.errorString());
+    }
     if (!connection.send(request))
-        return errorReply(QStringLiteral("the banner went away"));
+        return errorReply(connection.errorString());
     if (std::optional<QJsonObject> reply = connection.readLine(timeoutMs))
         return reply;
     return errorReply(connection.errorString());

@@ -15,8 +15,15 @@ namespace Remote {
 class Connection
 {
 public:
-    // False when no banner of that name is running.
-    bool open(const QString &instance, int timeoutMs = 2000);
+    enum class Open {
+        Connected,
+        NotRunning, // no banner of that name answers
+        Refused,    // what answers is not this user's banner, or no socket can be the user's alone
+    };
+    // Before a byte is sent, checks whom it talks to: the socket file is this user's, and so is the
+    // program listening on it. errorString() says why when not connected.
+    Open open(const QString &instance, int timeoutMs = 2000);
+    // False when the request could not be sent whole, or is longer than the banner takes.
     bool send(const Request &request);
     // The next line the banner sends; nothing when it closed the connection (or went away), or
     // when timeoutMs (-1: no limit) passed first.
@@ -30,7 +37,7 @@ private:
 };
 
 // Sends one request and returns its reply. Nothing when no banner of that name is running; a
-// reply with ok false when it went away before answering.
+// reply with ok false when it went away before answering, or when what answers is refused.
 std::optional<QJsonObject> call(const QString &instance, const Request &request, int timeoutMs = 10'000);
 
 } // namespace Remote

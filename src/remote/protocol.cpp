@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "remote/protocol.h"
 
+#include "remote/localaccess.h"
+
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QStandardPaths>
 
 #include <array>
 #include <cmath>
@@ -225,17 +227,11 @@ const QString SocketPrefix = QStringLiteral("vantrel-");
 const QString SocketSuffix = QStringLiteral(".socket");
 const QString LockSuffix = QStringLiteral(".lock");
 
-QString runtimeDirectory()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
-}
-
+// In a folder only this user can enter; with none, a path that names no file.
 QString runtimeFile(const QString &instance, const QString &suffix)
 {
-    return runtimeDirectory() + u'/' + SocketPrefix + instance + suffix;
+    const RuntimeFolder folder = runtimeFolder();
+    return folder.path.isEmpty() ? QString() : folder.path + u'/' + SocketPrefix + instance + suffix;
 }
 
 } // namespace
@@ -262,12 +258,31 @@ QString lockPath(const QString &instance)
     return runtimeFile(instance, LockSuffix);
 }
 
+QString socketPathProblem(const QString &instance)
+{
+    const RuntimeFolder folder = runtimeFolder();
+    if (!folder.problem.isEmpty())
+        return folder.problem;
+    const QString path = socketPath(instance);
+    const qsizetype bytes = QFile::encodeName(path).size();
+    if (const qsizetype most = maxSocketPathBytes(); most > 0 && bytes > most)
+        return QStringLiteral(
+                   "the control socket's path is longer than the system allows (%1 bytes, at most %2): %3")
+            .arg(bytes)
+            .arg(most)
+            .arg(path);
+    return {};
+}
+
 QStringList instancesWithLocks()
 {
     // The locks, not the sockets: they lie in the same place on every system.
     QStringList names;
+    const QString folder = runtimeFolder().path;
+    if (folder.isEmpty())
+        return names;
     const QStringList files =
-        QDir(runtimeDirectory()).entryList({SocketPrefix + u'*' + LockSuffix}, QDir::Files, QDir::Name);
+        QDir(folder).entryList({SocketPrefix + u'*' + LockSuffix}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         const QString name =
             file.sliced(SocketPrefix.size(), file.size() - SocketPrefix.size() - LockSuffix.size());

@@ -98,9 +98,12 @@ bool isValidInstanceName(QStringView name);
 // What is wrong with an instance name, in words for a command line's error; empty when nothing.
 QString instanceNameProblem(const QString &name);
 constexpr const char16_t *DefaultInstance = u"default";
-// The local socket's full path for an instance: in the user's runtime directory, which only the
-// user can enter.
+// The local socket's full path for an instance: in the user's runtime folder, which only the user
+// can enter (see Remote::runtimeFolder); empty when there is none.
 QString socketPath(const QString &instance);
+// Why the instance can have no control socket (no private folder, a path too long); empty when
+// nothing stands in the way.
+QString socketPathProblem(const QString &instance);
 // The lock file that its banner holds for as long as it runs.
 QString lockPath(const QString &instance);
 // The names of this user's instances that hold or held a lock, in order; a banner that was killed

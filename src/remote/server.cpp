@@ -3,14 +3,8 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 
 #include <utility>
-
-#if defined(Q_OS_LINUX)
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace Remote {
 
@@ -131,18 +125,26 @@ Server::~Server() = default;
 
 Server::Listen Server::listen(const QString &instance, QString *error)
 {
+    QString problem = socketPathProblem(instance);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return Listen::Failed;
+    }
     // The lock says who owns the name: Qt puts a socket in place by renaming it over whatever is
     // there, so without it a second banner would take the socket from under a running one. A lock
-    // whose owner died is taken over, as is the socket it left behind.
-    m_lock = std::make_unique<QLockFile>(lockPath(instance));
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(1000)) {
-        const bool held = m_lock->error() == QLockFile::LockFailedError;
+    // nobody holds is taken, as is the socket a killed banner left behind.
+    switch (m_lock.lock(lockPath(instance), &problem)) {
+    case InstanceLock::Result::Locked:
+        break;
+    case InstanceLock::Result::Held:
         if (error)
-            *error = held ? QStringLiteral("another banner is called %1").arg(instance)
-                          : QStringLiteral("cannot create %1").arg(lockPath(instance));
-        m_lock.reset();
-        return held ? Listen::AlreadyRunning : Listen::Failed;
+            *error = QStringLiteral("another banner is called %1").arg(instance);
+        return Listen::AlreadyRunning;
+    case InstanceLock::Result::Failed:
+        if (error)
+            *error = problem;
+        return Listen::Failed;
     }
     const QString path = socketPath(instance);
     QLocalServer::removeServer(path);
@@ -150,7 +152,7 @@ Server::Listen Server::listen(const QString &instance, QString *error)
         return Listen::Listening;
     if (error)
         *error = m_server->errorString();
-    m_lock.reset();
+    m_lock.unlock();
     return Listen::Failed;
 }
 
@@ -176,21 +178,6 @@ void Server::accept()
         connect(session, &Session::closed, this, [this] { --m_sessions; });
         connect(session, &Session::request, this, &Server::request);
     }
-}
-
-bool peerIsSameUser(qintptr socketDescriptor)
-{
-#if defined(Q_OS_LINUX)
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-        size != sizeof peer)
-        return false;
-    return peer.uid == ::geteuid();
-#else
-    Q_UNUSED(socketDescriptor);
-    return true;
-#endif
 }
 
 } // namespace Remote

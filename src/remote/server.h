@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "remote/localaccess.h"
 #include "remote/protocol.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 class QLocalSocket;
 
 namespace Remote {
@@ -63,7 +63,8 @@ public:
     ~Server() override;
 
     enum class Listen { Listening, AlreadyRunning, Failed };
-    // Listens at the instance's socket, taking over one that a killed instance left behind.
+    // Listens at the instance's socket, taking over one that a killed instance left behind. Failed,
+    // with the reason in error, when the socket cannot be the user's alone.
     Listen listen(const QString &instance, QString *error = nullptr);
     QString path() const;
 
@@ -78,13 +79,9 @@ private:
     void accept();
 
     QLocalServer *m_server;
-    std::unique_ptr<QLockFile> m_lock;
+    InstanceLock m_lock;
     int m_sessions = 0;
     int m_idleMs = 10'000;
 };
-
-// Whether the peer of a connected local socket runs as this process's user. Where the platform
-// cannot say, the socket's own permissions are the check.
-bool peerIsSameUser(qintptr socketDescriptor);
 
 } // namespace Remote

@@ -65,10 +65,16 @@ int main(int argc, char *argv[])
         return listBanners();
 
     Remote::Connection connection;
-    if (!connection.open(command.instance))
+    switch (connection.open(command.instance)) {
+    case Remote::Connection::Open::Connected:
+        break;
+    case Remote::Connection::Open::NotRunning:
         return fail(QStringLiteral("no banner named \"%1\" is running").arg(command.instance), NotRunning);
+    case Remote::Connection::Open::Refused:
+        return fail(connection.errorString(), Failed);
+    }
     if (!connection.send(command.request))
-        return fail(QStringLiteral("the banner went away"), Failed);
+        return fail(connection.errorString(), Failed);
 
     const std::optional<QJsonObject> reply = connection.readLine();
     if (!reply)

@@ -1,0 +1,476 @@
+// SPDX-License-Identifier: MIT
+#include "remote/client.h"
+#include "remote/localaccess.h"
+#include "remote/protocol.h"
+#include "remote/server.h"
+#include "support/glyphfolder.h"
+#include "support/remoterun.h"
+#include "support/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Nobody = 65534;
+const QString SystemPython = QStringLiteral("/usr/bin/python3");
+
+// Sets an environment variable, or unsets it for an empty value, until it goes out of scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_wasSet;
+};
+
+struct Finished
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Finished finish(QProcess &process)
+{
+    // A banner of this process may have to answer: keep its event loop running meanwhile.
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30'000))
+        process.kill();
+    process.waitForFinished(1000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// Runs a program with the environment given on top of this one's.
+Finished run(const QString &program, const QStringList &arguments, const QProcessEnvironment &extra = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : extra.keys())
+        environment.insert(key, extra.value(key));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    return finish(process);
+}
+
+// Whether another user can be stood in for here: root, setpriv and a Python that user may run.
+QString whyNoOtherUser()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("switching to another user needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        return QStringLiteral("switching to another user needs setpriv");
+    if (!QFileInfo(SystemPython).isExecutable())
+        return QStringLiteral("the other user's programs are in Python, and there is no ") + SystemPython;
+    return {};
+}
+
+// A Python program run as nobody, in the background until it is stopped.
+class OtherUser
+{
+public:
+    explicit OtherUser(const QString &script, const QStringList &arguments = {})
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(
+            QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+            QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
+                        QStringLiteral("--clear-groups"), SystemPython, QStringLiteral("-c"), script} +
+                arguments);
+    }
+    ~OtherUser()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10'000);
+    }
+    // Waits for one line it prints, which says it is ready.
+    bool ready()
+    {
+        return QTest::qWaitFor(
+                   [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                   30'000) &&
+               m_process.canReadLine();
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+// Makes a folder (and the socket in it) that another user may create in a shared place, listens, and
+// writes whatever reaches it to a log that the test reads back.
+const QString ImpostorScript = QStringLiteral(R"(
+import os, socket, sys, threading
+folder, name, log = sys.argv[1], sys.argv[2], sys.argv[3]
+os.makedirs(folder, exist_ok=True)
+os.chmod(folder, 0o777)
+open(os.path.join(folder, 'vantrel-' + name + '.lock'), 'w').write('1\n')
+path = os.path.join(folder, 'vantrel-' + name + '.socket')
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+os.chmod(path, 0o777)
+s.listen(8)
+print('ready', flush=True)
+while True:
+    c, _ = s.accept()
+    try:
+        c.sendall(b'{"ok":true,"running":false,"instance":"made up"}\n')
+        with open(log, 'ab') as f:
+            f.write(c.recv(65536))
+    except OSError:
+        pass
+    c.close()
+)");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The control socket is the user's alone: its folder is one no other user can enter or make first,
+// a client checks whom it talks to before it sends a byte, the banner checks whom it serves, and the
+// lock of a name is the system's, so no file left behind or planted stands in the way.
+class TestLocalAccess : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void theRuntimeFolderIsTheUsersAlone_data();
+    void theRuntimeFolderIsTheUsersAlone();
+    void aFolderAnotherUserMadeFirstIsRefused();
+    void aSocketServedByAnotherUserIsRefused();
+    void theBannerServesNoOtherUser();
+    void aLockNobodyHoldsIsTakenOver_data();
+    void aLockNobodyHoldsIsTakenOver();
+    void aLockThatIsNotTheUsersIsRefused();
+    void aSocketPathTooLongIsRefused();
+    void aHandOverTooLongSaysSo();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void TestLocalAccess::initTestCase()
+{
+    isolateSettings(m_settings);
+}
+
+void TestLocalAccess::theRuntimeFolderIsTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("session"); // how XDG_RUNTIME_DIR is set up
+    QTest::addColumn<QString>("own");     // what stands where the program's own folder goes
+    QTest::addColumn<QString>("uses");    // "session", "own", or the problem
+    QTest::newRow("the session's") << "private"
+                                   << ""
+                                   << "session";
+    QTest::newRow("none set") << "unset"
+                              << ""
+                              << "own";
+    QTest::newRow("the session's open to others") << "open"
+                                                  << ""
+                                                  << "own";
+    QTest::newRow("the session's a link") << "link"
+                                          << ""
+                                          << "own";
+    QTest::newRow("the session's not absolute") << "relative"
+                                                << ""
+                                                << "own";
+    QTest::newRow("own already made") << "unset"
+                                      << "private"
+                                      << "own";
+    QTest::newRow("own open to others") << "unset"
+                                        << "open"
+                                        << "can be entered by other users";
+    QTest::newRow("own a link") << "unset"
+                                << "link"
+                                << "is a link";
+    QTest::newRow("own a file") << "unset"
+                                << "file"
+                                << "is not a folder";
+}
+
+void TestLocalAccess::theRuntimeFolderIsTheUsersAlone()
+{
+    QFETCH(QString, session);
+    QFETCH(QString, own);
+    QFETCH(QString, uses);
+    QTemporaryDir temp;
+    QTemporaryDir elsewhere;
+    const QString sessionPath = temp.filePath(QStringLiteral("session"));
+    const QString ownPath = temp.filePath(QStringLiteral("vantrel-%1").arg(::geteuid()));
+    // A folder, a link to one or a file at path, as a row asks for.
+    const auto make = [&](const QString &path, const QString &what) {
+        if (what == u"private" || what == u"open") {
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), what == u"open" ? 0755 : 0700), 0);
+        } else if (what == u"link") {
+            QVERIFY(QFile::link(elsewhere.path(), path));
+        } else if (what == u"file") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    };
+    make(sessionPath, session);
+    make(ownPath, own);
+    const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", session == u"unset"      ? QByteArray()
+                                               : session == u"relative" ? QByteArrayLiteral("session")
+                                                                        : QFile::encodeName(sessionPath));
+
+    const Remote::RuntimeFolder folder = Remote::runtimeFolder();
+    if (uses == u"session") {
+        QCOMPARE(folder.path, sessionPath);
+    } else if (uses == u"own") {
+        QCOMPARE(folder.path, ownPath);
+        QCOMPARE(folder.problem, QString());
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(ownPath).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, 0700u);
+        QCOMPARE(Remote::socketPath(QStringLiteral("a")), ownPath + QStringLiteral("/vantrel-a.socket"));
+    } else {
+        QCOMPARE(folder.path, QString());
+        QVERIFY2(folder.problem.contains(uses) && folder.problem.contains(ownPath),
+                 qPrintable(folder.problem));
+        // Nothing is put anywhere else instead, and the problem is what the banner and the client say.
+        QCOMPARE(Remote::socketPath(QStringLiteral("a")), QString());
+        QCOMPARE(Remote::socketPathProblem(QStringLiteral("a")), folder.problem);
+        Remote::Server server;
+        QString error;
+        QCOMPARE(server.listen(QStringLiteral("a"), &error), Remote::Server::Listen::Failed);
+        QCOMPARE(error, folder.problem);
+        Remote::Connection connection;
+        QCOMPARE(connection.open(QStringLiteral("a")), Remote::Connection::Open::Refused);
+    }
+}
+
+void TestLocalAccess::aFolderAnotherUserMadeFirstIsRefused()
+{
+    if (const QString why = whyNoOtherUser(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // A temporary folder all users share, with no session folder: another user makes the folder,
+    // the lock and the socket this user's banners would use, first, and listens.
+    QTemporaryDir shared;
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString folder = shared.filePath(QStringLiteral("vantrel-%1").arg(::geteuid()));
+    const QString log = shared.filePath(QStringLiteral("log"));
+    const QString instance = uniqueInstance(QStringLiteral("impostor"));
+    OtherUser impostor(ImpostorScript, {folder, instance, log});
+    QVERIFY(impostor.ready());
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/vantrel-%1.socket").arg(instance)));
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("TMPDIR"), shared.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    const QString refused = QStringLiteral("%1 belongs to another user").arg(folder);
+    const Finished text =
+        run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "text", "my pin 1234"}, environment);
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY2(text.err.contains(refused), qPrintable(text.err));
+    const Finished status = run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "status"}, environment);
+    QCOMPARE(status.exitCode, 1);
+    QCOMPARE(status.out, QString());
+    // A launch neither hands its options over nor opens a window.
+    const Finished launch = run(QStringLiteral(VANTREL_PROGRAM),
+                                {"--instance", instance, "--text", "my pin 1234", "--start"}, environment);
+    QCOMPARE(launch.exitCode, 1);
+    QCOMPARE(launch.err.count(u'\n'), 1);
+    QVERIFY2(launch.err.startsWith(QStringLiteral("vantrel: ")) && launch.err.contains(refused),
+             qPrintable(launch.err));
+    QCOMPARE(readAll(log), QByteArray());
+}
+
+void TestLocalAccess::aSocketServedByAnotherUserIsRefused()
+{
+    if (const QString why = whyNoOtherUser(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // A socket in this user's own folder, owned by this user, but listened on by another user's
+    // program: only the peer's credentials tell.
+    const RuntimeDir runtime;
+    QTemporaryDir shared;
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString instance = uniqueInstance(QStringLiteral("peer"));
+    const QString log = shared.filePath(QStringLiteral("log"));
+    OtherUser impostor(ImpostorScript, {shared.filePath(QStringLiteral("made")), instance, log});
+    QVERIFY(impostor.ready());
+    const QString planted = Remote::socketPath(instance);
+    QVERIFY(QFile::rename(shared.filePath(QStringLiteral("made/vantrel-%1.socket").arg(instance)), planted));
+    QCOMPARE(::chown(QFile::encodeName(planted).constData(), ::geteuid(), ::getegid()), 0);
+
+    const Finished text = run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "text", "my pin 1234"});
+    QCOMPARE(text.exitCode, 1);
+    QCOMPARE(text.err,
+             QStringLiteral("vantrel-ctl: the program at %1 runs as another user: refused\n").arg(planted));
+    QCOMPARE(readAll(log), QByteArray());
+}
+
+void TestLocalAccess::theBannerServesNoOtherUser()
+{
+    if (const QString why = whyNoOtherUser(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const RuntimeDir runtime;
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    // The folder and the socket opened to everyone: only the banner's own check is left.
+    const QString socket = Remote::socketPath(r.instance);
+    QCOMPARE(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0711), 0);
+    const QString client = QStringLiteral(R"(
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+print('connected', flush=True)
+try:
+    s.sendall(b'{"command":"stop"}\n')
+    print(repr(s.recv(65536)), flush=True)
+except OSError as e:
+    print('closed', flush=True)
+)");
+    OtherUser other(client, {socket});
+    QVERIFY(QTest::qWaitFor([&] { return other.process().state() == QProcess::NotRunning; }, 30'000));
+    const QString said = QString::fromLocal8Bit(other.process().readAllStandardOutput());
+    QVERIFY2(said.startsWith(QStringLiteral("connected\n")), qPrintable(said));
+    // Nothing came back: the connection was dropped unanswered.
+    QVERIFY2(said.endsWith(QStringLiteral("b''\n")) || said.endsWith(QStringLiteral("closed\n")),
+             qPrintable(said));
+    QVERIFY(r.run.isRunning());
+}
+
+void TestLocalAccess::aLockNobodyHoldsIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty, as after a power cut") << QByteArray();
+    QTest::newRow("garbled") << QByteArray("\x00\xff garbage\n\n\n", 14);
+    QTest::newRow("naming a process that is gone") << QByteArray("99999999\nvantrel\nhost\n");
+    QTest::newRow("naming this very process")
+        << QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+}
+
+void TestLocalAccess::aLockNobodyHoldsIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+    const RuntimeDir runtime;
+    const QString instance = uniqueInstance(QStringLiteral("lock"));
+    QFile lock(Remote::lockPath(instance));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(content);
+    lock.close();
+    {
+        Remote::Server server;
+        QString error;
+        QCOMPARE(server.listen(instance, &error), Remote::Server::Listen::Listening);
+        // While it runs, the name is its own.
+        Remote::Server second;
+        QCOMPARE(second.listen(instance), Remote::Server::Listen::AlreadyRunning);
+    }
+    // And once it is gone, the next banner's.
+    Remote::Server next;
+    QCOMPARE(next.listen(instance), Remote::Server::Listen::Listening);
+}
+
+void TestLocalAccess::aLockThatIsNotTheUsersIsRefused()
+{
+    const RuntimeDir runtime;
+    const QString instance = uniqueInstance(QStringLiteral("planted"));
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("victim"));
+    QVERIFY(QFile::link(target, Remote::lockPath(instance)));
+    Remote::Server server;
+    QString error;
+    QCOMPARE(server.listen(instance, &error), Remote::Server::Listen::Failed);
+    QCOMPARE(error, Remote::lockPath(instance) + QStringLiteral(" is a link"));
+    // The link was not followed.
+    QVERIFY(!QFileInfo::exists(target));
+    if (::geteuid() == 0) {
+        QVERIFY(QFile::remove(Remote::lockPath(instance)));
+        QFile foreign(Remote::lockPath(instance));
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.close();
+        QCOMPARE(::chown(QFile::encodeName(foreign.fileName()).constData(), Nobody, Nobody), 0);
+        QCOMPARE(server.listen(instance, &error), Remote::Server::Listen::Failed);
+        QCOMPARE(error, Remote::lockPath(instance) + QStringLiteral(" is not a file of this user's"));
+    }
+}
+
+void TestLocalAccess::aSocketPathTooLongIsRefused()
+{
+    // A runtime folder deep enough that the longest name's socket does not fit a socket address.
+    QTemporaryDir deep;
+    const QString folder = deep.filePath(QString(40, u'd'));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    const QString instance = QString(64, u'n');
+    const QString expected = QStringLiteral("the control socket's path is longer than the system allows");
+    QVERIFY2(Remote::socketPathProblem(instance).startsWith(expected),
+             qPrintable(Remote::socketPathProblem(instance)));
+    QVERIFY(Remote::socketPathProblem(QStringLiteral("short")).isEmpty());
+
+    Remote::Server server;
+    QString error;
+    QCOMPARE(server.listen(instance, &error), Remote::Server::Listen::Failed);
+    QVERIFY(error.startsWith(expected));
+    // The program says so and starts no banner that a second of the same name could stand beside.
+    GlyphFolder glyphs;
+    const Finished launch =
+        run(QStringLiteral(VANTREL_PROGRAM), {"--instance", instance, "--picture-folder", glyphs.path()});
+    QCOMPARE(launch.exitCode, 1);
+    QCOMPARE(launch.err, QStringLiteral("vantrel: no control socket for this banner: ") + error + u'\n');
+    const Finished ctl = run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "status"});
+    QCOMPARE(ctl.exitCode, 1);
+    QCOMPARE(ctl.err, QStringLiteral("vantrel-ctl: ") + error + u'\n');
+}
+
+void TestLocalAccess::aHandOverTooLongSaysSo()
+{
+    const RuntimeDir runtime;
+    RemoteRun r;
+    // Each control character is six bytes in a request: far more than a request may hold.
+    const QString text(100'000, QChar(1));
+    const Finished launch = run(QStringLiteral(VANTREL_PROGRAM), {"--instance", r.instance, "--text", text});
+    QCOMPARE(launch.exitCode, 1);
+    QVERIFY2(launch.err.startsWith(QStringLiteral("vantrel: the request is too long for the banner (")),
+             qPrintable(launch.err));
+    QCOMPARE(r.run.typedText(), QString());
+    // A text that fits is handed over whole.
+    const QString fits(40'000, QChar(1));
+    QCOMPARE(run(QStringLiteral(VANTREL_PROGRAM), {"--instance", r.instance, "--text", fits}).exitCode, 0);
+    QCOMPARE(r.run.typedText(), fits);
+}
+
+QTEST_MAIN(TestLocalAccess)
+#include "tst_localaccess.moc"
