@@ -274,6 +274,10 @@
         <source>Select Picture Folder</source>
         <translation>Bildordner wählen</translation>
     </message>
+    <message>
+        <source>The picture folder could not be saved, so it is used only until Vantrel closes.</source>
+        <translation>Der Bildordner konnte nicht gespeichert werden; er gilt nur, bis Vantrel geschlossen wird.</translation>
+    </message>
 </context>
 <context>
     <name>frmPreview</name>

@@ -4,6 +4,7 @@
 #include "ui/dialogs/frmpicpath.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 
@@ -41,6 +42,11 @@ ModalAnswerer::Answer chooseFolder(const QString &folder)
         auto *chooser = qobject_cast<frmPicPath *>(dialog);
         QVERIFY(chooser);
         chooser->Dir1->setPath(folder);
+        // Where the folder cannot be stored, the chooser says so before it closes.
+        const ModalAnswerer warning([](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                message->accept();
+        });
         chooser->cmdOK->click();
     };
 }

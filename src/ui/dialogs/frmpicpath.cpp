@@ -5,6 +5,8 @@
 #include "ui/dialogs/captionfit.h"
 #include "ui/dialogs/classicfont.h"
 
+#include <QMessageBox>
+
 #include <utility>
 
 frmPicPath::frmPicPath(TakeFolder takeFolder, Settings &settings, QWidget *owner)
@@ -37,8 +39,12 @@ void frmPicPath::cmdOK_Click()
 {
     const QString value = Settings::folderValue(Dir1->path());
     m_takeFolder(value);
-    // When the store cannot be written, the folder still serves for this run.
-    m_settings.setPicPath(value);
+    // When the store cannot be written, the folder still serves for this run; the user is told, or
+    // the next start would ask again with no word why.
+    if (!m_settings.setPicPath(value))
+        QMessageBox::warning(
+            this, windowTitle(),
+            tr("The picture folder could not be saved, so it is used only until Vantrel closes."));
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/dialogs/frmpicpath.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QStyleOptionButton>
@@ -290,10 +291,22 @@ void TestFrmPicPath::okStillWorksWhenTheStoreCannotBeWritten()
     const UnwritableSettings store(UnwritableSettings::How::FolderIsAFile);
     QVERIFY(store.isValid());
 
-    const int result = execWith([](frmPicPath &dialog) { QTest::mouseClick(dialog.cmdOK, Qt::LeftButton); });
+    QString said;
+    const int result = execWith([&](frmPicPath &dialog) {
+        // It says so, over the chooser, before it closes.
+        const ModalAnswerer warning([&](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box)) {
+                said = message->windowTitle() + u'|' + message->text();
+                message->accept();
+            }
+        });
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    });
 
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(m_taken, folder() + u'/');
+    QCOMPARE(said, u"Select Picture Folder|The picture folder could not be saved, so it is used only until "
+                   u"Vantrel closes."_s);
 }
 
 void TestFrmPicPath::placement_data()
