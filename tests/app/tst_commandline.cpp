@@ -115,6 +115,8 @@ void TestCommandLine::refusals_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("unknown option") << QStringList{"--sped", "3"} << "vantrel: Unknown option 'sped'.";
     QTest::newRow("speed 9") << QStringList{"--speed", "9"} << "vantrel: --speed: expected 0 to 6, not \"9\"";
+    QTest::newRow("speed 7, one past the last")
+        << QStringList{"--speed", "7"} << "vantrel: --speed: expected 0 to 6, not \"7\"";
     QTest::newRow("speed -1") << QStringList{"--speed", "-1"}
                               << "vantrel: --speed: expected 0 to 6, not \"-1\"";
     QTest::newRow("speed word") << QStringList{"--speed", "fast"}

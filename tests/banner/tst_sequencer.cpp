@@ -89,6 +89,8 @@ private Q_SLOTS:
     void nineteenCharactersAreShort();
     void textGrowingBetweenPasses();
     void textShrinkingBetweenPasses();
+    void aNewTextOfTheSameLengthShowsItsOwnCharacters_data();
+    void aNewTextOfTheSameLengthShowsItsOwnCharacters();
     void failedRestartAsksTheOwnerToStop();
     void startEntersFromTheTextsOwnPosition_data();
     void startEntersFromTheTextsOwnPosition();
@@ -259,6 +261,29 @@ void TestSequencer::textShrinkingBetweenPasses()
     QCOMPARE(h.row.text(), QStringLiteral("BCDE") + spaces(10) + QStringLiteral("ABCDE") + spaces(1));
     // The pass entered from the long family's position takes the frames the engine said.
     QCOMPARE(h.runPass().size() + 2, 1 + 15 + 4);
+}
+
+void TestSequencer::aNewTextOfTheSameLengthShowsItsOwnCharacters_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("short") << QStringLiteral("ABCDE") << QStringLiteral("VWXYZ");
+    QTest::newRow("one character") << QStringLiteral("A") << QStringLiteral("B");
+    QTest::newRow("long") << letters(u'A', 25) << letters(u'a', 25);
+    QTest::newRow("the clock moved on") << QStringLiteral("9:05 AM") << QStringLiteral("9:06 AM");
+}
+
+void TestSequencer::aNewTextOfTheSameLengthShowsItsOwnCharacters()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Harness h({first, second});
+    h.start();
+    h.runPass();
+    // The second pass, as a banner that only ever showed the second text shows it.
+    Harness fresh({second});
+    fresh.start();
+    QCOMPARE(h.runPass(), fresh.runPass());
 }
 
 void TestSequencer::failedRestartAsksTheOwnerToStop()

@@ -115,21 +115,40 @@ void TestTickTimer::changingIntervalWhileRunning_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::newRow("300 to 1") << 300 << 1;
-    QTest::newRow("1 to 100") << 1 << 100;
-    QTest::newRow("1 to 1") << 1 << 1;
-    QTest::newRow("500 to 100") << 500 << 100;
+    QTest::addColumn<bool>("running");
+    QTest::newRow("300 to 1") << 300 << 1 << true;
+    QTest::newRow("1 to 100") << 1 << 100 << true;
+    QTest::newRow("1 to 1") << 1 << 1 << true;
+    QTest::newRow("500 to 100") << 500 << 100 << true;
+    // A stopped timer only takes the interval for its next start.
+    QTest::newRow("stopped, 300 to 1") << 300 << 1 << false;
+    QTest::newRow("stopped, 1 to 300") << 1 << 300 << false;
+    QTest::newRow("stopped, 0 to 100") << 0 << 100 << false;
 }
 
 void TestTickTimer::changingIntervalWhileRunning()
 {
     QFETCH(int, from);
     QFETCH(int, to);
+    QFETCH(bool, running);
     TickTimer timer;
     QSignalSpy timeouts(&timer, &QTimer::timeout);
     timer.setInterval(from);
-    timer.start();
+    if (running) {
+        timer.start();
+    } else {
+        // Once started and stopped, as the banner's timer is between runs.
+        timer.start();
+        timer.stop();
+    }
     timer.setInterval(to);
+    QCOMPARE(timer.interval(), to);
+    if (!running) {
+        QVERIFY(!timer.isActive());
+        QVERIFY(!timer.clock().isActive());
+        QVERIFY(!static_cast<QTimer &>(timer).isActive());
+        return;
+    }
     QVERIFY(timer.isActive());
     QCOMPARE(timer.interval(), to);
     // One source of ticks at a time.

@@ -52,6 +52,11 @@ void TestProtocol::parsesRequests_data()
     QTest::newRow("wait-pass 3") << QByteArray(R"({"command":"wait-pass","passes":3})")
                                  << Request{Command::WaitPass, {}, 3};
     QTest::newRow("watch") << QByteArray(R"( {"command":"watch"} )") << Request{Command::Watch, {}, 0};
+    // The longest line taken: the bound is the line's, not the text's.
+    const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
+    const qsizetype fill = Remote::MaxLineLength - head.size() - tail.size();
+    QTest::newRow("exactly the longest line")
+        << head + QByteArray(fill, 'a') + tail << Request{Command::Text, QString(fill, u'a'), 0};
 }
 
 void TestProtocol::parsesRequests()
@@ -91,6 +96,9 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("truncated") << QByteArray(R"({"command":"sta)");
     QTest::newRow("too long") << QByteArray(R"({"command":"text","text":")") +
                                      QByteArray(Remote::MaxLineLength, 'a') + QByteArray(R"("})");
+    const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
+    QTest::newRow("one byte past the longest line")
+        << head + QByteArray(Remote::MaxLineLength - head.size() - tail.size() + 1, 'a') + tail;
 }
 
 void TestProtocol::refusesBadRequests()

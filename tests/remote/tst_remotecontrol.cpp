@@ -522,6 +522,12 @@ void TestRemoteControl::badRequestsAreAnsweredAndDropped_data()
                                << "speed needs a \"speed\" from 0 to 6";
     QTest::newRow("endless line") << QByteArray(Remote::MaxLineLength + 10, 'x') << "request too long";
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe{\n", 5) << "a request is one JSON object on one line";
+    // A few blank lines are let pass; one more than that is a client with nothing to say.
+    const QByteArray status = Remote::encodeRequest(req(Command::Status));
+    QTest::newRow("the most blank lines, then a request")
+        << QByteArray(Remote::Session::MaxBlankLines, '\n') + status << "";
+    QTest::newRow("one blank line too many")
+        << QByteArray(Remote::Session::MaxBlankLines + 1, '\n') + status << "no request";
 }
 
 void TestRemoteControl::badRequestsAreAnsweredAndDropped()

@@ -210,8 +210,10 @@ void TestGlyphSet::parseCharList_data()
     QTest::newRow("greek") << "greek"
                            << "" << L{0x386, 0x390, 0x391, 0x3A9, 0x3AC, 0x3B1, 0x3C2, 0x3CE}
                            << L{0x37E, 0x387, 0x3A2} << -1;
+    // The letters of Kazakh, Tatar, Bashkir and more lie in a second range after the marks.
     QTest::newRow("cyrillic") << "cyrillic"
-                              << "" << cyrillicCore << L{0x483} << -1;
+                              << "" << cyrillicCore + L{0x48A, 0x4D8, 0x4E8, 0x4FF} << L{0x483, 0x489, 0x500}
+                              << 96 + (0x4FF - 0x48A + 1);
     QTest::newRow("symbols") << "symbols"
                              << "" << L{0x20AC, 0xA3,   0xA5,   0xB0,   0x2022, 0xAB,   0xBB, 0x2013,
                                         0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026, U'`'}
