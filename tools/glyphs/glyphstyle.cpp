@@ -39,18 +39,13 @@ struct LedGrid
     QPoint origin;
 };
 
-int dotFor(int pitch)
-{
-    return std::max(1, (2 * pitch + 1) / 3);
-}
-
 // Dots as large as the picture allows, the grid centred; the last column and row need no gap after
 // them. Pitch 0 means the grid does not fit.
 LedGrid ledGrid(QSize size)
 {
     LedGrid grid;
     for (int pitch = 1;; ++pitch) {
-        const int dot = dotFor(pitch);
+        const int dot = LedDotSize(pitch);
         const QSize extent((LedColumns - 1) * pitch + dot, (LedRows - 1) * pitch + dot);
         if (extent.width() > size.width() || extent.height() > size.height())
             break;
@@ -61,25 +56,17 @@ LedGrid ledGrid(QSize size)
     return grid;
 }
 
-QColor mix(const QColor &from, const QColor &to, qreal share)
-{
-    const auto channel = [share](int a, int b) { return qRound(a + (b - a) * share); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
-                  channel(from.blue(), to.blue()));
-}
-
 void drawLed(QImage &picture, const GlyphStyle &style, char32_t c)
 {
     const LedGrid grid = ledGrid(style.size);
     if (grid.pitch == 0)
         return;
     const std::optional<LedDots> dots = LedCharacter(style.font, c);
-    const QColor unlit = mix(style.background, style.foreground, UnlitShare);
+    const QColor unlit = LedUnlitColour(style.foreground, style.background);
 
     QPainter painter(&picture);
     painter.setPen(Qt::NoPen);
-    // Below four pixels a round dot is only a smudge; square dots stay crisp.
-    const bool round = grid.dot >= 4;
+    const bool round = LedDotIsRound(grid.dot);
     painter.setRenderHint(QPainter::Antialiasing, round);
     for (int row = 0; row < LedRows; ++row) {
         for (int column = 0; column < LedColumns; ++column) {
@@ -215,6 +202,24 @@ QStringList ColourPresetNames()
     for (const Preset &preset : Presets)
         names.append(preset.name.toString());
     return names;
+}
+
+int LedDotSize(int pitch)
+{
+    return std::max(1, (2 * pitch + 1) / 3);
+}
+
+bool LedDotIsRound(int dot)
+{
+    // Below four pixels a round dot is only a smudge; square dots stay crisp.
+    return dot >= 4;
+}
+
+QColor LedUnlitColour(const QColor &lit, const QColor &background)
+{
+    const auto channel = [](int a, int b) { return qRound(a + (b - a) * UnlitShare); };
+    return QColor(channel(background.red(), lit.red()), channel(background.green(), lit.green()),
+                  channel(background.blue(), lit.blue()));
 }
 
 QSize MinimumLedSize()

@@ -36,6 +36,13 @@ struct GlyphStyle
 std::optional<QColor> ParseColour(QStringView text);
 QStringList ColourPresetNames();
 
+// The dots of the LED look, shared by every set drawn in it: at a pitch of so many pixels a dot is
+// about two thirds of it across, round when large enough to look round, and an unlit dot shows a
+// little of the lit colour.
+int LedDotSize(int pitch);
+bool LedDotIsRound(int dot);
+QColor LedUnlitColour(const QColor &lit, const QColor &background);
+
 // The smallest picture the dot matrix fits in: one pixel per dot.
 QSize MinimumLedSize();
 
