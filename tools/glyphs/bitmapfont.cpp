@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "glyphs/bitmapfont.h"
+
+#include "glyphs/consolefont.h"
+#include "glyphs/freetypefont.h"
+#include "glyphs/gunzip.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+bool BitmapGlyph::hasInk() const
+{
+    return std::any_of(pixels.begin(), pixels.end(), [](quint8 p) { return p != 0; });
+}
+
+std::optional<BitmapFont> ReadBitmapFontData(const QByteArray &bytes, const QString &name,
+                                             const FontRequest &request, QString *error)
+{
+    if (IsGzip(bytes)) {
+        QString why;
+        const std::optional<QByteArray> inflated = Gunzip(bytes, FontLimits::FileBytes, &why);
+        if (!inflated) {
+            *error = name + u' ' + why;
+            return std::nullopt;
+        }
+        // A gzip file inside a gzip file is no font's way of being stored.
+        if (IsGzip(*inflated)) {
+            *error = name + QStringLiteral(" is gzipped twice");
+            return std::nullopt;
+        }
+        return ReadBitmapFontData(*inflated, name, request, error);
+    }
+    if (IsPsf(bytes))
+        return ReadPsfFont(bytes, name, error);
+    if (LooksLikeFreeTypeFont(bytes))
+        return ReadFreeTypeFont(bytes, name, request, error);
+    // What is left is taken for a .hex file, whose reader refuses anything else line by line.
+    if (!bytes.isEmpty() && bytes.indexOf(':') >= 4)
+        return ReadHexFont(bytes, name, error);
+    *error = name + QStringLiteral(" is not a BDF, PCF, OpenType bitmap, PSF or .hex font");
+    return std::nullopt;
+}
+
+std::optional<BitmapFont> ReadBitmapFont(const QString &path, const FontRequest &request, QString *error)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        *error =
+            QStringLiteral("cannot read font %1: %2")
+                .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > FontLimits::FileBytes) {
+        *error = QStringLiteral("font %1 is larger than %2 MiB")
+                     .arg(path)
+                     .arg(FontLimits::FileBytes / (1024 * 1024));
+        return std::nullopt;
+    }
+    // Read no more than the limit, whatever size the file claims (a device, a file still growing).
+    const QByteArray bytes = file.read(FontLimits::FileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > FontLimits::FileBytes) {
+        *error = QStringLiteral("cannot read font %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    std::optional<BitmapFont> font =
+        ReadBitmapFontData(bytes, QStringLiteral("font ") + path, request, error);
+    if (font && font->name.isEmpty())
+        font->name = QFileInfo(path).fileName();
+    return font;
+}

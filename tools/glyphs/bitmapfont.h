@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// One character of a bitmap font: its pixels in a box that stands on the font's baseline.
+struct BitmapGlyph
+{
+    int width = 0;
+    int height = 0;
+    // From the origin on the baseline to the box's left edge, and up to its bottom edge: a glyph
+    // with a descender starts below the baseline, so its bottom is negative.
+    int left = 0;
+    int bottom = 0;
+    // How far the origin moves on for the next character.
+    int advance = 0;
+    // One byte a pixel, row by row from the top; non-zero is ink.
+    std::vector<quint8> pixels;
+
+    bool ink(int x, int y) const { return pixels[std::size_t(y * width + x)] != 0; }
+    bool hasInk() const;
+};
+
+// A bitmap font read into memory, its characters by Unicode code point.
+struct BitmapFont
+{
+    QString name;
+    // Rows above and below the baseline that every line of the font takes.
+    int ascent = 0;
+    int descent = 0;
+    QHash<char32_t, BitmapGlyph> glyphs;
+    // The copyright and licence lines the font carries, as it carries them.
+    QStringList notices;
+};
+
+// What fonts the readers accept: anything past these is refused as broken or hostile, so that a
+// file cannot make the tool allocate or loop without bound.
+namespace FontLimits {
+// A font file, and what a gzipped one may inflate to.
+constexpr qsizetype FileBytes = 64 * 1024 * 1024;
+// A glyph's box, either side, and the font's ascent and descent.
+constexpr int GlyphSide = 256;
+// Glyphs in one font: every code point once, and some to spare for fonts that list unmapped ones.
+constexpr int Glyphs = 0x110000 + 0x10000;
+} // namespace FontLimits
+
+// Picks which of a font's sizes to read when it has several (an OpenType bitmap font does): the
+// tallest whose line fits within this many pixels, else the smallest.
+struct FontRequest
+{
+    int lineHeight = 26;
+};
+
+// Reads a BDF, PCF or OpenType bitmap font (through FreeType), a PSF 1 or 2 console font or a GNU
+// Unifont .hex file, any of them gzipped; the format is told by content, not by name. On failure
+// nothing, and a one-line reason in *error.
+std::optional<BitmapFont> ReadBitmapFont(const QString &path, const FontRequest &request, QString *error);
+// The same from bytes already read; name is what messages call the font.
+std::optional<BitmapFont> ReadBitmapFontData(const QByteArray &bytes, const QString &name,
+                                             const FontRequest &request, QString *error);
