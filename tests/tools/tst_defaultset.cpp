@@ -2,6 +2,7 @@
 #include "banner/banner.h"
 #include "banner/picturerow.h"
 #include "glyphchecks.h"
+#include "glyphs/manifest.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -54,8 +55,10 @@ void TestDefaultSet::holdsLatin1AndTheCommonSigns()
     const QStringList named = expectedGlyphFiles();
     const QRegularExpression codePoint(QStringLiteral("^U\\+[0-9A-F]{4,6}\\.bmp$"));
     const QStringList files = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+    // Beside the glyphs, only the manifest that says how they were drawn.
     for (const QString &name : files)
-        QVERIFY2(named.contains(name) || codePoint.match(name).hasMatch(), qPrintable(name));
+        QVERIFY2(named.contains(name) || codePoint.match(name).hasMatch() || name == GlyphManifest::FileName,
+                 qPrintable(name));
 }
 
 // A short text entering from the right: after three frames its three characters stand in the last

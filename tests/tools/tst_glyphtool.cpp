@@ -44,10 +44,10 @@ QString codePointFile(uint c)
     return QString::asprintf("U+%04X.bmp", c);
 }
 
-// The 94 named files and the code-point files of the characters given.
+// The 94 named files, the code-point files of the characters given, and the set's manifest.
 QStringList setWith(const QList<uint> &extra)
 {
-    QStringList names = expectedGlyphFiles();
+    QStringList names = expectedGlyphFiles() << QStringLiteral("vantrel-glyphs.ini");
     for (const uint c : extra)
         names.append(codePointFile(c));
     names.sort();
@@ -100,17 +100,20 @@ void TestGlyphTool::writesACompleteSetHeadless()
     verifyCompleteSet(out);
 }
 
+// A folder of glyphs that says nothing of how they were drawn is never written over unasked.
 void TestGlyphTool::refusesToReplaceWithoutForce()
 {
     QTemporaryDir dir;
     QCOMPARE(runTool({"--color", "red", dir.path()}).exitCode, 0);
+    QVERIFY(QFile::remove(dir.filePath("vantrel-glyphs.ini")));
     const QByteArray red = contents(dir.filePath("A.bmp"));
 
-    const Run refused = runTool({dir.path()});
+    const Run refused = runTool({"--chars", "U+00E9", dir.path()});
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.errLines.size(), 1);
     QVERIFY2(refused.errLines[0].contains("--force"), qPrintable(refused.errLines[0]));
     QCOMPARE(contents(dir.filePath("A.bmp")), red);
+    QVERIFY(!QFileInfo::exists(dir.filePath("U+00E9.bmp")));
 
     const Run forced = runTool({"--force", dir.path()});
     QCOMPARE(forced.exitCode, 0);

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: MIT
-// vantrel-glyphs: writes a complete folder of glyph pictures for Vantrel.
+// vantrel-glyphs: writes a complete folder of glyph pictures for Vantrel, drawn from outline fonts
+// or imported from bitmap fonts.
 
 #include "glyphs/charset.h"
+#include "glyphs/contactsheet.h"
 #include "glyphs/glyphset.h"
 #include "glyphs/glyphstyle.h"
+#include "glyphs/importedset.h"
+#include "glyphs/manifest.h"
+#include "glyphs/notices.h"
+#include "glyphs/progress.h"
 #include "text/decode.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -22,6 +31,11 @@ enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 void say(const QString &line)
 {
     std::fprintf(stderr, "vantrel-glyphs: %s\n", qUtf8Printable(line));
+}
+
+void report(const QString &line)
+{
+    std::printf("vantrel-glyphs: %s\n", qUtf8Printable(line));
 }
 
 // Drawing needs a GUI application for its fonts, but never a screen.
@@ -60,19 +74,32 @@ std::optional<QSize> parseSize(const QString &text)
     return size;
 }
 
+// A whole scale factor no picture of --size could need more of.
+constexpr int LargestScale = 64;
+
+// What the command line asked for. The look options it did not give come from the set's manifest,
+// or else from their defaults.
 struct Options
 {
-    GlyphStyle style;
+    GlyphManifest given;
+    bool styleGiven = false;
+    bool colourGiven = false;
+    bool backgroundGiven = false;
+    bool sizeGiven = false;
+    bool fontGiven = false;
+    bool importGiven = false;
+    bool licenceGiven = false;
+    bool charsGiven = false;
     QString outDir;
+    QString sheet;
     bool force = false;
-    // The characters drawn beyond the 94, each under its code point.
-    QList<char32_t> extra;
 };
 
 // Reads the command line into options; on a usage error says why and returns nothing.
 std::optional<Options> readOptions(QCommandLineParser &parser)
 {
     Options options;
+    GlyphManifest &given = options.given;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
         say(positional.isEmpty() ? QStringLiteral("no OUTDIR given (see --help)")
@@ -81,14 +108,12 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
     }
     options.outDir = positional.front();
     options.force = parser.isSet(QStringLiteral("force"));
+    options.sheet = parser.value(QStringLiteral("sheet"));
 
-    const QString style = parser.value(QStringLiteral("style"));
-    if (style == u"led") {
-        options.style.kind = GlyphStyle::Kind::Led;
-    } else if (style == u"font") {
-        options.style.kind = GlyphStyle::Kind::Font;
-    } else {
-        say(QStringLiteral("unknown style \"%1\": use led or font").arg(style));
+    options.styleGiven = parser.isSet(QStringLiteral("style"));
+    given.style = parser.value(QStringLiteral("style"));
+    if (given.style != u"led" && given.style != u"font" && given.style != u"pixel") {
+        say(QStringLiteral("unknown style \"%1\": use led, font or pixel").arg(given.style));
         return std::nullopt;
     }
 
@@ -102,8 +127,10 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
                 .arg(text, option, ColourPresetNames().join(QStringLiteral(", "))));
         return false;
     };
-    if (!colour(QStringLiteral("color"), &options.style.foreground) ||
-        !colour(QStringLiteral("background"), &options.style.background))
+    options.colourGiven = parser.isSet(QStringLiteral("color"));
+    options.backgroundGiven = parser.isSet(QStringLiteral("background"));
+    if (!colour(QStringLiteral("color"), &given.foreground) ||
+        !colour(QStringLiteral("background"), &given.background))
         return std::nullopt;
 
     const QString sizeText = parser.value(QStringLiteral("size"));
@@ -112,10 +139,41 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
         say(QStringLiteral("bad size \"%1\" for --size: use WIDTHxHEIGHT, such as 20x26").arg(sizeText));
         return std::nullopt;
     }
-    options.style.size = *size;
+    given.size = *size;
+    options.sizeGiven = parser.isSet(QStringLiteral("size"));
+
+    options.fontGiven = parser.isSet(QStringLiteral("font")) || parser.isSet(QStringLiteral("bold"));
+    given.font = parser.value(QStringLiteral("font"));
+    given.bold = parser.isSet(QStringLiteral("bold"));
+
+    for (const QString &font : parser.values(QStringLiteral("import")))
+        given.imports.append(QFileInfo(font).absoluteFilePath());
+    options.importGiven = !given.imports.isEmpty();
+    if (parser.isSet(QStringLiteral("scale"))) {
+        bool ok = false;
+        given.scale = parser.value(QStringLiteral("scale")).toInt(&ok);
+        if (!ok || given.scale < 1 || given.scale > LargestScale) {
+            say(QStringLiteral("bad scale \"%1\" for --scale: use a whole number from 1 to %2")
+                    .arg(parser.value(QStringLiteral("scale")))
+                    .arg(LargestScale));
+            return std::nullopt;
+        }
+    }
+    for (const QString &file : parser.values(QStringLiteral("licence-file")))
+        given.licenceFiles.append(QFileInfo(file).absoluteFilePath());
+    options.licenceGiven = !given.licenceFiles.isEmpty();
 
     // Several lists are one list; the characters a file uses are read later, as reading can fail.
-    const QStringList lists = parser.values(QStringLiteral("chars"));
+    QStringList lists;
+    for (const QString &value : parser.values(QStringLiteral("chars"))) {
+        for (const QString &item : value.split(u',')) {
+            if (item.trimmed().compare(u"all", Qt::CaseInsensitive) == 0)
+                given.allChars = true;
+            else
+                lists.append(item);
+        }
+    }
+    options.charsGiven = parser.isSet(QStringLiteral("chars"));
     if (!lists.isEmpty()) {
         QString error;
         const std::optional<QList<char32_t>> chars = ParseCharList(lists.join(u','), &error);
@@ -123,7 +181,7 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
             say(error);
             return std::nullopt;
         }
-        options.extra = *chars;
+        given.chars = *chars;
     }
     return options;
 }
@@ -131,10 +189,10 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
 // A text file larger than this is more likely a mistake than a text to show.
 constexpr qint64 LargestTextFile = 64 * 1024 * 1024;
 
-// Adds the characters the files use to options; on failure says why.
-bool readCharsFrom(const QStringList &paths, Options &options)
+// Adds the characters the files use to chars; on failure says why.
+bool readCharsFrom(const QStringList &paths, QList<char32_t> &chars)
 {
-    QSet<char32_t> all(options.extra.begin(), options.extra.end());
+    QSet<char32_t> all(chars.begin(), chars.end());
     for (const QString &path : paths) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -155,27 +213,104 @@ bool readCharsFrom(const QStringList &paths, Options &options)
         for (const char32_t c : CharactersOfText(DecodeText(bytes)))
             all.insert(c);
     }
-    options.extra = QList<char32_t>(all.begin(), all.end());
-    std::sort(options.extra.begin(), options.extra.end());
+    chars = QList<char32_t>(all.begin(), all.end());
+    std::sort(chars.begin(), chars.end());
     return true;
+}
+
+// The set to draw: the look from the command line, what it leaves out from the manifest of the set
+// already in the folder (if any), and the characters of both. Says why and returns nothing when the
+// two cannot go together.
+std::optional<GlyphManifest> resolve(const Options &options, const std::optional<GlyphManifest> &manifest,
+                                     int *exitCode)
+{
+    *exitCode = UsageError;
+    const GlyphManifest &given = options.given;
+    GlyphManifest set = manifest.value_or(given);
+    if (options.importGiven)
+        set.imports = given.imports;
+    const bool imported = !set.imports.isEmpty();
+    if (options.styleGiven || !manifest)
+        set.style = given.style;
+    // The default style of an imported set is the LED look, as it is for a drawn one.
+    if (imported && set.style == u"font" && !options.styleGiven)
+        set.style = QStringLiteral("led");
+    if (options.colourGiven)
+        set.foreground = given.foreground;
+    if (options.backgroundGiven)
+        set.background = given.background;
+    if (options.sizeGiven)
+        set.size = given.size;
+    if (options.fontGiven) {
+        set.font = given.font;
+        set.bold = given.bold;
+    }
+    if (options.licenceGiven)
+        set.licenceFiles = given.licenceFiles;
+    // The scale is worked out afresh for other fonts; the same fonts keep the set's.
+    if (given.scale > 0)
+        set.scale = given.scale;
+    else if (!manifest || manifest->imports != set.imports)
+        set.scale = 0;
+
+    if (imported && set.style == u"font") {
+        say(QStringLiteral("--import draws in the pixel or led style, not font"));
+        return std::nullopt;
+    }
+    if (!imported && set.style == u"pixel") {
+        say(QStringLiteral("the pixel style draws imported bitmap fonts: give --import FONT"));
+        return std::nullopt;
+    }
+    if (imported && options.fontGiven) {
+        say(QStringLiteral("--font and --bold draw outline fonts; they do not go with --import"));
+        return std::nullopt;
+    }
+    if (!imported && (given.scale > 0 || options.licenceGiven || given.allChars)) {
+        say(QStringLiteral("--scale, --licence-file and --chars all go with --import"));
+        return std::nullopt;
+    }
+
+    // Characters only ever add up: those the set has, and those asked for now.
+    QSet<char32_t> chars(set.chars.begin(), set.chars.end());
+    if (manifest) {
+        chars.unite(QSet<char32_t>(given.chars.begin(), given.chars.end()));
+    } else if (imported && !options.charsGiven) {
+        // An imported set holds what the default set holds, unless told otherwise.
+        QString unused;
+        const QList<char32_t> defaults =
+            ParseCharList(u"latin1,symbols", &unused).value_or(QList<char32_t>());
+        chars.unite(QSet<char32_t>(defaults.begin(), defaults.end()));
+    }
+    set.chars = QList<char32_t>(chars.begin(), chars.end());
+    std::sort(set.chars.begin(), set.chars.end());
+    set.allChars = set.allChars || given.allChars;
+
+    if (manifest && !options.force && !set.sameLook(*manifest)) {
+        *exitCode = Failure;
+        say(QStringLiteral(
+                "%1 holds a set drawn in another look; without --force only the files it lacks are "
+                "added, in its own look: leave out the look options, or redraw it all with --force")
+                .arg(QDir::toNativeSeparators(options.outDir)));
+        return std::nullopt;
+    }
+    return set;
 }
 
 // Leaves out the characters no installed font has, one warning line for each; past a handful, one
 // line says how many more, so that a wide range cannot flood the terminal.
-QList<char32_t> drawable(const GlyphStyle &style, const QList<char32_t> &extra)
+QList<char32_t> drawable(const GlyphStyle &style, const QList<char32_t> &extra, int *missing)
 {
     constexpr int Named = 10;
     QList<char32_t> kept;
-    int missing = 0;
     for (const char32_t c : extra) {
         if (CanDraw(style, c)) {
             kept.append(c);
-        } else if (++missing <= Named) {
+        } else if (++*missing <= Named) {
             say(QStringLiteral("no installed font has %1, skipped").arg(CodePointName(c)));
         }
     }
-    if (missing > Named)
-        say(QStringLiteral("no installed font has %1 more characters, skipped").arg(missing - Named));
+    if (*missing > Named)
+        say(QStringLiteral("no installed font has %1 more characters, skipped").arg(*missing - Named));
     return kept;
 }
 
@@ -184,21 +319,20 @@ QList<char32_t> drawable(const GlyphStyle &style, const QList<char32_t> &extra)
 constexpr QStringView LedFontFamily = u"DejaVu Sans";
 
 // Resolves the font of the style; says so when the family asked for is not installed.
-void chooseFont(QCommandLineParser &parser, GlyphStyle &style)
+void chooseFont(const GlyphManifest &set, GlyphStyle &style)
 {
     QFont font;
     if (style.kind == GlyphStyle::Kind::Led && QFontDatabase::hasFamily(LedFontFamily.toString()))
         font.setFamily(LedFontFamily.toString());
-    if (parser.isSet(QStringLiteral("font"))) {
-        const QString family = parser.value(QStringLiteral("font"));
-        font.setFamily(family);
+    if (!set.font.isEmpty()) {
+        font.setFamily(set.font);
         const QString used = QFontInfo(font).family();
-        if (used.compare(family, Qt::CaseInsensitive) != 0)
+        if (used.compare(set.font, Qt::CaseInsensitive) != 0)
             say(QStringLiteral("warning: font \"%1\" is not installed; using \"%2\" instead")
-                    .arg(family, used));
+                    .arg(set.font, used));
     }
     if (style.kind == GlyphStyle::Kind::Font)
-        font.setBold(parser.isSet(QStringLiteral("bold")));
+        font.setBold(set.bold);
     style.font = font;
 }
 
@@ -218,10 +352,133 @@ bool fitFont(GlyphStyle &style, const QList<char32_t> &extra)
     return true;
 }
 
+// The files to write and how to draw them, once the fonts are known.
+struct Plan
+{
+    QList<GlyphEntry> entries;
+    std::function<QImage(char32_t)> draw;
+    QList<char32_t> missing;  // asked for, but no font has them
+    QList<char32_t> tooLarge; // a font has them, but they would be cut
+    std::optional<ImportedSet> imported;
+    QString notices; // of an imported set's fonts
+};
+
+// An imported set's plan; on failure says why.
+std::optional<Plan> planImport(GlyphManifest &set)
+{
+    QList<BitmapFont> fonts;
+    FontRequest request;
+    request.lineHeight = set.size.height() / std::max(1, set.scale);
+    for (const QString &path : std::as_const(set.imports)) {
+        QString error;
+        std::optional<BitmapFont> font = ReadBitmapFont(path, request, &error);
+        if (!font) {
+            say(error);
+            return std::nullopt;
+        }
+        fonts.append(std::move(*font));
+    }
+    ImportedSet::Look look;
+    look.style = set.style == u"pixel" ? ImportedSet::Style::Pixel : ImportedSet::Style::Led;
+    look.foreground = set.foreground;
+    look.background = set.background;
+    look.size = set.size;
+    QString error;
+    Plan plan;
+    plan.imported = ImportedSet::fit(fonts, look, set.scale, &error);
+    if (!plan.imported) {
+        say(error);
+        return std::nullopt;
+    }
+    set.scale = plan.imported->scale();
+    const std::optional<QString> notices = FontNotices(fonts, set.imports, set.licenceFiles, &error);
+    if (!notices) {
+        say(error);
+        return std::nullopt;
+    }
+    plan.notices = *notices;
+
+    QList<char32_t> chars = set.chars;
+    if (set.allChars) {
+        for (const char32_t c : plan.imported->characters()) {
+            if (HasCodePointFile(c) && StandsAlone(c))
+                chars.append(c);
+        }
+    }
+    for (const GlyphEntry &entry : GlyphSetEntries(chars)) {
+        const BitmapGlyph *glyph = plan.imported->glyph(entry.ch);
+        if (entry.ch == U' ' || (glyph && plan.imported->fits(*glyph)))
+            plan.entries.append(entry);
+        else if (glyph)
+            plan.tooLarge.append(entry.ch);
+        else
+            plan.missing.append(entry.ch);
+    }
+    plan.draw = [drawn = *plan.imported](char32_t c) { return drawn.draw(c); };
+    return plan;
+}
+
+// A drawn set's plan; on failure says why.
+std::optional<Plan> planDrawing(const GlyphManifest &set)
+{
+    GlyphStyle style;
+    style.kind = set.style == u"font" ? GlyphStyle::Kind::Font : GlyphStyle::Kind::Led;
+    style.foreground = set.foreground;
+    style.background = set.background;
+    style.size = set.size;
+    if (style.kind == GlyphStyle::Kind::Led) {
+        const QSize least = MinimumLedSize();
+        if (style.size.width() < least.width() || style.size.height() < least.height()) {
+            say(QStringLiteral("size %1x%2 is too small for the led style: it needs at least %3x%4")
+                    .arg(style.size.width())
+                    .arg(style.size.height())
+                    .arg(least.width())
+                    .arg(least.height()));
+            return std::nullopt;
+        }
+        if (!set.font.isEmpty() && set.chars.isEmpty())
+            say(QStringLiteral("warning: the led style uses --font only for the characters of --chars and "
+                               "--chars-from"));
+        if (set.bold)
+            say(QStringLiteral("warning: --bold applies to the font style only"));
+    }
+    // Which characters a font has does not depend on its size: the ones no font has are left out
+    // before the font style sizes its font to the rest. The led style's table needs no font.
+    if (style.kind == GlyphStyle::Kind::Font || !set.chars.isEmpty())
+        chooseFont(set, style);
+    Plan plan;
+    int missing = 0;
+    const QList<char32_t> extra = drawable(style, set.chars, &missing);
+    for (const char32_t c : set.chars) {
+        if (!extra.contains(c))
+            plan.missing.append(c);
+    }
+    if (style.kind == GlyphStyle::Kind::Font && !fitFont(style, extra))
+        return std::nullopt;
+    plan.entries = GlyphSetEntries(extra);
+    plan.draw = [style](char32_t c) { return DrawGlyph(style, c); };
+    return plan;
+}
+
+// "U+0100-U+017F, U+20AC", cut short past a line's worth.
+QString namesOf(const QList<char32_t> &chars)
+{
+    constexpr int Shown = 12;
+    QStringList ranges = CharRanges(chars).split(u',');
+    const qsizetype more = ranges.size() - Shown;
+    if (more > 0) {
+        ranges.resize(Shown);
+        ranges.append(QStringLiteral("and %1 more ranges").arg(more));
+    }
+    return ranges.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer clock;
+    clock.start();
     // The application sees none of the options: Qt would take some of them as its own, --style
     // among them. The platform comes from QT_QPA_PLATFORM alone.
     QStringList arguments;
@@ -239,12 +496,14 @@ int main(int argc, char **argv)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Writes a complete folder of glyph pictures for the Vantrel banner: one uncompressed "
-                       "24-bit BMP for each character it shows."));
+                       "24-bit BMP for each character it shows, drawn from outline fonts or imported from "
+                       "bitmap fonts."));
     // Not addHelpOption(): its --help-all lists Qt's own options, which this tool does not take.
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help.")});
     parser.addVersionOption();
     parser.addOptions({
-        {QStringLiteral("style"), QStringLiteral("led (a dot matrix, the default) or font."),
+        {QStringLiteral("style"),
+         QStringLiteral("led (a dot matrix, the default) or font; for imported fonts, led or pixel."),
          QStringLiteral("style"), QStringLiteral("led")},
         {QStringLiteral("color"),
          QStringLiteral("Colour of the characters: %1 or #rrggbb (default amber).")
@@ -257,11 +516,25 @@ int main(int argc, char **argv)
                         "samples the characters beyond its dot table from (default: DejaVu Sans)."),
          QStringLiteral("family")},
         {QStringLiteral("bold"), QStringLiteral("Bold characters in the font style.")},
+        {QStringLiteral("import"),
+         QStringLiteral("Draws the set from a bitmap font: BDF, PCF, OpenType bitmap (OTB), PSF console font "
+                        "or GNU Unifont .hex, any of them gzipped. Given more than once, the first font that "
+                        "has a character gives its glyph."),
+         QStringLiteral("font-file")},
+        {QStringLiteral("scale"),
+         QStringLiteral("Each pixel of an imported font is this many pixels across (default: the largest at "
+                        "which the font's characters fit)."),
+         QStringLiteral("n")},
+        {QStringLiteral("licence-file"),
+         QStringLiteral("A file of the imported fonts' copyright and licence, written into OUTDIR beside the "
+                        "notices the fonts carry."),
+         QStringLiteral("file")},
         {QStringLiteral("chars"),
          QStringLiteral("Also draws these characters, each into a file named by its code point (U+00E9.bmp), "
                         "where the banner looks for a character without a file of its own: sets (%1), code "
-                        "points (U+20AC) and ranges (U+0100-U+017F), separated by commas. A character no "
-                        "installed font has is left out, with a warning.")
+                        "points (U+20AC) and ranges (U+0100-U+017F), separated by commas, or with --import "
+                        "all, every character the fonts have. A character no font has is left out, with a "
+                        "warning. Imported sets hold latin1 and symbols unless told otherwise.")
              .arg(CharSetNames().join(QStringLiteral(", "))),
          QStringLiteral("list")},
         {QStringLiteral("chars-from"),
@@ -270,10 +543,18 @@ int main(int argc, char **argv)
          QStringLiteral("file")},
         {QStringLiteral("size"), QStringLiteral("Picture size in pixels (default 20x26, the banner's cell)."),
          QStringLiteral("WxH"), QStringLiteral("20x26")},
-        {QStringLiteral("force"), QStringLiteral("Replace glyph files that OUTDIR already holds.")},
+        {QStringLiteral("sheet"),
+         QStringLiteral("Also writes a PNG picture of every glyph of the set with its character."),
+         QStringLiteral("file.png")},
+        {QStringLiteral("force"),
+         QStringLiteral(
+             "Redraw every glyph file OUTDIR already holds, in the look its manifest records unless "
+             "told otherwise.")},
     });
-    parser.addPositionalArgument(QStringLiteral("OUTDIR"),
-                                 QStringLiteral("Folder to write the glyphs into; created when missing."));
+    parser.addPositionalArgument(
+        QStringLiteral("OUTDIR"),
+        QStringLiteral("Folder to write the glyphs into; created when missing. A set already there gains the "
+                       "files it lacks, in its own look."));
 
     if (!parser.parse(arguments)) {
         say(parser.errorText() + QStringLiteral(" (see --help)"));
@@ -284,51 +565,92 @@ int main(int argc, char **argv)
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
 
-    std::optional<Options> options = readOptions(parser);
+    const std::optional<Options> options = readOptions(parser);
     if (!options)
-        return UsageError;
-    GlyphStyle &style = options->style;
-
-    if (style.kind == GlyphStyle::Kind::Led) {
-        if (parser.isSet(QStringLiteral("bold")))
-            say(QStringLiteral("warning: --bold applies to the font style only"));
-        if (parser.isSet(QStringLiteral("font")) && !parser.isSet(QStringLiteral("chars")) &&
-            !parser.isSet(QStringLiteral("chars-from")))
-            say(QStringLiteral("warning: the led style uses --font only for the characters of --chars and "
-                               "--chars-from"));
-        const QSize least = MinimumLedSize();
-        if (style.size.width() < least.width() || style.size.height() < least.height()) {
-            say(QStringLiteral("size %1x%2 is too small for the led style: it needs at least %3x%4")
-                    .arg(style.size.width())
-                    .arg(style.size.height())
-                    .arg(least.width())
-                    .arg(least.height()));
-            return UsageError;
-        }
-    }
-    if (!readCharsFrom(parser.values(QStringLiteral("chars-from")), *options))
-        return Failure;
-    // Which characters a font has does not depend on its size: the ones no font has are left out
-    // before the font style sizes its font to the rest. The led style's table needs no font.
-    if (style.kind == GlyphStyle::Kind::Font || !options->extra.isEmpty())
-        chooseFont(parser, style);
-    const QList<char32_t> extra = drawable(style, options->extra);
-    if (style.kind == GlyphStyle::Kind::Font && !fitFont(style, extra))
         return UsageError;
 
     QString error;
-    const WriteResult result = WriteGlyphSet(
-        options->outDir, GlyphSetEntries(extra), [&style](char32_t c) { return DrawGlyph(style, c); },
-        options->force, &error);
-    switch (result) {
-    case WriteResult::Written:
-        return Success;
-    case WriteResult::WouldReplace:
-        say(error + QStringLiteral("; use --force to replace them"));
+    std::optional<GlyphManifest> manifest;
+    if (QFileInfo(options->outDir).isDir()) {
+        manifest = ReadManifest(options->outDir, &error);
+        // A damaged manifest cannot say how the set looks; --force draws it anew as told.
+        if (!error.isEmpty() && !options->force) {
+            say(error + QStringLiteral("; use --force to redraw the set as the options say"));
+            return Failure;
+        }
+    }
+    int exitCode = Failure;
+    std::optional<GlyphManifest> set = resolve(*options, manifest, &exitCode);
+    if (!set)
+        return exitCode;
+    if (!readCharsFrom(parser.values(QStringLiteral("chars-from")), set->chars))
         return Failure;
-    case WriteResult::Failed:
+
+    const bool imported = !set->imports.isEmpty();
+    std::optional<Plan> plan = imported ? planImport(*set) : planDrawing(*set);
+    if (!plan)
+        return imported ? Failure : UsageError;
+
+    // A set with a manifest gains only what it lacks, unless told to redraw it all.
+    QList<GlyphEntry> toWrite = plan->entries;
+    const bool adding = manifest && !options->force;
+    if (adding) {
+        const QDir dir(options->outDir);
+        toWrite.removeIf([&](const GlyphEntry &entry) {
+            const QFileInfo file(dir.filePath(entry.fileName));
+            return file.exists() || file.isSymLink();
+        });
+    }
+    if (!toWrite.isEmpty()) {
+        Progress progress(toWrite.size());
+        const auto draw = [&](char32_t c) {
+            progress.step();
+            return plan->draw(c);
+        };
+        const WriteResult result = WriteGlyphSet(options->outDir, toWrite, draw, options->force, &error);
+        progress.finish();
+        if (result == WriteResult::WouldReplace) {
+            say(error + QStringLiteral("; use --force to replace them"));
+            return Failure;
+        }
+        if (result == WriteResult::Failed) {
+            say(error);
+            return Failure;
+        }
+    }
+    if (imported && !WriteFontNotices(options->outDir, plan->notices, &error)) {
         say(error);
         return Failure;
     }
-    return Failure;
+    if (!WriteManifest(options->outDir, *set, &error)) {
+        say(error);
+        return Failure;
+    }
+    QString sheetNote;
+    if (!options->sheet.isEmpty()) {
+        const std::optional<QStringList> pages =
+            WriteContactSheet(options->sheet, plan->entries, options->outDir, &error);
+        if (!pages) {
+            say(error);
+            return Failure;
+        }
+        sheetNote = pages->size() == 1 ? QStringLiteral(", sheet in %1").arg(pages->front())
+                                       : QStringLiteral(", sheet in %1 and %2 more pages")
+                                             .arg(pages->front())
+                                             .arg(pages->size() - 1);
+    }
+
+    QString summary = QStringLiteral("%1 files written, %2 characters missing")
+                          .arg(toWrite.size())
+                          .arg(plan->missing.size());
+    if (!plan->tooLarge.isEmpty())
+        summary += QStringLiteral(", %1 too large for the picture").arg(plan->tooLarge.size());
+    report(summary + sheetNote + QStringLiteral(", %1 s").arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
+    if (imported && !plan->missing.isEmpty())
+        report(QStringLiteral("no font has %1").arg(namesOf(plan->missing)));
+    if (!plan->tooLarge.isEmpty())
+        report(QStringLiteral("too large for the picture at scale %1: %2")
+                   .arg(set->scale)
+                   .arg(namesOf(plan->tooLarge)));
+    return Success;
 }

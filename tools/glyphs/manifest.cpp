@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "glyphs/manifest.h"
+
+#include "glyphs/charset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+QString sizeText(QSize size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+std::optional<QSize> parseSize(const QString &text)
+{
+    const QStringList parts = text.split(u'x');
+    bool okWidth = false;
+    bool okHeight = false;
+    if (parts.size() != 2)
+        return std::nullopt;
+    const QSize size(parts[0].toInt(&okWidth), parts[1].toInt(&okHeight));
+    if (!okWidth || !okHeight || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
+
+bool GlyphManifest::sameLook(const GlyphManifest &other) const
+{
+    return style == other.style && foreground == other.foreground && background == other.background &&
+           size == other.size && font == other.font && bold == other.bold && imports == other.imports &&
+           scale == other.scale;
+}
+
+QString CharRanges(QList<char32_t> chars)
+{
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    QStringList ranges;
+    for (qsizetype i = 0; i < chars.size();) {
+        qsizetype j = i;
+        while (j + 1 < chars.size() && chars[j + 1] == chars[j] + 1)
+            ++j;
+        ranges.append(j == i ? CodePointName(chars[i])
+                             : CodePointName(chars[i]) + u'-' + CodePointName(chars[j]));
+        i = j + 1;
+    }
+    return ranges.join(u',');
+}
+
+std::optional<GlyphManifest> ReadManifest(const QString &folder, QString *error)
+{
+    error->clear();
+    const QString path = QDir(folder).filePath(GlyphManifest::FileName.toString());
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QSettings ini(path, QSettings::IniFormat);
+    const auto bad = [&](const QString &what) {
+        *error = QStringLiteral("the set's manifest %1 %2").arg(path, what);
+        return std::nullopt;
+    };
+    if (ini.status() != QSettings::NoError)
+        return bad(QStringLiteral("cannot be read"));
+    if (ini.value(QStringLiteral("version")).toInt() != 1)
+        return bad(QStringLiteral("is of an unknown version"));
+    GlyphManifest m;
+    m.style = ini.value(QStringLiteral("style")).toString();
+    m.foreground = QColor::fromString(ini.value(QStringLiteral("color")).toString());
+    m.background = QColor::fromString(ini.value(QStringLiteral("background")).toString());
+    const std::optional<QSize> size = parseSize(ini.value(QStringLiteral("size")).toString());
+    m.font = ini.value(QStringLiteral("font")).toString();
+    m.bold = ini.value(QStringLiteral("bold")).toBool();
+    m.imports = ini.value(QStringLiteral("import")).toStringList();
+    m.scale = ini.value(QStringLiteral("scale")).toInt();
+    m.licenceFiles = ini.value(QStringLiteral("licence-file")).toStringList();
+    m.allChars = ini.value(QStringLiteral("all-chars")).toBool();
+    const QString chars = ini.value(QStringLiteral("chars")).toString();
+    const bool styleKnown = m.imports.isEmpty() ? (m.style == u"led" || m.style == u"font")
+                                                : (m.style == u"led" || m.style == u"pixel");
+    if (!styleKnown || !m.foreground.isValid() || !m.background.isValid() || !size ||
+        (!m.imports.isEmpty() && m.scale < 1))
+        return bad(QStringLiteral("is damaged"));
+    m.size = *size;
+    if (!chars.isEmpty()) {
+        QString why;
+        const std::optional<QList<char32_t>> list = ParseCharList(chars, &why);
+        if (!list)
+            return bad(QStringLiteral("is damaged: ") + why);
+        m.chars = *list;
+    }
+    return m;
+}
+
+bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error)
+{
+    // QSettings writes a file of its own choosing in place; the manifest is made beside the set and
+    // then replaces the old one, so a failure leaves the old one whole.
+    const QString path = QDir(folder).filePath(GlyphManifest::FileName.toString());
+    const QString draft = path + QStringLiteral(".new");
+    QFile::remove(draft);
+    {
+        QSettings ini(draft, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("version"), 1);
+        ini.setValue(QStringLiteral("style"), manifest.style);
+        ini.setValue(QStringLiteral("color"), manifest.foreground.name());
+        ini.setValue(QStringLiteral("background"), manifest.background.name());
+        ini.setValue(QStringLiteral("size"), sizeText(manifest.size));
+        if (!manifest.font.isEmpty())
+            ini.setValue(QStringLiteral("font"), manifest.font);
+        if (manifest.bold)
+            ini.setValue(QStringLiteral("bold"), true);
+        if (!manifest.imports.isEmpty()) {
+            ini.setValue(QStringLiteral("import"), manifest.imports);
+            ini.setValue(QStringLiteral("scale"), manifest.scale);
+        }
+        if (!manifest.licenceFiles.isEmpty())
+            ini.setValue(QStringLiteral("licence-file"), manifest.licenceFiles);
+        if (manifest.allChars)
+            ini.setValue(QStringLiteral("all-chars"), true);
+        if (!manifest.chars.isEmpty())
+            ini.setValue(QStringLiteral("chars"), CharRanges(manifest.chars));
+        ini.sync();
+        if (ini.status() != QSettings::NoError) {
+            QFile::remove(draft);
+            *error = QStringLiteral("cannot write the set's manifest into %1").arg(folder);
+            return false;
+        }
+    }
+    QFile::remove(path);
+    if (!QFile::rename(draft, path)) {
+        QFile::remove(draft);
+        *error = QStringLiteral("cannot write the set's manifest into %1").arg(folder);
+        return false;
+    }
+    return true;
+}
