@@ -142,6 +142,90 @@ bool withinLimits(int value)
     return value >= -FontLimits::GlyphSide && value <= FontLimits::GlyphSide;
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// FreeType reads a BDF leniently: rows past a glyph's box are dropped, and a count of glyphs is
+// believed. What it would read past is refused here first: a glyph whose bitmap has rows or ink
+// outside its BBX, a box or count past the limits, a glyph cut short. The reason, or nothing.
+std::optional<QString> bdfProblem(QByteArrayView bytes)
+{
+    QByteArray glyph;
+    int width = 0;
+    int height = -1;
+    int rows = -1; // rows of BITMAP read; -1 outside one
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (rows >= 0) {
+            if (line == "ENDCHAR") {
+                if (rows != height)
+                    return QStringLiteral("has %1 bitmap rows for glyph %2, whose box is %3 high")
+                        .arg(rows)
+                        .arg(QString::fromLatin1(glyph))
+                        .arg(height);
+                rows = -1;
+                continue;
+            }
+            if (++rows > height)
+                continue;
+            // Each row is whole bytes; ink beyond the box's width is ink outside the box.
+            const qsizetype digits = (width + 7) / 8 * 2;
+            if (line.size() < digits)
+                return QStringLiteral("has a bitmap row too short for glyph %1")
+                    .arg(QString::fromLatin1(glyph));
+            for (qsizetype i = 0; i < line.size(); ++i) {
+                const int digit = hexDigit(line[i]);
+                if (digit < 0)
+                    return QStringLiteral("has a bitmap row that is not hexadecimal in glyph %1")
+                        .arg(QString::fromLatin1(glyph));
+                for (int bit = 0; bit < 4; ++bit) {
+                    if ((digit >> (3 - bit) & 1) && i * 4 + bit >= width)
+                        return QStringLiteral("has ink outside the box of glyph %1")
+                            .arg(QString::fromLatin1(glyph));
+                }
+            }
+            continue;
+        }
+        const QList<QByteArray> words = line.toByteArray().split(' ');
+        const auto number = [&](qsizetype i) { return i < words.size() ? words[i].toInt() : -1; };
+        if (words.front() == "STARTCHAR") {
+            glyph = line.sliced(std::min<qsizetype>(line.size(), 10))
+                        .first(std::min<qsizetype>(40, std::max<qsizetype>(0, line.size() - 10)))
+                        .toByteArray();
+            height = -1;
+        } else if (words.front() == "CHARS" && (number(1) < 0 || number(1) > FontLimits::Glyphs)) {
+            return QStringLiteral("claims %1 glyphs").arg(QString::fromLatin1(words.value(1)));
+        } else if (words.front() == "BBX") {
+            width = number(1);
+            height = number(2);
+            if (width < 0 || height < 0 || width > FontLimits::GlyphSide || height > FontLimits::GlyphSide)
+                return QStringLiteral("has a box of %1x%2 pixels for glyph %3")
+                    .arg(QString::fromLatin1(words.value(1)), QString::fromLatin1(words.value(2)),
+                         QString::fromLatin1(glyph));
+        } else if (words.front() == "BITMAP") {
+            if (height < 0)
+                return QStringLiteral("has glyph %1 without a box").arg(QString::fromLatin1(glyph));
+            rows = 0;
+        }
+    }
+    if (rows >= 0)
+        return QStringLiteral("is cut short in glyph %1").arg(QString::fromLatin1(glyph));
+    return std::nullopt;
+}
+
 } // namespace
 
 bool LooksLikeFreeTypeFont(QByteArrayView bytes)
@@ -158,6 +242,10 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
         *error = name + u' ' + why;
         return std::nullopt;
     };
+    if (bytes.startsWith("STARTFONT")) {
+        if (const std::optional<QString> problem = bdfProblem(bytes))
+            return fail(*problem);
+    }
     Face f;
     if (FT_Init_FreeType(&f.library))
         return fail(QStringLiteral("cannot be read: FreeType did not start"));

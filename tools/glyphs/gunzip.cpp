@@ -26,6 +26,13 @@ void *reallocate(FT_Memory, long, long size, void *block)
     return std::realloc(block, std::size_t(size));
 }
 
+QString amount(qsizetype bytes)
+{
+    constexpr qsizetype MiB = 1024 * 1024;
+    return bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB)
+                            : QStringLiteral("%1 bytes").arg(bytes);
+}
+
 } // namespace
 
 bool IsGzip(QByteArrayView bytes)
@@ -50,10 +57,14 @@ std::optional<QByteArray> Gunzip(QByteArrayView bytes, qsizetype limit, QString 
                            reinterpret_cast<const FT_Byte *>(bytes.data()), FT_ULong(bytes.size()));
     // zlib cannot tell a full buffer from input that ends too soon: both leave it wanting more.
     if (failed == FT_Err_Array_Too_Large) {
-        *error = QStringLiteral("is cut short, or inflates to more than %1 MiB").arg(limit / (1024 * 1024));
+        *error = QStringLiteral("is cut short, or inflates to more than %1").arg(amount(limit));
         return std::nullopt;
     }
-    if (failed || size > FT_ULong(limit)) {
+    if (!failed && size > FT_ULong(limit)) {
+        *error = QStringLiteral("inflates to more than %1").arg(amount(limit));
+        return std::nullopt;
+    }
+    if (failed) {
         *error = QStringLiteral("is a damaged gzip file");
         return std::nullopt;
     }
