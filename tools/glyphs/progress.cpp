@@ -21,7 +21,8 @@ Progress::Progress(qsizetype total)
 void Progress::step()
 {
     ++m_done;
-    if (!m_terminal || m_sinceShown.elapsed() < IntervalMs)
+    // The first step shows at once, so that the line is there however quick the rest is.
+    if (!m_terminal || (m_shown && m_sinceShown.elapsed() < IntervalMs))
         return;
     m_sinceShown.restart();
     m_shown = true;
