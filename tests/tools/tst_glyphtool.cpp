@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "glyphchecks.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -9,35 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QStringList errLines;
-};
-
-// Runs the built tool. Without a platform of its own choosing it must still draw headless.
-Run runTool(const QStringList &arguments, const QProcessEnvironment &environment = {})
-{
-    QProcess process;
-    QProcessEnvironment env = environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VANTREL_GLYPHS_TOOL), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.errLines = QString::fromLocal8Bit(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    return run;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString codePointFile(uint c)
 {
@@ -52,11 +24,6 @@ QStringList setWith(const QList<uint> &extra)
         names.append(codePointFile(c));
     names.sort();
     return names;
-}
-
-QStringList filesIn(const QString &path)
-{
-    return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // Whether some installed family has the character, asked of each family on its own.
@@ -77,6 +44,8 @@ class TestGlyphTool : public QObject
 private Q_SLOTS:
     void writesACompleteSetHeadless();
     void refusesToReplaceWithoutForce();
+    void keepsTheSetsOwnLook_data();
+    void keepsTheSetsOwnLook();
     void errorsExitWithOneLine_data();
     void errorsExitWithOneLine();
     void unknownFontSaysWhichWasUsed();
@@ -121,6 +90,54 @@ void TestGlyphTool::refusesToReplaceWithoutForce()
     verifyCompleteSet(dir.path());
 }
 
+void TestGlyphTool::keepsTheSetsOwnLook_data()
+{
+    QTest::addColumn<QStringList>("look");
+    QTest::newRow("green led") << QStringList{"--color", "green"};
+    QTest::newRow("bold font on white")
+        << QStringList{"--style",      "font",    "--font",  "DejaVu Sans Mono", "--bold",
+                       "--background", "#ffffff", "--color", "#102030"};
+}
+
+// A set remembers its look: characters added later, with or without --force, come in it, and a run
+// that asks for another look without --force changes nothing.
+void TestGlyphTool::keepsTheSetsOwnLook()
+{
+    QFETCH(QStringList, look);
+    if (!anyFontHas(0xE9))
+        QSKIP("no installed font has é");
+    QTemporaryDir dir;
+    QCOMPARE(runTool(look + QStringList{"--chars", "U+00E0", dir.path()}).exitCode, 0);
+    const QByteArray a = contents(dir.filePath("A.bmp"));
+    const QByteArray aGrave = contents(dir.filePath("U+00E0.bmp"));
+    QFile text(dir.filePath("text.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("caf\xc3\xa9");
+    text.close();
+
+    // Only the missing file is drawn; it matches what a fresh set in the same look draws.
+    const Run added = runTool({"--chars-from", text.fileName(), dir.path()});
+    QCOMPARE(added.exitCode, 0);
+    QCOMPARE(added.errLines, QStringList());
+    QTemporaryDir fresh;
+    QCOMPARE(runTool(look + QStringList{"--chars", "U+00E9", fresh.path()}).exitCode, 0);
+    QCOMPARE(contents(dir.filePath("U+00E9.bmp")), contents(fresh.filePath("U+00E9.bmp")));
+
+    // --force redraws every file, the earlier ones too, in the same look.
+    QVERIFY(QFile::remove(dir.filePath("U+00E0.bmp")));
+    const Run forced = runTool({"--chars-from", text.fileName(), "--force", dir.path()});
+    QCOMPARE(forced.exitCode, 0);
+    QCOMPARE(contents(dir.filePath("A.bmp")), a);
+    QCOMPARE(contents(dir.filePath("U+00E0.bmp")), aGrave);
+    QCOMPARE(contents(dir.filePath("U+00E9.bmp")), contents(fresh.filePath("U+00E9.bmp")));
+
+    const Run refused = runTool({"--color", "red", dir.path()});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errLines.size(), 1);
+    QVERIFY2(refused.errLines[0].contains("another look"), qPrintable(refused.errLines[0]));
+    QCOMPARE(contents(dir.filePath("A.bmp")), a);
+}
+
 void TestGlyphTool::errorsExitWithOneLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -154,6 +171,17 @@ void TestGlyphTool::errorsExitWithOneLine_data()
     QTest::newRow("backwards range") << QStringList{"--chars", "U+0200-U+0100", "OUT"} << 2
                                      << "ends before it starts";
     QTest::newRow("past U+10FFFF") << QStringList{"--chars", "U+110000", "OUT"} << 2 << "past U+10FFFF";
+    QTest::newRow("pixel without import") << QStringList{"--style", "pixel", "OUT"} << 2 << "give --import";
+    QTest::newRow("font style with import")
+        << QStringList{"--import", "FILE", "--style", "font", "OUT"} << 2 << "pixel or led style";
+    QTest::newRow("font with import")
+        << QStringList{"--import", "FILE", "--font", "Sans", "OUT"} << 2 << "do not go with --import";
+    QTest::newRow("all without import") << QStringList{"--chars", "all", "OUT"} << 2 << "go with --import";
+    QTest::newRow("bad scale") << QStringList{"--import", "FILE", "--scale", "0", "OUT"} << 2
+                               << "bad scale \"0\"";
+    QTest::newRow("import a missing font")
+        << QStringList{"--import", "MISSING", "OUT"} << 1 << "cannot read font";
+    QTest::newRow("import a folder") << QStringList{"--import", "ROOT", "OUT"} << 1 << "it is a folder";
     QTest::newRow("chars-from a missing file")
         << QStringList{"--chars-from", "MISSING", "OUT"} << 1 << "cannot read";
     QTest::newRow("chars-from a folder") << QStringList{"--chars-from", "ROOT", "OUT"} << 1 << "cannot read";
@@ -294,9 +322,9 @@ void TestGlyphTool::helpAndVersion()
 {
     const Run help = runTool({"--help"});
     QCOMPARE(help.exitCode, 0);
-    for (const char *option :
-         {"--style", "--color", "--background", "--font", "--size", "--force", "--chars", "--chars-from",
-          "latin1", "latin-ext", "greek", "cyrillic", "symbols", "OUTDIR"})
+    for (const char *option : {"--style", "--color", "--background", "--font", "--size", "--force", "--chars",
+                               "--chars-from", "--import", "--scale", "--licence-file", "--sheet", "latin1",
+                               "latin-ext", "greek", "cyrillic", "symbols", "OUTDIR"})
         QVERIFY2(help.out.contains(option), option);
 
     const Run version = runTool({"--version"});
