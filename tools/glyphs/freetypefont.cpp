@@ -162,6 +162,7 @@ std::optional<QString> bdfProblem(QByteArrayView bytes)
     int width = 0;
     int height = -1;
     int rows = -1; // rows of BITMAP read; -1 outside one
+    bool inGlyph = false;
     qsizetype at = 0;
     while (at < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', at);
@@ -177,6 +178,7 @@ std::optional<QString> bdfProblem(QByteArrayView bytes)
                         .arg(QString::fromLatin1(glyph))
                         .arg(height);
                 rows = -1;
+                inGlyph = false;
                 continue;
             }
             if (++rows > height)
@@ -199,22 +201,35 @@ std::optional<QString> bdfProblem(QByteArrayView bytes)
             }
             continue;
         }
-        const QList<QByteArray> words = line.toByteArray().split(' ');
-        const auto number = [&](qsizetype i) { return i < words.size() ? words[i].toInt() : -1; };
+        const QList<QByteArray> words = line.toByteArray().simplified().split(' ');
+        const auto number = [&](qsizetype i) -> std::optional<int> {
+            bool ok = false;
+            const int value = i < words.size() ? words[i].toInt(&ok) : 0;
+            return ok ? std::optional<int>(value) : std::nullopt;
+        };
         if (words.front() == "STARTCHAR") {
-            glyph = line.sliced(std::min<qsizetype>(line.size(), 10))
-                        .first(std::min<qsizetype>(40, std::max<qsizetype>(0, line.size() - 10)))
-                        .toByteArray();
+            if (inGlyph)
+                return QStringLiteral("has glyph %1 without an end").arg(QString::fromLatin1(glyph));
+            inGlyph = true;
+            glyph = words.value(1).left(40);
             height = -1;
-        } else if (words.front() == "CHARS" && (number(1) < 0 || number(1) > FontLimits::Glyphs)) {
-            return QStringLiteral("claims %1 glyphs").arg(QString::fromLatin1(words.value(1)));
+        } else if (words.front() == "CHARS" && number(1).value_or(-1) < 0) {
+            return QStringLiteral("has a count of glyphs that is not a number");
+        } else if (words.front() == "CHARS" && *number(1) > FontLimits::Glyphs) {
+            return QStringLiteral("claims %1 glyphs").arg(*number(1));
         } else if (words.front() == "BBX") {
-            width = number(1);
-            height = number(2);
+            if (words.size() != 5 || !number(1) || !number(2) || !number(3) || !number(4))
+                return QStringLiteral("has a box that is not four numbers for glyph %1")
+                    .arg(QString::fromLatin1(glyph));
+            width = *number(1);
+            height = *number(2);
             if (width < 0 || height < 0 || width > FontLimits::GlyphSide || height > FontLimits::GlyphSide)
                 return QStringLiteral("has a box of %1x%2 pixels for glyph %3")
-                    .arg(QString::fromLatin1(words.value(1)), QString::fromLatin1(words.value(2)),
-                         QString::fromLatin1(glyph));
+                    .arg(width)
+                    .arg(height)
+                    .arg(QString::fromLatin1(glyph));
+        } else if (words.front() == "ENDCHAR") {
+            return QStringLiteral("has glyph %1 without a bitmap").arg(QString::fromLatin1(glyph));
         } else if (words.front() == "BITMAP") {
             if (height < 0)
                 return QStringLiteral("has glyph %1 without a box").arg(QString::fromLatin1(glyph));
@@ -328,6 +343,14 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
         // Bitmap fonts store rows top down; a bottom-up bitmap is not one of theirs.
         if (!ink || bitmap.pitch < 0)
             return fail(QStringLiteral("has glyphs in a pixel depth this tool does not read"));
+        // A damaged strike can leave FreeType with a size but no rows to go with it.
+        const int bitsPerPixel = bitmap.pixel_mode == FT_PIXEL_MODE_MONO    ? 1
+                                 : bitmap.pixel_mode == FT_PIXEL_MODE_GRAY2 ? 2
+                                 : bitmap.pixel_mode == FT_PIXEL_MODE_GRAY4 ? 4
+                                                                            : 8;
+        if (glyph.width > 0 && glyph.height > 0 &&
+            (!bitmap.buffer || bitmap.pitch < (glyph.width * bitsPerPixel + 7) / 8))
+            return fail(QStringLiteral("has a damaged glyph for %1").arg(CodePointName(c)));
         glyph.pixels.resize(std::size_t(glyph.width * glyph.height));
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x)

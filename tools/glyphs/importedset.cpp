@@ -58,6 +58,11 @@ std::optional<ImportedSet> ImportedSet::fit(QList<BitmapFont> fonts, const Look 
                                             QString *error)
 {
     ImportedSet set;
+    // A font may hold blank glyphs for characters it does not draw; such a glyph is no glyph, and
+    // the next font of the chain gets its turn. Only the space is blank by right.
+    for (BitmapFont &font : fonts)
+        font.glyphs.removeIf(
+            [](const auto &glyph) { return glyph.key() != U' ' && !glyph.value().hasInk(); });
     set.m_fonts = std::move(fonts);
     set.m_look = look;
     for (const BitmapFont &font : std::as_const(set.m_fonts)) {

@@ -9,8 +9,9 @@
 #include <QSize>
 
 // A chain of bitmap fonts laid into the pictures of one glyph set. The first font that has a
-// character gives its glyph. Every glyph is drawn at one whole scale, each font pixel a square (or
-// an LED dot) of that many pixels, on one baseline that the fonts share, centred on its advance.
+// character gives its glyph; a blank glyph, but for the space's, does not count as having it. Every glyph is
+// drawn at one whole scale, each font pixel a square (or an LED dot) of that many pixels, on one baseline
+// that the fonts share, centred on its advance.
 class ImportedSet
 {
 public:
