@@ -10,9 +10,23 @@
 
 #include <algorithm>
 
-bool BitmapGlyph::hasInk() const
+QRect BitmapGlyph::inkRect() const
 {
-    return std::any_of(pixels.begin(), pixels.end(), [](quint8 p) { return p != 0; });
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (ink(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 std::optional<BitmapFont> ReadBitmapFontData(const QByteArray &bytes, const QString &name,

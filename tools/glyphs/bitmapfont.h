@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,8 @@ struct BitmapGlyph
     std::vector<quint8> pixels;
 
     bool ink(int x, int y) const { return pixels[std::size_t(y * width + x)] != 0; }
-    bool hasInk() const;
+    // The box's columns and rows that hold ink; empty for a blank glyph.
+    QRect inkRect() const;
 };
 
 // A bitmap font read into memory, its characters by Unicode code point.

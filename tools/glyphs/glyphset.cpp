@@ -2,12 +2,12 @@
 #include "glyphs/glyphset.h"
 
 #include "banner/glyphname.h"
+#include "glyphs/bmpfile.h"
 #include "glyphs/charset.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -197,12 +197,7 @@ QList<GlyphEntry> GlyphSetEntries(const QList<char32_t> &extra)
 
 bool SaveBmp(const QImage &picture, const QString &path, QString *error)
 {
-    QImageWriter writer(path, "bmp");
-    // The BMP writer stores any picture without an alpha channel as 24 bits a pixel, uncompressed.
-    if (writer.write(picture.convertToFormat(QImage::Format_RGB32)))
-        return true;
-    *error = writer.errorString();
-    return false;
+    return WriteNewFile(path, EncodeBmp(picture), error);
 }
 
 WriteResult WriteGlyphSet(const QString &outDir, const QList<GlyphEntry> &entries,

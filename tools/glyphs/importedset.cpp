@@ -17,32 +17,6 @@ int floorHalf(int value)
     return value >= 0 ? value / 2 : -((1 - value) / 2);
 }
 
-// The rows and columns of a glyph's box that hold ink.
-struct Ink
-{
-    int left = 0;
-    int right = -1; // last column; right < left for a glyph without ink
-    int top = 0;
-    int bottom = -1;
-    bool empty() const { return right < left; }
-};
-
-Ink inkOf(const BitmapGlyph &glyph)
-{
-    Ink ink{glyph.width, -1, glyph.height, -1};
-    for (int y = 0; y < glyph.height; ++y) {
-        for (int x = 0; x < glyph.width; ++x) {
-            if (glyph.ink(x, y)) {
-                ink.left = std::min(ink.left, x);
-                ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y);
-                ink.bottom = std::max(ink.bottom, y);
-            }
-        }
-    }
-    return ink;
-}
-
 void fillSquare(QImage &picture, QPoint at, int side, QRgb colour)
 {
     const QRect square = QRect(at, QSize(side, side)) & picture.rect();
@@ -62,9 +36,14 @@ std::optional<ImportedSet> ImportedSet::fit(QList<BitmapFont> fonts, const Look 
     // the next font of the chain gets its turn. Only the space is blank by right.
     for (BitmapFont &font : fonts)
         font.glyphs.removeIf(
-            [](const auto &glyph) { return glyph.key() != U' ' && !glyph.value().hasInk(); });
+            [](const auto &glyph) { return glyph.key() != U' ' && glyph.value().inkRect().isEmpty(); });
     set.m_fonts = std::move(fonts);
     set.m_look = look;
+    // Taken once the fonts are no longer changed: removing from a hash moves its entries.
+    for (const BitmapFont &font : std::as_const(set.m_fonts)) {
+        for (const BitmapGlyph &glyph : font.glyphs)
+            set.m_ink.insert(&glyph, glyph.inkRect());
+    }
     for (const BitmapFont &font : std::as_const(set.m_fonts)) {
         set.m_ascent = std::max(set.m_ascent, font.ascent);
         set.m_descent = std::max(set.m_descent, font.descent);
@@ -77,11 +56,11 @@ std::optional<ImportedSet> ImportedSet::fit(QList<BitmapFont> fonts, const Look 
             continue;
         named.append(glyph);
         set.m_columns = std::max(set.m_columns, glyph->advance);
-        const Ink ink = inkOf(*glyph);
-        if (ink.empty())
+        const QRect ink = set.m_ink.value(glyph);
+        if (ink.isEmpty())
             continue;
-        set.m_ascent = std::max(set.m_ascent, glyph->bottom + glyph->height - ink.top);
-        set.m_descent = std::max(set.m_descent, -(glyph->bottom + glyph->height - 1 - ink.bottom));
+        set.m_ascent = std::max(set.m_ascent, glyph->bottom + glyph->height - ink.top());
+        set.m_descent = std::max(set.m_descent, -(glyph->bottom + glyph->height - 1 - ink.bottom()));
     }
     const auto layAt = [&](int s) {
         set.m_scale = s;
@@ -143,12 +122,11 @@ QPoint ImportedSet::placement(const BitmapGlyph &glyph) const
 
 bool ImportedSet::fits(const BitmapGlyph &glyph) const
 {
-    const Ink ink = inkOf(glyph);
-    if (ink.empty())
+    const auto known = m_ink.constFind(&glyph);
+    const QRect ink = known != m_ink.cend() ? *known : glyph.inkRect();
+    if (ink.isEmpty())
         return true;
-    const QPoint at = placement(glyph);
-    const QRect drawn(at + QPoint(ink.left, ink.top) * m_scale,
-                      QSize(ink.right - ink.left + 1, ink.bottom - ink.top + 1) * m_scale);
+    const QRect drawn(placement(glyph) + ink.topLeft() * m_scale, ink.size() * m_scale);
     return QRect(QPoint(0, 0), m_look.size).contains(drawn);
 }
 

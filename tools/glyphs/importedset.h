@@ -32,7 +32,8 @@ public:
 
     int scale() const { return m_scale; }
     const QList<BitmapFont> &fonts() const { return m_fonts; }
-    // The glyph of c from the first font that has it; null when none has.
+    // The glyph of c from the first font that has it; null when none has. Glyphs stay where they
+    // are for as long as the set lives.
     const BitmapGlyph *glyph(char32_t c) const;
     // Every character some font has, in ascending order.
     QList<char32_t> characters() const;
@@ -47,6 +48,8 @@ private:
     QPoint placement(const BitmapGlyph &glyph) const;
 
     QList<BitmapFont> m_fonts;
+    // The ink of every glyph, worked out once: a set of tens of thousands asks for it twice each.
+    QHash<const BitmapGlyph *, QRect> m_ink;
     Look m_look;
     int m_scale = 1;
     // In font pixels: the widest advance of the named characters, and the line above and below the
