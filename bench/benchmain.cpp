@@ -11,6 +11,7 @@
 // when every goal is met, 1 when one is missed and 2 when it cannot run as asked, so that scripts
 // can tell the three apart.
 
+#include "bitmapfonts.h"
 #include "common.h"
 #include "display.h"
 #include "processes.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int GoalsMissed = 1;
 constexpr int CannotRun = 2;
-constexpr int Parts = 6;
+constexpr int Parts = 7;
 
 struct Options
 {
@@ -58,8 +59,10 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
-                       "4 start-up and memory, 5 remote control, 6 on a real display (e.g. 1,3)."),
+        QStringLiteral(
+            "Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
+            "4 start-up and memory, 5 remote control, 6 on a real display, 7 glyph sets from bitmap "
+            "fonts (e.g. 1,3)."),
         QStringLiteral("parts"));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Run the ticks of one step alone, for a profiler."),
@@ -227,6 +230,8 @@ int main(int argc, char *argv[])
     bool noDisplay = false;
     if (wanted(6))
         missed += !bench::runOnDisplay(probes, &noDisplay);
+    if (wanted(7))
+        missed += !bench::runBitmapFonts(probes);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);

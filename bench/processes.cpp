@@ -47,7 +47,8 @@ std::string share(long long cpuNs, long long wallNs)
     return format("%.3f %%", 100.0 * double(cpuNs) / double(wallNs));
 }
 
-// "QApplication 11.2 ms, Form1 14.0 ms, ...": the median of each stage over the runs.
+} // namespace
+
 std::string stageMedians(const std::vector<StartUpRun> &runs)
 {
     std::string text;
@@ -61,8 +62,6 @@ std::string stageMedians(const std::vector<StartUpRun> &runs)
     }
     return text;
 }
-
-} // namespace
 
 std::optional<StartUpRun> startOnce(const std::string &program, std::vector<std::string> args,
                                     const Child::Environment &env)

@@ -33,6 +33,9 @@ struct StartUpRun
 std::optional<StartUpRun> startOnce(const std::string &program, std::vector<std::string> args,
                                     const Child::Environment &env);
 
+// "QApplication 11.2 ms, Form1 14.0 ms, ...": the median of each stage over the runs.
+std::string stageMedians(const std::vector<StartUpRun> &runs);
+
 // The options that make the form probe type the long text, pick the speed and press Start.
 std::vector<std::string> runningArgs(int speedIndex);
 

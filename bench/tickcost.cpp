@@ -293,6 +293,43 @@ bool runTickCost(const GlyphSet &glyphs)
     return met;
 }
 
+std::vector<FolderTicks> compareFolderTicks(const QString &first, const QString &second)
+{
+    std::vector<FolderTicks> results;
+    for (const StepCase &c : stepCases()) {
+        RowWindow windowA, windowB;
+        StepDriver a(c, *windowA.row, first, [&windowA] { windowA.settle(); });
+        StepDriver b(c, *windowB.row, second, [&windowB] { windowB.settle(); });
+        const auto batch = [](StepDriver &driver, RowWindow &window, int ticks) {
+            long long spentNs = 0;
+            for (int i = 0; i < ticks; ++i) {
+                driver.skipToStep();
+                window.settle();
+                const long long t0 = nowNs();
+                driver.tick();
+                window.paintNow();
+                spentNs += nowNs() - t0;
+            }
+            return double(spentNs) / 1000.0 / ticks;
+        };
+        batch(a, windowA, WarmUpTicks);
+        batch(b, windowB, WarmUpTicks);
+        std::vector<double> onA, onB;
+        for (int round = 0; round < Rounds; ++round) {
+            // Which goes first changes every round, so neither always follows the other's work.
+            if (round % 2 == 0) {
+                onA.push_back(batch(a, windowA, BatchTicks));
+                onB.push_back(batch(b, windowB, BatchTicks));
+            } else {
+                onB.push_back(batch(b, windowB, BatchTicks));
+                onA.push_back(batch(a, windowA, BatchTicks));
+            }
+        }
+        results.push_back({c.label, median(onA), median(onB)});
+    }
+    return results;
+}
+
 bool isStep(const QString &key)
 {
     for (const StepCase &c : stepCases()) {

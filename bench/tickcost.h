@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace bench {
 
 class GlyphSet;
@@ -11,6 +13,17 @@ class GlyphSet;
 // and changed cells painted, against the bare open/read/close of the same files. Prints the
 // table and its verdict; true when the goal was met.
 bool runTickCost(const GlyphSet &glyphs);
+
+// One tick of each step on two glyph folders through the window's cell row, their rounds taken in
+// turns so that whatever the machine does meanwhile falls on both alike: the median microseconds a
+// tick on each, by step.
+struct FolderTicks
+{
+    const char *label;
+    double firstUs;
+    double secondUs;
+};
+std::vector<FolderTicks> compareFolderTicks(const QString &first, const QString &second);
 
 // Runs ticks of one step alone (key as printed by --list-steps) for a profiler to look at.
 bool profileStep(const GlyphSet &glyphs, const QString &key, int ticks);
