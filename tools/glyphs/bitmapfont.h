@@ -52,6 +52,16 @@ constexpr int GlyphSide = 256;
 constexpr int Glyphs = 0x110000 + 0x10000;
 } // namespace FontLimits
 
+// The value of a hexadecimal digit, either case; -1 for any other character. The text formats
+// write their bitmaps in hexadecimal.
+constexpr int HexDigitValue(char c)
+{
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+}
+
 // Picks which of a font's sizes to read when it has several (an OpenType bitmap font does): the
 // tallest whose line fits within this many pixels, else the smallest.
 struct FontRequest

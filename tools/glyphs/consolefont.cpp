@@ -209,17 +209,6 @@ std::optional<std::vector<std::vector<char32_t>>> psfTable(QByteArrayView table,
     return characters;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 constexpr int HexRows = 16;
 
 // One line of a .hex file into font; false when it is not one.
@@ -230,7 +219,7 @@ bool hexLine(QByteArrayView line, BitmapFont &font)
         return false;
     char32_t c = 0;
     for (qsizetype i = 0; i < colon; ++i) {
-        const int digit = hexValue(line[i]);
+        const int digit = HexDigitValue(line[i]);
         if (digit < 0)
             return false;
         c = c * 16 + char32_t(digit);
@@ -246,7 +235,7 @@ bool hexLine(QByteArrayView line, BitmapFont &font)
     glyph.advance = glyph.width;
     glyph.pixels.resize(std::size_t(glyph.width * glyph.height));
     for (qsizetype i = 0; i < bits.size(); ++i) {
-        const int digit = hexValue(bits[i]);
+        const int digit = HexDigitValue(bits[i]);
         if (digit < 0)
             return false;
         for (int b = 0; b < 4; ++b)

@@ -142,17 +142,6 @@ bool withinLimits(int value)
     return value >= -FontLimits::GlyphSide && value <= FontLimits::GlyphSide;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // FreeType reads a BDF leniently: rows past a glyph's box are dropped, and a count of glyphs is
 // believed. What it would read past is refused here first: a glyph whose bitmap has rows or ink
 // outside its BBX, a box or count past the limits, a glyph cut short. The reason, or nothing.
@@ -189,7 +178,7 @@ std::optional<QString> bdfProblem(QByteArrayView bytes)
                 return QStringLiteral("has a bitmap row too short for glyph %1")
                     .arg(QString::fromLatin1(glyph));
             for (qsizetype i = 0; i < line.size(); ++i) {
-                const int digit = hexDigit(line[i]);
+                const int digit = HexDigitValue(line[i]);
                 if (digit < 0)
                     return QStringLiteral("has a bitmap row that is not hexadecimal in glyph %1")
                         .arg(QString::fromLatin1(glyph));
