@@ -136,6 +136,8 @@ private Q_SLOTS:
     void addsInTheSetsOwnLook();
     void debianFonts_data();
     void debianFonts();
+    void legacyFontsMatchTheirUnicodeTwins_data();
+    void legacyFontsMatchTheirUnicodeTwins();
 };
 
 void TestFontImport::everyFormatLandsOnItsPixels_data()
@@ -497,6 +499,45 @@ void TestFontImport::debianFonts()
         QCOMPARE(inkBox(glyph(set, name), Paper).bottom(), h.bottom());
     QVERIFY(inkBox(glyph(set, "_g.bmp"), Paper).bottom() > h.bottom());
     QVERIFY(!inkBox(glyph(set, extra), Paper).isEmpty());
+}
+
+void TestFontImport::legacyFontsMatchTheirUnicodeTwins_data()
+{
+    QTest::addColumn<QString>("legacy");
+    QTest::addColumn<QString>("twin");
+    QTest::addColumn<QString>("chars");
+
+    const QString misc = QStringLiteral("/usr/share/fonts/X11/misc/");
+    QTest::newRow("ISO 8859-5") << misc + "6x13-ISO8859-5.pcf.gz" << misc + "6x13.pcf.gz"
+                                << "cyrillic";
+    QTest::newRow("KOI8-R") << misc + "10x20-KOI8-R.pcf.gz" << misc + "10x20.pcf.gz"
+                            << "cyrillic";
+    // The one Latin set Qt's decoders lack, mapped by a table of its own.
+    QTest::newRow("ISO 8859-16") << misc + "10x20-ISO8859-16.pcf.gz" << misc + "10x20.pcf.gz"
+                                 << "latin-ext";
+}
+
+// xfonts-base draws each legacy-encoded font from the same glyphs as its ISO 10646 twin: mapped to
+// Unicode, every file of the one is the same file in the other, and the legacy one has some.
+void TestFontImport::legacyFontsMatchTheirUnicodeTwins()
+{
+    QFETCH(QString, legacy);
+    QFETCH(QString, twin);
+    QFETCH(QString, chars);
+    if (!QFileInfo::exists(legacy) || !QFileInfo::exists(twin))
+        QSKIP("xfonts-base is not installed");
+
+    QTemporaryDir root;
+    const QString a = root.filePath("legacy");
+    const QString b = root.filePath("twin");
+    QCOMPARE(runTool({"--import", legacy, "--chars", chars, a}).exitCode, 0);
+    QCOMPARE(runTool({"--import", twin, "--chars", chars, b}).exitCode, 0);
+    const QStringList mapped = filesIn(a).filter(QRegularExpression("^U\\+0[1-4]"));
+    QVERIFY2(mapped.size() > 30, qPrintable(mapped.join(u' ')));
+    for (const QString &file : filesIn(a)) {
+        if (file.endsWith(u".bmp"))
+            QVERIFY2(contents(QDir(a).filePath(file)) == contents(QDir(b).filePath(file)), qPrintable(file));
+    }
 }
 
 QTEST_MAIN(TestFontImport)
