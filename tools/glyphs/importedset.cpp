@@ -34,15 +34,23 @@ std::optional<ImportedSet> ImportedSet::fit(QList<BitmapFont> fonts, const Look 
     ImportedSet set;
     // A font may hold blank glyphs for characters it does not draw; such a glyph is no glyph, and
     // the next font of the chain gets its turn. Only the space is blank by right.
-    for (BitmapFont &font : fonts)
+    QList<QHash<char32_t, QRect>> inks;
+    for (BitmapFont &font : fonts) {
+        QHash<char32_t, QRect> &ink = inks.emplace_back();
+        ink.reserve(font.glyphs.size());
+        for (auto it = font.glyphs.cbegin(); it != font.glyphs.cend(); ++it)
+            ink.insert(it.key(), it.value().inkRect());
         font.glyphs.removeIf(
-            [](const auto &glyph) { return glyph.key() != U' ' && glyph.value().inkRect().isEmpty(); });
+            [&ink](const auto &glyph) { return glyph.key() != U' ' && ink.value(glyph.key()).isEmpty(); });
+    }
     set.m_fonts = std::move(fonts);
     set.m_look = look;
-    // Taken once the fonts are no longer changed: removing from a hash moves its entries.
-    for (const BitmapFont &font : std::as_const(set.m_fonts)) {
-        for (const BitmapGlyph &glyph : font.glyphs)
-            set.m_ink.insert(&glyph, glyph.inkRect());
+    // Kept by where each glyph lies once the fonts no longer change: removing from a hash moves its
+    // entries.
+    for (qsizetype i = 0; i < set.m_fonts.size(); ++i) {
+        const BitmapFont &font = std::as_const(set.m_fonts)[i];
+        for (auto it = font.glyphs.cbegin(); it != font.glyphs.cend(); ++it)
+            set.m_ink.insert(&it.value(), inks[i].value(it.key()));
     }
     for (const BitmapFont &font : std::as_const(set.m_fonts)) {
         set.m_ascent = std::max(set.m_ascent, font.ascent);
