@@ -295,37 +295,40 @@ bool runTickCost(const GlyphSet &glyphs)
 
 std::vector<FolderTicks> compareFolderTicks(const QString &first, const QString &second)
 {
+    const auto batch = [](StepDriver &driver, RowWindow &window, int ticks) {
+        long long spentNs = 0;
+        for (int i = 0; i < ticks; ++i) {
+            driver.skipToStep();
+            window.settle();
+            const long long t0 = nowNs();
+            driver.tick();
+            window.paintNow();
+            spentNs += nowNs() - t0;
+        }
+        return double(spentNs) / 1000.0 / ticks;
+    };
     std::vector<FolderTicks> results;
     for (const StepCase &c : stepCases()) {
-        RowWindow windowA, windowB;
-        StepDriver a(c, *windowA.row, first, [&windowA] { windowA.settle(); });
-        StepDriver b(c, *windowB.row, second, [&windowB] { windowB.settle(); });
-        const auto batch = [](StepDriver &driver, RowWindow &window, int ticks) {
-            long long spentNs = 0;
-            for (int i = 0; i < ticks; ++i) {
-                driver.skipToStep();
-                window.settle();
-                const long long t0 = nowNs();
-                driver.tick();
-                window.paintNow();
-                spentNs += nowNs() - t0;
-            }
-            return double(spentNs) / 1000.0 / ticks;
-        };
-        batch(a, windowA, WarmUpTicks);
-        batch(b, windowB, WarmUpTicks);
-        std::vector<double> onA, onB;
-        for (int round = 0; round < Rounds; ++round) {
-            // Which goes first changes every round, so neither always follows the other's work.
-            if (round % 2 == 0) {
-                onA.push_back(batch(a, windowA, BatchTicks));
-                onB.push_back(batch(b, windowB, BatchTicks));
-            } else {
-                onB.push_back(batch(b, windowB, BatchTicks));
-                onA.push_back(batch(a, windowA, BatchTicks));
+        // Two rows side by side, each folder on each of them in turn: the row made first, or ticked
+        // first, can be a little faster, and that falls on both folders alike.
+        std::vector<double> onFirst, onSecond;
+        for (const bool swapped : {false, true}) {
+            RowWindow windowA, windowB;
+            StepDriver a(c, *windowA.row, swapped ? second : first, [&windowA] { windowA.settle(); });
+            StepDriver b(c, *windowB.row, swapped ? first : second, [&windowB] { windowB.settle(); });
+            batch(a, windowA, WarmUpTicks);
+            batch(b, windowB, WarmUpTicks);
+            for (int round = 0; round < Rounds; ++round) {
+                const bool aFirst = round % 2 == 0;
+                const double one = aFirst ? batch(a, windowA, BatchTicks) : batch(b, windowB, BatchTicks);
+                const double other = aFirst ? batch(b, windowB, BatchTicks) : batch(a, windowA, BatchTicks);
+                const double onA = aFirst ? one : other;
+                const double onB = aFirst ? other : one;
+                (swapped ? onSecond : onFirst).push_back(onA);
+                (swapped ? onFirst : onSecond).push_back(onB);
             }
         }
-        results.push_back({c.label, median(onA), median(onB)});
+        results.push_back({c.label, median(onFirst), median(onSecond)});
     }
     return results;
 }

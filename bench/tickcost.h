@@ -15,8 +15,8 @@ class GlyphSet;
 bool runTickCost(const GlyphSet &glyphs);
 
 // One tick of each step on two glyph folders through the window's cell row, their rounds taken in
-// turns so that whatever the machine does meanwhile falls on both alike: the median microseconds a
-// tick on each, by step.
+// turns and each folder on each of two rows, so that whatever the machine does meanwhile falls on
+// both alike: the median microseconds a tick on each, by step.
 struct FolderTicks
 {
     const char *label;
