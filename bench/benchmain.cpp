@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // vantrel-bench: how the banner holds up against its limits, each figure beside the reference it
 // is held against, measured in the same run. Run by hand from the build folder:
-//   build/bin/vantrel-bench                      everything, about eight minutes
+//   build/bin/vantrel-bench                      everything, about nine minutes
 //   build/bin/vantrel-bench --only 1,3           some parts
 //   build/bin/vantrel-bench --profile cross-long [--ticks N]   one step alone, for callgrind
 //   build/bin/vantrel-bench --list-steps
