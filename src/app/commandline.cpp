@@ -135,7 +135,8 @@ QList<Remote::Request> handOverRequests(const Options &options)
     using Remote::Command;
     QList<Remote::Request> requests;
     if (options.pictureFolder)
-        requests.append({Command::PictureFolder, *options.pictureFolder, 0});
+        // As the first launch takes it: for this run, whatever it holds.
+        requests.append({Command::PictureFolder, *options.pictureFolder, 0, true});
     if (options.text)
         requests.append({Command::Text, *options.text, 0});
     if (options.file)

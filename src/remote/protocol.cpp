@@ -115,6 +115,10 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
         if (!path.isString() || !isAbsoluteFilePath(path.toString()))
             return QStringLiteral("%1 needs an absolute \"path\"").arg(name.toString());
         request.text = path.toString();
+        const QJsonValue force = object.value(QStringLiteral("force"));
+        if (!force.isUndefined() && !force.isBool())
+            return QStringLiteral("\"force\" is true or false");
+        request.force = force.toBool();
         break;
     }
     case CommandInfo::Number:
@@ -147,6 +151,8 @@ QByteArray encodeRequest(const Request &request)
         break;
     case CommandInfo::Path:
         object.insert(QStringLiteral("path"), request.text);
+        if (request.force)
+            object.insert(QStringLiteral("force"), true);
         break;
     case CommandInfo::Number:
         object.insert(request.command == Command::Speed ? QStringLiteral("speed") : QStringLiteral("passes"),

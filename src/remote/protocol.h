@@ -42,6 +42,7 @@ struct Request
     Command command = Command::Status;
     QString text;
     int number = 0;
+    bool force = false; // picture-folder: take a folder that holds no blank glyph
 
     bool operator==(const Request &) const = default;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/remotecontrol.h"
 
+#include "banner/glyphname.h"
 #include "remote/window.h"
 #include "run/runcontroller.h"
 #include "settings/settings.h"
@@ -117,6 +118,12 @@ QJsonObject Control::run(const Request &request)
         const QFileInfo folder(request.text);
         if (!folder.isDir())
             return errorReply(QStringLiteral("no such folder: ") + request.text);
+        // A folder without the blank glyph would leave the banner unable to start, with no word why.
+        if (!request.force &&
+            !QFileInfo(QDir(folder.absoluteFilePath()).filePath(BlankGlyph.toString())).isFile())
+            return errorReply(QStringLiteral("no space.bmp in %1, so the banner could not start from it "
+                                             "(--force takes it all the same)")
+                                  .arg(request.text));
         m_run.setPictureFolder(Settings::folderValue(QDir::cleanPath(folder.absoluteFilePath())));
         return status();
     }

@@ -43,6 +43,9 @@ void TestProtocol::parsesRequests_data()
                           << Request{Command::File, QStringLiteral("/tmp/a b.txt"), 0};
     QTest::newRow("picture folder") << QByteArray(R"({"command":"picture-folder","path":"/g"})")
                                     << Request{Command::PictureFolder, QStringLiteral("/g"), 0};
+    QTest::newRow("picture folder, forced")
+        << QByteArray(R"({"command":"picture-folder","path":"/g","force":true})")
+        << Request{Command::PictureFolder, QStringLiteral("/g"), 0, true};
     QTest::newRow("slowest") << QByteArray(R"({"command":"speed","speed":0})")
                              << Request{Command::Speed, {}, 0};
     QTest::newRow("fastest, written as 6.0")
@@ -94,6 +97,8 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("wait-pass 0") << QByteArray(R"({"command":"wait-pass","passes":0})");
     QTest::newRow("wait-pass too many") << QByteArray(R"({"command":"wait-pass","passes":1000001})");
     QTest::newRow("truncated") << QByteArray(R"({"command":"sta)");
+    QTest::newRow("force not true or false")
+        << QByteArray(R"({"command":"picture-folder","path":"/g","force":1})");
     QTest::newRow("too long") << QByteArray(R"({"command":"text","text":")") +
                                      QByteArray(Remote::MaxLineLength, 'a') + QByteArray(R"("})");
     const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
@@ -116,6 +121,7 @@ void TestProtocol::everyRequestSurvivesItsOwnEncoding()
         {Command::Text, QStringLiteral("line\r\nbreak \"quoted\" \\ /n"), 0},
         {Command::File, QStringLiteral("/path/with spaces/ü.txt"), 0},
         {Command::PictureFolder, QStringLiteral("/glyphs"), 0},
+        {Command::PictureFolder, QStringLiteral("/glyphs"), 0, true},
         {Command::Speed, {}, 5},
         {Command::WaitPass, {}, 1'000'000},
         {Command::Restore, {}, 0},

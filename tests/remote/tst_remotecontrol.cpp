@@ -291,11 +291,24 @@ void TestRemoteControl::speedAndPictureFolder()
     QCOMPARE(r.run.state().speed, 1);
     QCOMPARE(speeds.size(), 1);
 
-    QTemporaryDir other;
+    GlyphFolder other;
     QVERIFY(ok(call(r.instance, req(Command::PictureFolder, other.path()))));
     QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
     QCOMPARE(error(call(r.instance, req(Command::PictureFolder, QStringLiteral("/no/such/dir")))),
              QStringLiteral("no such folder: /no/such/dir"));
+
+    // A folder the banner could not start from is taken only when forced.
+    QTemporaryDir empty;
+    const Ctl refused = runCtl({"--instance", r.instance, "picture-folder", empty.path()});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err,
+             QStringLiteral("vantrel-ctl: no space.bmp in %1, so the banner could not start from it "
+                            "(--force takes it all the same)\n")
+                 .arg(empty.path())
+                 .toLocal8Bit());
+    QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
+    QCOMPARE(runCtl({"--instance", r.instance, "picture-folder", "--force", empty.path()}).exitCode, 0);
+    QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(empty.path()).absolutePath()));
 }
 
 void TestRemoteControl::windowCommandsReachTheWindow()

@@ -16,7 +16,9 @@ Commands:
   stop               Stop it.
   text TEXT          Show TEXT (the Text source). While the banner runs, the next pass shows it.
   file PATH          Show the text file PATH (the File source); a running banner starts again.
-  picture-folder DIR Draw from the glyphs in DIR for this run only.
+  picture-folder [--force] DIR
+                     Draw from the glyphs in DIR for this run only. A folder without
+                     space.bmp, from which the banner could not start, only with --force.
   speed 0-6          Select a speed, 0 the slowest (1000 ms a frame) to 6 the fastest (1 ms).
   shrink             Show the compact strip.
   restore            Show the whole window.
@@ -91,7 +93,7 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
     Remote::Request &request = result.request;
     request.command = *command;
     const QString name = words.constFirst();
-    const QStringList rest = words.mid(1);
+    QStringList rest = words.mid(1);
     const auto arity = [&](qsizetype low, qsizetype high) {
         return rest.size() >= low && rest.size() <= high;
     };
@@ -102,8 +104,13 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
             return usage(QStringLiteral("text takes one argument, the text"));
         request.text = rest.constFirst();
         break;
-    case Command::File:
     case Command::PictureFolder:
+        if (!rest.isEmpty() && rest.constFirst() == u"--force") {
+            request.force = true;
+            rest.removeFirst();
+        }
+        [[fallthrough]];
+    case Command::File:
         if (!arity(1, 1) || rest.constFirst().isEmpty())
             return usage(QStringLiteral("%1 takes one argument, a path").arg(name));
         request.text = QFileInfo(rest.constFirst()).absoluteFilePath();
