@@ -3,6 +3,7 @@
 
 // What the reliability tests measure about their own process, and the hostile files they make.
 
+#include "banner/glyphname.h"
 #include "support/glyphfolder.h"
 
 #include <QByteArray>
@@ -233,7 +234,7 @@ inline QString glyphNameOf(const QImage &picture)
     if (picture.isNull())
         return {};
     const QRgb colour = picture.pixel(0, 0) & RGB_MASK;
-    for (const QString &name : GlyphFolder::allFileNames()) {
+    for (const QString &name : GlyphFileNames()) {
         if ((GlyphFolder::colourOf(name) & RGB_MASK) == colour)
             return name;
     }
@@ -243,7 +244,7 @@ inline QString glyphNameOf(const QImage &picture)
 // Writes the full set of 94 glyph files into an existing folder, in GlyphFolder's colours.
 inline bool writeGlyphSet(const QString &folder)
 {
-    for (const QString &name : GlyphFolder::allFileNames()) {
+    for (const QString &name : GlyphFileNames()) {
         if (!writeFile(QDir(folder).filePath(name), solidPicture(GlyphFolder::colourOf(name))))
             return false;
     }

@@ -94,7 +94,7 @@ void TestSoak::fastestSpeedWithChangingFiles()
     QString tornGlyph;
     QByteArray tornRest;
     quint32 colour = 0;
-    const QStringList glyphs = GlyphFolder::allFileNames();
+    const QStringList glyphs = GlyphFileNames();
 
     auto replaceGlyph = [&](const QString &name) {
         const QByteArray bytes = solidPicture(qRgb(int(colour & 0xff), int((colour >> 8) & 0xff), 77));
