@@ -104,12 +104,26 @@ private:
 };
 
 // Open file descriptors of the process, from /proc/self/fd (the listing's own one included, the
-// same each time).
+// same each time): those open on glyph pictures (*.bmp), which the picture row keeps open between
+// frames, apart (glyphs true) or left out (glyphs false).
+inline int countDescriptors(bool glyphs)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        const bool glyph =
+            target.endsWith(QLatin1String(".bmp")) || target.endsWith(QLatin1String(".bmp (deleted)"));
+        count += glyph == glyphs;
+    }
+    return count;
+}
+
+// Every descriptor but the glyph files held open, so that the banner's first look at a glyph does
+// not count as a leak; how many of those it holds, the soak run bounds.
 inline int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
+    return countDescriptors(false);
 }
 
 // Ends the process with a message when a piece of work does not finish in time: a hang shows as
