@@ -52,6 +52,7 @@ private Q_SLOTS:
     void writesThroughADescriptorOpenedBeforeShow_data();
     void writesThroughADescriptorOpenedBeforeShow();
     void fileMountedOverTheNameShows();
+    void replacedFilesAreNotKeptOpen();
 };
 
 namespace {
@@ -617,6 +618,42 @@ void TestPictureRow::fileMountedOverTheNameShows()
     QVERIFY(unmount());
     QVERIFY(row.setCellPicture(0, path));
     QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
+}
+
+namespace {
+
+// How many descriptors of this process are open on a file of that name, whether or not the file is
+// still in its folder.
+int descriptorsOn(const QString &name)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        count += target.endsWith(u'/' + name) || target.endsWith(u'/' + name + QStringLiteral(" (deleted)"));
+    }
+    return count;
+}
+
+} // namespace
+
+// A file replaced on disk is let go of once its new one has been read, and a name that leads to
+// nothing holds nothing open.
+void TestPictureRow::replacedFilesAreNotKeptOpen()
+{
+    GlyphFolder folder(QStringList{"A.bmp"});
+    const QString path = folder.filePath("A.bmp");
+    CountingRow row;
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(writeBytes(folder.filePath("next"), bmpBytes(qRgb(i, i, i), QSize(20, 26))));
+        QCOMPARE(::rename(native(folder.filePath("next")).constData(), native(path).constData()), 0);
+        QVERIFY(row.setCellPicture(0, path));
+        QCOMPARE(pixel(row.picture(0)), qRgb(i, i, i));
+    }
+    QVERIFY2(descriptorsOn("A.bmp") <= 1, qPrintable(QString::number(descriptorsOn("A.bmp"))));
+    folder.remove("A.bmp");
+    QVERIFY(!row.setCellPicture(0, path));
+    QCOMPARE(descriptorsOn("A.bmp"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPictureRow)
