@@ -74,7 +74,8 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
                                        QStringLiteral("List the steps --profile knows and exit."));
     const QCommandLineOption previous(
         QStringLiteral("previous"),
-        QStringLiteral("Part 6 runs the window of this other build folder too, in turns with this one's."),
+        QStringLiteral(
+            "The display part also runs the window of this other build folder, in turns with this one's."),
         QStringLiteral("build folder"));
     parser.addOptions({help, only, profile, ticks, listSteps, previous});
 
