@@ -265,9 +265,8 @@ bool runTickCost(const GlyphSet &glyphs)
     std::printf(
         "1. Tick cost: one tick of each step through the window's cell row (files read, changed cells\n"
         "   painted) vs the floor, a bare open/read/close of the same files (failed opens included). The\n"
-        "   accented texts draw their other characters from code-point files. The floor's opens are\n"
-        "   another reader's to the row, which therefore reads every file at every draw here: the cost\n"
-        "   of files somebody else opens, the most a tick costs. Median of %d rounds of %d ticks.\n",
+        "   accented texts draw their other characters from code-point files. The row reads each file\n"
+        "   it shows once a frame, as it always does. Median of %d rounds of %d ticks.\n",
         Rounds, BatchTicks);
     std::printf("   %-24s %7s %9s %10s %10s %7s\n", "step", "loads", "repaints", "tick (us)", "floor (us)",
                 "ratio");

@@ -250,7 +250,7 @@ void TestHostileGlyphs::largeGlyphsKeepMemoryBounded()
             text.append(QChar(c));
     }
     text += "abcdefghijklmnopqrstuvwxyz ";
-    const QStringList names = GlyphFolder::allFileNames();
+    const QStringList names = GlyphFileNames();
     QCOMPARE(text.size(), names.size());
     // 600 x 600 pictures, each of its own colour, in a few bytes of RLE each: 1.4 MB decoded.
     for (const QString &name : names) {
@@ -334,7 +334,7 @@ void TestHostileGlyphs::folderChangesWhileRunning()
     case FolderChange::ReplacedByAnotherSet:
         // The same names in colours no glyph of the old set has.
         QVERIFY(QDir().mkdir(folder));
-        for (const QString &name : GlyphFolder::allFileNames())
+        for (const QString &name : GlyphFileNames())
             QVERIFY(writeFile(folder + '/' + name, solidPicture(~GlyphFolder::colourOf(name) & RGB_MASK)));
         break;
     }

@@ -395,7 +395,7 @@ void TestHostileText::unusualNames()
 
     // As the picture folder, chosen with the folder chooser at the first start.
     QCOMPARE(::mkdir(raw.constData(), 0755), 0);
-    for (const QString &glyph : GlyphFolder::allFileNames()) {
+    for (const QString &glyph : GlyphFileNames()) {
         const QByteArray bytes = solidPicture(GlyphFolder::colourOf(glyph));
         const int fd = ::open((raw + '/' + QFile::encodeName(glyph)).constData(), O_WRONLY | O_CREAT, 0644);
         QVERIFY(fd >= 0);
