@@ -107,7 +107,9 @@ int main(int argc, char *argv[])
 
     preferPositionableWindows(argc, argv);
     preferFramesOverTheConnection();
+    explainPlatformFailure("vantrel");
     QApplication app(argc, argv);
+    platformOpened();
     setUpApplication();
 
     Settings settings;

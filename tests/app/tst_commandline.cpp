@@ -37,6 +37,8 @@ private Q_SLOTS:
     void handOverAppliesOptionsInOrder();
     void theProgramAnswersWithoutADisplay_data();
     void theProgramAnswersWithoutADisplay();
+    void noDisplayIsOneLine_data();
+    void noDisplayIsOneLine();
     void theWindowStartsAsTheOptionsSay();
     void aFailedStartSaysWhyAndLeavesTheWindowStopped();
 
@@ -242,6 +244,51 @@ void TestCommandLine::theProgramAnswersWithoutADisplay()
     const QString stdoutText = QString::fromLocal8Bit(program.readAllStandardOutput());
     QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+}
+
+void TestCommandLine::noDisplayIsOneLine_data()
+{
+    QTest::addColumn<QString>("platform"); // empty: Qt's own choice
+    QTest::addColumn<QString>("display");  // empty: unset
+    QTest::addColumn<QString>("said");
+    QTest::newRow("X11 asked for, none set") << "xcb"
+                                             << ""
+                                             << "DISPLAY is not set, WAYLAND_DISPLAY is not set";
+    QTest::newRow("no platform asked for") << ""
+                                           << ""
+                                           << "DISPLAY is not set, WAYLAND_DISPLAY is not set";
+    QTest::newRow("a display that is not there") << "xcb"
+                                                 << ":4097"
+                                                 << "DISPLAY is \":4097\"";
+}
+
+void TestCommandLine::noDisplayIsOneLine()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, said);
+    QTemporaryDir config;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VANTREL_PROGRAM), {"--picture-folder", m_dir.path(), "--text", "Hi"});
+    QVERIFY(program.waitForFinished(30'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY2(err.startsWith(
+                 QStringLiteral("vantrel: cannot open a window: the \"xcb\" platform could not start (")) &&
+                 err.contains(said) && err.contains(QStringLiteral("xvfb-run")),
+             qPrintable(err));
 }
 
 namespace {
