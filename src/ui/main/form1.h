@@ -5,7 +5,7 @@
 #include "banner/bannerstate.h"
 #include "banner/ticktimer.h"
 #include "text/preparetext.h"
-#include "ui/main/glyphcell.h"
+#include "ui/main/glyphrow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -105,7 +105,7 @@ public:
     QPushButton *cmdStop;
     QPushButton *cmdShrink;
     QPushButton *cmdClose;
-    std::array<GlyphCell *, CellRow::CellCount> picVantrel;
+    GlyphRow *picVantrel; // the banner row: its cells picVantrel(0) to picVantrel(19) go by index
     TickTimer *Timer1;
     QTimer *Timer2;
 
@@ -135,8 +135,8 @@ public Q_SLOTS:
     void cmdBrowseP_Click();
     void cmdShrink_Click();
     void cmdClose_Click();
-    void picVantrel_Click();
-    void picVantrel_MouseDown(const QPoint &globalPos);
+    void picVantrel_Click(int index);
+    void picVantrel_MouseDown(int index, const QPoint &globalPos);
     void Timer1_Timer();
     void Timer2_Timer();
 
@@ -204,7 +204,6 @@ private:
     std::unique_ptr<TextFileChooser> m_chooser;
     Clock m_clock = &QDateTime::currentDateTime;
     BannerState m_state;
-    std::unique_ptr<GlyphCellRow> m_row;
     std::unique_ptr<Banner> m_banner;
     QString m_startFailure;
     bool m_started = false; // between a Start that succeeded and the next Stop

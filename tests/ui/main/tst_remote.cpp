@@ -265,7 +265,7 @@ void TestRemote::speedShrinkRestoreAndPictureFolder()
     RemoteClient shrink(r.instance);
     QVERIFY(ok(shrink.call(req(Command::Shrink))));
     QVERIFY(r.w().isCompact());
-    QCOMPARE(r.w().picVantrel[0]->toolTip(), QStringLiteral("Click to restore window."));
+    QCOMPARE(r.w().picVantrel->cellToolTip(0), QStringLiteral("Click to restore window."));
     RemoteClient restore(r.instance);
     QVERIFY(ok(restore.call(req(Command::Restore))));
     QVERIFY(!r.w().isCompact());
