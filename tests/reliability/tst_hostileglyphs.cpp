@@ -360,9 +360,9 @@ void TestHostileGlyphs::folderChangesWhileRunning()
 
     if (anotherSet) {
         // The next pass blanked the whole row again, so every cell is drawn from the new set.
-        for (GlyphCell *cell : w.picVantrel) {
-            QVERIFY(!cell->picture().isNull());
-            QCOMPARE(glyphNameOf(cell->picture()), QString());
+        for (int i = 0; i < CellRow::CellCount; ++i) {
+            QVERIFY(!w.picVantrel->picture(i).isNull());
+            QCOMPARE(glyphNameOf(w.picVantrel->picture(i)), QString());
         }
     } else if (comesBack) {
         // Frame 13 of a pass of HELLO: the word in cells 8 to 12.

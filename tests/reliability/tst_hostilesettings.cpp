@@ -243,7 +243,7 @@ void TestHostileSettings::unwritableSettings()
     QCOMPARE(w.txtPicPath->text(), other.path());
     QVERIFY(w.run().state().mode != BannerState::Stopped);
     w.Timer1_Timer();
-    QCOMPARE(w.picVantrel[19]->picture().pixel(0, 0) & RGB_MASK, otherH & RGB_MASK);
+    QCOMPARE(w.picVantrel->picture(19).pixel(0, 0) & RGB_MASK, otherH & RGB_MASK);
     QCOMPARE(Settings().picPath(), QString());
 }
 

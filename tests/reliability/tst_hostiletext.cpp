@@ -428,8 +428,8 @@ void TestHostileText::unusualNames()
     w.Timer1_Timer();
     w.Timer1_Timer();
     QStringList shown;
-    for (GlyphCell *cell : w.picVantrel)
-        shown.append(glyphNameOf(cell->picture()));
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        shown.append(glyphNameOf(w.picVantrel->picture(i)));
     QStringList expected(18, "space.bmp");
     expected << "H.bmp"
              << "_i.bmp";

@@ -32,7 +32,7 @@ QString FormFixture::chooseTextFile(const QString &name, const QByteArray &conte
 QStringList FormFixture::cellNames() const
 {
     QStringList names;
-    for (GlyphCell *cell : form->picVantrel)
-        names.append(glyphs.nameOf(cell->picture()));
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        names.append(glyphs.nameOf(form->picVantrel->picture(i)));
     return names;
 }

@@ -69,8 +69,8 @@ Form1::Form1(Settings &settings, QWidget *parent)
     buildMenu();
     connectHandlers();
 
-    m_row = std::make_unique<GlyphCellRow>(picVantrel);
-    m_run = std::make_unique<RunController>(*m_row);
+    // The row is a child of the window, and so outlives the run, which goes with the members.
+    m_run = std::make_unique<RunController>(*picVantrel);
     // The run's timer steps the banner; its ticks are the window's Timer1 only by name.
     Timer1 = m_run->timer();
     followRun();
@@ -101,10 +101,8 @@ void Form1::followRun()
 
 void Form1::connectHandlers()
 {
-    for (std::size_t i = 0; i < picVantrel.size(); ++i) {
-        connect(picVantrel[i], &GlyphCell::clicked, this, &Form1::picVantrel_Click);
-        connect(picVantrel[i], &GlyphCell::rightPressed, this, &Form1::picVantrel_MouseDown);
-    }
+    connect(picVantrel, &GlyphRow::clicked, this, &Form1::picVantrel_Click);
+    connect(picVantrel, &GlyphRow::rightPressed, this, &Form1::picVantrel_MouseDown);
     for (std::size_t i = 0; i < optUse.size(); ++i) {
         connect(optUse[i], &QRadioButton::toggled, this, [this, i](bool checked) {
             keepTabStopOnCheckedOption();
@@ -379,8 +377,8 @@ void Form1::Shrink()
     }
     m_compact = true;
     setFixedSize(Twips(ClientWidth), Twips(RowHeight));
-    for (GlyphCell *cell : picVantrel)
-        cell->setToolTip(restoreTip());
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        picVantrel->setCellToolTip(i, restoreTip());
 }
 
 void Form1::Restore()
@@ -389,8 +387,8 @@ void Form1::Restore()
     const QRect area = Screens::workAreaOf(outerGeometry());
     const bool wasCompact = std::exchange(m_compact, false);
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
-    for (GlyphCell *cell : picVantrel)
-        cell->setToolTip(QString());
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        picVantrel->setCellToolTip(i, QString());
     if (wasCompact) {
         for (const QPointer<QWidget> &control : std::exchange(m_hiddenInStrip, {}))
             if (control)
@@ -404,12 +402,12 @@ void Form1::Restore()
         moveOuterTo(*lifted);
 }
 
-void Form1::picVantrel_Click()
+void Form1::picVantrel_Click(int)
 {
     Restore();
 }
 
-void Form1::picVantrel_MouseDown(const QPoint &globalPos)
+void Form1::picVantrel_MouseDown(int, const QPoint &globalPos)
 {
     if (m_compact)
         mnuPopUp->exec(globalPos);
@@ -417,8 +415,8 @@ void Form1::picVantrel_MouseDown(const QPoint &globalPos)
 
 void Form1::popUpAtBanner()
 {
-    const GlyphCell *first = picVantrel.front();
-    mnuPopUp->exec(first->mapToGlobal(QPoint(0, first->height())));
+    const QRect first = picVantrel->cellRect(0);
+    mnuPopUp->exec(picVantrel->mapToGlobal(first.bottomLeft() + QPoint(0, 1)));
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

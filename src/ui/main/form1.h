@@ -2,7 +2,7 @@
 #pragma once
 
 #include "run/runcontroller.h"
-#include "ui/main/glyphcell.h"
+#include "ui/main/glyphrow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -97,8 +97,8 @@ public:
     QPushButton *cmdStop;
     QPushButton *cmdShrink;
     QPushButton *cmdClose;
-    std::array<GlyphCell *, CellRow::CellCount> picVantrel;
-    TickTimer *Timer1; // the run's
+    GlyphRow *picVantrel; // the banner row: its cells picVantrel(0) to picVantrel(19) go by index
+    TickTimer *Timer1;    // the run's
     QTimer *Timer2;
 
     QMenu *mnuPopUp;
@@ -127,8 +127,8 @@ public Q_SLOTS:
     void cmdBrowseP_Click();
     void cmdShrink_Click();
     void cmdClose_Click();
-    void picVantrel_Click();
-    void picVantrel_MouseDown(const QPoint &globalPos);
+    void picVantrel_Click(int index);
+    void picVantrel_MouseDown(int index, const QPoint &globalPos);
     void Timer1_Timer();
     void Timer2_Timer();
 
@@ -178,7 +178,7 @@ private:
 
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
-    std::unique_ptr<GlyphCellRow> m_row;
+    // Declared after the row's owner, the window, so that it goes first: the row outlives it.
     std::unique_ptr<RunController> m_run;
     // While the speed list hands its choice over: the menu's check marks stay where they are.
     bool m_speedFromList = false;

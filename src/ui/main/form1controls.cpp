@@ -214,12 +214,10 @@ QFont designFont(Font font)
 
 void Form1::buildControls()
 {
-    for (std::size_t i = 0; i < picVantrel.size(); ++i) {
-        auto *cell = new GlyphCell(this);
-        cell->setObjectName(QStringLiteral("picVantrel%1").arg(i));
-        cell->setGeometry(TwipsRect(CellWidth * int(i), 0, CellWidth, RowHeight));
-        picVantrel[i] = cell;
-    }
+    // First, so that assistive technology lists the banner before the controls.
+    picVantrel = new GlyphRow(this);
+    picVantrel->setObjectName(QStringLiteral("picVantrel"));
+    picVantrel->setGeometry(TwipsRect(0, 0, CellWidth * CellRow::CellCount, RowHeight));
     // Controls of one kind, which share one font.
     std::map<std::pair<Kind, Font>, QList<QWidget *>> kinds;
     for (const ControlRow &row : Layout) {

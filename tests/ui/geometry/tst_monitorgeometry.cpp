@@ -93,7 +93,7 @@ void TestMonitorGeometry::restoreLiftsOnTheStripsMonitor()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.cmdShrink->click();
     w.move(30, Second.bottom() - w.frameGeometry().height() - 5);
-    QTest::mouseClick(w.picVantrel[0], Qt::LeftButton);
+    QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(0).center());
     QCOMPARE(w.frameGeometry().bottom(), Second.bottom());
     QCOMPARE(w.frameGeometry().left(), 30);
 }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "support/formfixture.h"
-#include "ui/main/glyphrowview.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -44,24 +43,24 @@ void TestAccessibility::bannerStandsForTheCells()
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w);
     QVERIFY(window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Vantrel - Stopped"));
-    for (int i = 0; i < window->childCount(); ++i)
-        QVERIFY2(!qobject_cast<GlyphCell *>(window->child(i)->object()),
-                 qPrintable(window->child(i)->object()->objectName()));
-
+    QCOMPARE(window->role(), QAccessible::Window);
     QAccessibleInterface *banner = window->child(0);
     QVERIFY(banner);
+    QCOMPARE(banner->object(), w.picVantrel);
     QCOMPARE(banner->text(QAccessible::Name), QStringLiteral("Banner"));
     QCOMPARE(banner->role(), QAccessible::Animation);
     QCOMPARE(banner->childCount(), 0);
     QCOMPARE(banner->parent()->object(), &w);
     QCOMPARE(window->indexOfChild(banner), 0);
     QVERIFY(!banner->state().invisible);
-    const QRect row(w.picVantrel.front()->mapToGlobal(QPoint()),
-                    w.picVantrel.back()->mapToGlobal(w.picVantrel.back()->rect().bottomRight()));
-    QCOMPARE(banner->rect(), row);
+    QCOMPARE(banner->rect(), QRect(w.mapToGlobal(QPoint()), QSize(400, 26)));
+    // Nothing else stands in the row for a screen reader to find, no cell of it.
+    for (int i = 1; i < window->childCount(); ++i)
+        QVERIFY2(!window->child(i)->rect().intersects(banner->rect()),
+                 qPrintable(window->child(i)->object()->objectName()));
 
     // Pointing at a cell finds the banner, in the full window and in the strip.
-    const QPoint cellCentre = w.picVantrel[7]->mapToGlobal(w.picVantrel[7]->rect().center());
+    const QPoint cellCentre = w.picVantrel->mapToGlobal(w.picVantrel->cellRect(7).center());
     QCOMPARE(window->childAt(cellCentre.x(), cellCentre.y()), banner);
     w.cmdShrink->click();
     QCOMPARE(window->childAt(cellCentre.x(), cellCentre.y()), banner);
@@ -75,11 +74,9 @@ void TestAccessibility::descriptionChangesOncePerPass()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    auto *banner = w.findChild<GlyphRowView *>();
-    QVERIFY(banner);
     // The row announces each change to assistive technology as it tells this signal.
-    QSignalSpy changes(banner, &GlyphRowView::textChanged);
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(banner);
+    QSignalSpy changes(w.picVantrel, &GlyphRow::textChanged);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w.picVantrel);
     QCOMPARE(iface->text(QAccessible::Description), QString());
     w.txtVantrel->setPlainText(QStringLiteral("AB /t"));
 

@@ -171,7 +171,7 @@ void TestCommands::pictureFolderChangeAppliesAtTheNextLoad()
     QCOMPARE(w.txtPicPath->text(), other.path());
     QCOMPARE(f.cellNames().at(19), QStringLiteral("A.bmp"));
     w.Timer1_Timer();
-    QCOMPARE(w.picVantrel[18]->picture().pixel(0, 0), qRgb(7, 7, 7));
+    QCOMPARE(w.picVantrel->picture(18).pixel(0, 0), qRgb(7, 7, 7));
     // The new folder has no blank glyph, so the cell it would blank keeps the old picture.
     QCOMPARE(f.cellNames().at(19), QStringLiteral("A.bmp"));
 }

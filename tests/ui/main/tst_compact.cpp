@@ -64,16 +64,16 @@ void TestCompact::shrinkAndRestore()
     QVERIFY(w.isCompact());
     QCOMPARE(w.size(), QSize(400, 26));
     QVERIFY(!w.cmdStart->isVisibleTo(&w) || w.cmdStart->geometry().top() >= w.height());
-    for (GlyphCell *cell : w.picVantrel)
-        QCOMPARE(cell->toolTip(), QStringLiteral("Click to restore window."));
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        QCOMPARE(w.picVantrel->cellToolTip(i), QStringLiteral("Click to restore window."));
     QVERIFY(w.Timer1->isActive());
     QCOMPARE(w.mnuStartStop->text(), QStringLiteral("Sto&p Vantrel"));
 
-    QTest::mouseClick(w.picVantrel[7], Qt::LeftButton);
+    QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(7).center());
     QVERIFY(!w.isCompact());
     QCOMPARE(w.size(), QSize(400, 254));
-    for (GlyphCell *cell : w.picVantrel)
-        QCOMPARE(cell->toolTip(), QString());
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        QCOMPARE(w.picVantrel->cellToolTip(i), QString());
     QVERIFY(w.Timer1->isActive());
 }
 
@@ -84,11 +84,11 @@ void TestCompact::restoreAtFullHeightOnlyClearsTips()
     Form1 &w = *f.form;
     w.show();
     const QPoint before = w.pos();
-    w.picVantrel[0]->setToolTip("stale");
+    w.picVantrel->setCellToolTip(0, "stale");
     w.mnuRestore->trigger();
     QCOMPARE(w.size(), QSize(400, 254));
     QCOMPARE(w.pos(), before);
-    QCOMPARE(w.picVantrel[0]->toolTip(), QString());
+    QCOMPARE(w.picVantrel->cellToolTip(0), QString());
 }
 
 void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
@@ -99,9 +99,10 @@ void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    QTest::mousePress(w.picVantrel[3], Qt::RightButton);
+    const QPoint cell3 = w.picVantrel->cellRect(3).center();
+    QTest::mousePress(w.picVantrel, Qt::RightButton, {}, cell3);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    QTest::mouseRelease(w.picVantrel[3], Qt::RightButton);
+    QTest::mouseRelease(w.picVantrel, Qt::RightButton, {}, cell3);
 
     w.cmdShrink->click();
     // The menu runs its own event loop; the first round of it finds the menu and closes it.
@@ -114,7 +115,7 @@ void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
             opened->close();
     });
     closer.start(0);
-    QTest::mousePress(w.picVantrel[3], Qt::RightButton);
+    QTest::mousePress(w.picVantrel, Qt::RightButton, {}, cell3);
     QCOMPARE(opened, w.mnuPopUp);
 }
 
@@ -338,7 +339,7 @@ void TestCompact::restoreNearTheBottomMovesUp()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     w.move(30, screen.bottom() - w.frameGeometry().height() - 5);
     QVERIFY(screen.contains(w.frameGeometry()));
-    QTest::mouseClick(w.picVantrel[0], Qt::LeftButton);
+    QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(0).center());
     QCOMPARE(w.frameGeometry().bottom(), screen.bottom());
     QCOMPARE(w.frameGeometry().left(), 30);
 }

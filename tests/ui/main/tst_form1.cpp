@@ -111,8 +111,9 @@ void TestForm1::window()
     QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(w.picVantrel->geometry(), QRect(0, 0, 400, 26));
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(w.picVantrel[i]->geometry(), QRect(20 * i, 0, 20, 26));
+        QCOMPARE(w.picVantrel->cellRect(i), QRect(20 * i, 0, 20, 26));
     QVERIFY(!w.Timer1->isActive());
     QCOMPARE(w.Timer1->timerType(), Qt::PreciseTimer);
     QVERIFY(w.Timer2->isActive());
