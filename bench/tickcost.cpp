@@ -3,7 +3,7 @@
 
 #include "banner/banner.h"
 #include "common.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/classicfont.h"
 #include "ui/main/form1.h"
 #include "ui/main/glyphrow.h"
 

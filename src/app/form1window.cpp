@@ -5,12 +5,12 @@
 
 void Form1Window::shrink()
 {
-    m_form.cmdShrink_Click();
+    m_form.Shrink();
 }
 
 void Form1Window::restore()
 {
-    m_form.restoreWindow();
+    m_form.Restore();
 }
 
 void Form1Window::show()
@@ -22,7 +22,8 @@ void Form1Window::show()
 
 void Form1Window::close()
 {
-    m_form.cmdClose_Click();
+    // As Close does: the program ends with the window.
+    m_form.close();
 }
 
 bool Form1Window::isCompact() const

@@ -72,7 +72,7 @@ void applyOptions(Form1 &form, const Options &options)
     if (options.speed)
         run.setSpeed(*options.speed);
     if (options.shrink)
-        form.cmdShrink_Click();
+        form.Shrink();
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 #include "ui/dialogs/frmpicpath.h"
 
 #include "settings/settings.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
 
 #include <QMessageBox>
 

@@ -2,8 +2,8 @@
 #include "ui/main/form1.h"
 
 #include "settings/settings.h"
+#include "ui/classic/classicfont.h"
 #include "ui/dialogs/aboutbox.h"
-#include "ui/dialogs/classicfont.h"
 #include "ui/dialogs/frmedittext.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/frmpreview.h"

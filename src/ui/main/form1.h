@@ -143,7 +143,9 @@ public Q_SLOTS:
     // Selects a speed entry from code; runs the speed selection even when it is already selected.
     void selectSpeed(int index);
 
-    void restoreWindow() { Restore(); }
+    // The compact strip and the whole window, whoever asks for them.
+    void Shrink();
+    void Restore();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -164,8 +166,6 @@ private:
     void showTypedText(const QString &text);
     void showTextFile(const QString &path);
     void showSpeed(int index);
-    void Shrink();
-    void Restore();
     // The pop-up menu opened from the keyboard, at the banner.
     void popUpAtBanner();
     // One tab stop for the source options: the checked one, as in any group of options.

@@ -3,11 +3,11 @@
 // is, where it stands in twips, what it reads and how it starts. The window wires them to its
 // handlers; nothing here runs the banner.
 
-#include "ui/dialogs/captionfit.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
+#include "ui/classic/designdpi.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/captions.h"
-#include "ui/dialogs/classicfont.h"
-#include "ui/dialogs/wraplabel.h"
-#include "ui/main/designdpi.h"
 #include "ui/main/form1.h"
 #include "ui/main/linecontrol.h"
 #include "ui/main/pathfield.h"

@@ -2,8 +2,8 @@
 #include "settings/settings.h"
 #include "support/modalanswerer.h"
 #include "support/settingsstore.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
 #include "ui/dialogs/frmpicpath.h"
 
 #include <QDir>

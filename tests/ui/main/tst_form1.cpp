@@ -2,10 +2,10 @@
 #include "support/fakerow.h"
 #include "support/formfixture.h"
 #include "support/twipslayout.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/frmpicpath.h"
-#include "ui/dialogs/wraplabel.h"
 #include "ui/main/linecontrol.h"
 
 #include <QComboBox>

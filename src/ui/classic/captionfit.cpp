@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ui/dialogs/captionfit.h"
+#include "ui/classic/captionfit.h"
 
-#include "ui/dialogs/wraplabel.h"
+#include "ui/classic/wraplabel.h"
 
 #include <QComboBox>
 #include <QLabel>
