@@ -36,3 +36,25 @@ QStringList FormFixture::cellNames() const
         names.append(glyphs.nameOf(form->picVantrel->picture(i)));
     return names;
 }
+
+FormTest::FormTest()
+{
+    isolateSettings(m_settingsDir);
+}
+
+FormTest::~FormTest() = default;
+
+void FormTest::init()
+{
+    m_fixture = std::make_unique<FormFixture>();
+    f = m_fixture.get();
+    w = f->form.get();
+    QVERIFY(f->load());
+}
+
+void FormTest::cleanup()
+{
+    w = nullptr;
+    f = nullptr;
+    m_fixture.reset();
+}

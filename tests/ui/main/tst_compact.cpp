@@ -21,13 +21,11 @@ Q_DECLARE_METATYPE(SetUp)
 Q_DECLARE_METATYPE(FirstFix)
 Q_DECLARE_METATYPE(Source)
 
-class TestCompact : public QObject
+class TestCompact : public FormTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-
     void shrinkAndRestore();
     void restoreAtFullHeightOnlyClearsTips();
     void rightPressOpensTheMenuOnlyInTheStrip();
@@ -40,71 +38,54 @@ private Q_SLOTS:
     void watchdogKeepsTheWindowOnScreen();
     void restoreNearTheBottomMovesUp();
     void watchdogKeepsStartRight();
-
-private:
-    QTemporaryDir m_settingsDir;
 };
-
-void TestCompact::initTestCase()
-{
-    isolateSettings(m_settingsDir);
-}
 
 void TestCompact::shrinkAndRestore()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.txtVantrel->setPlainText("Hi");
-    w.cmdStart->click();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->txtVantrel->setPlainText("Hi");
+    w->cmdStart->click();
 
-    w.cmdShrink->click();
-    QVERIFY(w.isCompact());
-    QCOMPARE(w.size(), QSize(400, 26));
-    QVERIFY(!w.cmdStart->isVisibleTo(&w) || w.cmdStart->geometry().top() >= w.height());
+    w->cmdShrink->click();
+    QVERIFY(w->isCompact());
+    QCOMPARE(w->size(), QSize(400, 26));
+    QVERIFY(!w->cmdStart->isVisibleTo(w) || w->cmdStart->geometry().top() >= w->height());
     for (int i = 0; i < CellRow::CellCount; ++i)
-        QCOMPARE(w.picVantrel->cellToolTip(i), QStringLiteral("Click to restore window."));
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.mnuStartStop->text(), QStringLiteral("Sto&p Vantrel"));
+        QCOMPARE(w->picVantrel->cellToolTip(i), QStringLiteral("Click to restore window."));
+    QVERIFY(w->Timer1->isActive());
+    QCOMPARE(w->mnuStartStop->text(), QStringLiteral("Sto&p Vantrel"));
 
-    QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(7).center());
-    QVERIFY(!w.isCompact());
-    QCOMPARE(w.size(), QSize(400, 254));
+    QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(7).center());
+    QVERIFY(!w->isCompact());
+    QCOMPARE(w->size(), QSize(400, 254));
     for (int i = 0; i < CellRow::CellCount; ++i)
-        QCOMPARE(w.picVantrel->cellToolTip(i), QString());
-    QVERIFY(w.Timer1->isActive());
+        QCOMPARE(w->picVantrel->cellToolTip(i), QString());
+    QVERIFY(w->Timer1->isActive());
 }
 
 void TestCompact::restoreAtFullHeightOnlyClearsTips()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    const QPoint before = w.pos();
-    w.picVantrel->setCellToolTip(0, "stale");
-    w.mnuRestore->trigger();
-    QCOMPARE(w.size(), QSize(400, 254));
-    QCOMPARE(w.pos(), before);
-    QCOMPARE(w.picVantrel->cellToolTip(0), QString());
+    w->show();
+    const QPoint before = w->pos();
+    w->picVantrel->setCellToolTip(0, "stale");
+    w->mnuRestore->trigger();
+    QCOMPARE(w->size(), QSize(400, 254));
+    QCOMPARE(w->pos(), before);
+    QCOMPARE(w->picVantrel->cellToolTip(0), QString());
 }
 
 void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
 
-    const QPoint cell3 = w.picVantrel->cellRect(3).center();
-    QTest::mousePress(w.picVantrel, Qt::RightButton, {}, cell3);
+    const QPoint cell3 = w->picVantrel->cellRect(3).center();
+    QTest::mousePress(w->picVantrel, Qt::RightButton, {}, cell3);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    QTest::mouseRelease(w.picVantrel, Qt::RightButton, {}, cell3);
+    QTest::mouseRelease(w->picVantrel, Qt::RightButton, {}, cell3);
 
-    w.cmdShrink->click();
+    w->cmdShrink->click();
     // The menu runs its own event loop; the first round of it finds the menu and closes it.
     QWidget *opened = nullptr;
     QTimer closer;
@@ -115,8 +96,8 @@ void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
             opened->close();
     });
     closer.start(0);
-    QTest::mousePress(w.picVantrel, Qt::RightButton, {}, cell3);
-    QCOMPARE(opened, w.mnuPopUp);
+    QTest::mousePress(w->picVantrel, Qt::RightButton, {}, cell3);
+    QCOMPARE(opened, w->mnuPopUp);
 }
 
 void TestCompact::menuTree_data()
@@ -256,22 +237,19 @@ void TestCompact::menuCommands()
 
 void TestCompact::speedCheckMarkMovesOnlyFromTheMenu()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.cboSpeed->setCurrentIndex(5);
-    QCOMPARE(w.run().state().speed, 100);
-    QVERIFY(w.mnuSpeed[3]->isChecked());
-    QVERIFY(!w.mnuSpeed[5]->isChecked());
+    w->cboSpeed->setCurrentIndex(5);
+    QCOMPARE(w->run().state().speed, 100);
+    QVERIFY(w->mnuSpeed[3]->isChecked());
+    QVERIFY(!w->mnuSpeed[5]->isChecked());
 
-    w.mnuSpeed[1]->trigger();
-    QCOMPARE(w.cboSpeed->currentIndex(), 1);
-    QCOMPARE(w.run().state().speed, 700);
+    w->mnuSpeed[1]->trigger();
+    QCOMPARE(w->cboSpeed->currentIndex(), 1);
+    QCOMPARE(w->run().state().speed, 700);
     for (int i = 0; i < 7; ++i)
-        QCOMPARE(w.mnuSpeed[i]->isChecked(), i == 1);
+        QCOMPARE(w->mnuSpeed[i]->isChecked(), i == 1);
     // Choosing the checked entry again keeps its check mark.
-    w.mnuSpeed[1]->trigger();
-    QVERIFY(w.mnuSpeed[1]->isChecked());
+    w->mnuSpeed[1]->trigger();
+    QVERIFY(w->mnuSpeed[1]->isChecked());
 }
 
 void TestCompact::watchdogKeepsTheWindowOnScreen_data()
@@ -331,36 +309,30 @@ void TestCompact::watchdogKeepsTheWindowOnScreen()
 
 void TestCompact::restoreNearTheBottomMovesUp()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    w.cmdShrink->click();
+    w->show();
+    w->cmdShrink->click();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    w.move(30, screen.bottom() - w.frameGeometry().height() - 5);
-    QVERIFY(screen.contains(w.frameGeometry()));
-    QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(0).center());
-    QCOMPARE(w.frameGeometry().bottom(), screen.bottom());
-    QCOMPARE(w.frameGeometry().left(), 30);
+    w->move(30, screen.bottom() - w->frameGeometry().height() - 5);
+    QVERIFY(screen.contains(w->frameGeometry()));
+    QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(0).center());
+    QCOMPARE(w->frameGeometry().bottom(), screen.bottom());
+    QCOMPARE(w->frameGeometry().left(), 30);
 }
 
 void TestCompact::watchdogKeepsStartRight()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.optUse[0]->click();
-    w.cmdStop_Click();
-    QVERIFY(w.cmdStart->isEnabled());
-    w.Timer2_Timer();
-    QVERIFY(!w.cmdStart->isEnabled());
-    w.optUse[1]->click();
-    w.Timer2_Timer();
-    QVERIFY(w.cmdStart->isEnabled());
+    w->optUse[0]->click();
+    w->cmdStop_Click();
+    QVERIFY(w->cmdStart->isEnabled());
+    w->Timer2_Timer();
+    QVERIFY(!w->cmdStart->isEnabled());
+    w->optUse[1]->click();
+    w->Timer2_Timer();
+    QVERIFY(w->cmdStart->isEnabled());
     // Running: the watchdog leaves Start alone.
-    w.cmdStart->click();
-    w.Timer2_Timer();
-    QVERIFY(!w.cmdStart->isEnabled());
+    w->cmdStart->click();
+    w->Timer2_Timer();
+    QVERIFY(!w->cmdStart->isEnabled());
 }
 
 QTEST_MAIN(TestCompact)
