@@ -111,14 +111,12 @@ void TestAccessibility::fieldsAndButtonsHaveNames()
 {
     QFETCH(QString, control);
     QFETCH(QString, name);
-    FormFixture f;
-    QVERIFY(f.load());
-    QWidget *widget = f.form->findChild<QWidget *>(control);
+    QWidget *widget = w->findChild<QWidget *>(control);
     QVERIFY(widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), name);
-    QVERIFY(QAccessible::queryAccessibleInterface(f.form.get())->indexOfChild(iface) >= 0);
+    QVERIFY(QAccessible::queryAccessibleInterface(f->form.get())->indexOfChild(iface) >= 0);
 }
 
 QTEST_MAIN(TestAccessibility)

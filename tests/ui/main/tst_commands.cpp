@@ -35,14 +35,11 @@ void TestCommands::editWhileRunningRestarts()
 {
     QFETCH(bool, ok);
     QFETCH(QString, shown);
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.txtVantrel->setPlainText("OLD");
-    w.cmdStart->click();
+    w->txtVantrel->setPlainText("OLD");
+    w->cmdStart->click();
     for (int i = 0; i < 5; ++i)
-        w.Timer1_Timer();
-    QCOMPARE(w.run().state().mode, BannerState::Crossing);
+        w->Timer1_Timer();
+    QCOMPARE(w->run().state().mode, BannerState::Crossing);
 
     QString oldBox, newBox;
     BannerState::Mode modeInside = BannerState::Entering;
@@ -50,20 +47,20 @@ void TestCommands::editWhileRunningRestarts()
         oldBox = dialog->findChild<QPlainTextEdit *>("txtOld")->toPlainText();
         auto *txtNew = dialog->findChild<QPlainTextEdit *>("txtNew");
         newBox = txtNew->toPlainText();
-        modeInside = BannerState::Mode(w.run().state().mode);
+        modeInside = BannerState::Mode(w->run().state().mode);
         txtNew->setPlainText("NEW");
         dialog->findChild<QPushButton *>(ok ? "cmdOK" : "cmdCancel")->click();
     });
-    w.mnuEditText->trigger();
+    w->mnuEditText->trigger();
     QCOMPARE(oldBox, QStringLiteral("OLD"));
     QCOMPARE(newBox, QStringLiteral("OLD"));
     QCOMPARE(modeInside, BannerState::Stopped);
-    QCOMPARE(w.txtVantrel->toPlainText(), shown);
+    QCOMPARE(w->txtVantrel->toPlainText(), shown);
     // Started again from its first frame.
-    QCOMPARE(w.run().state().mode, BannerState::Entering);
-    QCOMPARE(w.run().state().position, 0);
-    QCOMPARE(w.run().state().vantreltext, shown);
-    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w->run().state().mode, BannerState::Entering);
+    QCOMPARE(w->run().state().position, 0);
+    QCOMPARE(w->run().state().vantreltext, shown);
+    QVERIFY(w->Timer1->isActive());
 }
 
 void TestCommands::editWhileStoppedStaysStopped()

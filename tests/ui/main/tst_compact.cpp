@@ -137,11 +137,8 @@ void TestCompact::menuTree()
     QFETCH(QString, caption);
     QFETCH(int, check);
     QFETCH(bool, enabled);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    QCOMPARE(f.form->mnuPopUp->title(), QStringLiteral("Pop-Up"));
-    auto *parent = f.form->findChild<QMenu *>(within);
+    QCOMPARE(w->mnuPopUp->title(), QStringLiteral("Pop-Up"));
+    auto *parent = w->findChild<QMenu *>(within);
     QVERIFY(parent);
     QAction *item = nullptr;
     for (QAction *a : parent->actions()) {
@@ -204,34 +201,30 @@ void TestCompact::menuCommands()
     QFETCH(bool, runningAfter);
     QFETCH(Source, sourceAfter);
     QFETCH(QString, menuCaption);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.txtVantrel->setPlainText("Typed");
-    source(f);
+    w->txtVantrel->setPlainText("Typed");
+    source(*f);
     if (running)
-        w.cmdStart->click();
-    QCOMPARE(w.run().state().mode != BannerState::Stopped, running);
+        w->cmdStart->click();
+    QCOMPARE(w->run().state().mode != BannerState::Stopped, running);
 
     FakeChooser::calls = 0;
-    w.findChild<QAction *>(command)->trigger();
+    w->findChild<QAction *>(command)->trigger();
 
-    QCOMPARE(w.run().state().mode != BannerState::Stopped, runningAfter);
-    QCOMPARE(w.mnuStartStop->text(), menuCaption);
+    QCOMPARE(w->run().state().mode != BannerState::Stopped, runningAfter);
+    QCOMPARE(w->mnuStartStop->text(), menuCaption);
     const bool file_ = sourceAfter == Source::File;
-    QCOMPARE(w.optUse[0]->isChecked(), file_);
-    QCOMPARE(w.optUse[1]->isChecked(), !file_);
-    QCOMPARE(w.mnuSwitchToFile->isChecked(), file_);
-    QCOMPARE(w.mnuSwitchToText->isChecked(), !file_);
-    QCOMPARE(w.mnuFileOptions->menuAction()->isEnabled(), file_);
-    QCOMPARE(w.mnuTextOptions->menuAction()->isEnabled(), !file_);
+    QCOMPARE(w->optUse[0]->isChecked(), file_);
+    QCOMPARE(w->optUse[1]->isChecked(), !file_);
+    QCOMPARE(w->mnuSwitchToFile->isChecked(), file_);
+    QCOMPARE(w->mnuSwitchToText->isChecked(), !file_);
+    QCOMPARE(w->mnuFileOptions->menuAction()->isEnabled(), file_);
+    QCOMPARE(w->mnuTextOptions->menuAction()->isEnabled(), !file_);
     if (command == "mnuFileBrowse")
         QCOMPARE(FakeChooser::calls, 1);
     if (runningAfter) {
-        QCOMPARE(w.run().state().vantreltext,
+        QCOMPARE(w->run().state().vantreltext,
                  file_ ? QStringLiteral("From a file") : QStringLiteral("Typed"));
-        QCOMPARE(w.run().state().mode, BannerState::Entering);
+        QCOMPARE(w->run().state().mode, BannerState::Entering);
     }
 }
 
@@ -284,26 +277,22 @@ void TestCompact::watchdogKeepsTheWindowOnScreen()
     QFETCH(QPoint, dragTo);
     QFETCH(int, ticks);
     QFETCH(FirstFix, fixedFirst);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.move(dragTo);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->move(dragTo);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    auto onScreen = [&] { return screen.contains(w.frameGeometry()); };
-    const QRect start = w.frameGeometry();
+    auto onScreen = [&] { return screen.contains(w->frameGeometry()); };
+    const QRect start = w->frameGeometry();
 
-    w.Timer2_Timer();
-    const QRect afterOne = w.frameGeometry();
+    w->Timer2_Timer();
+    const QRect afterOne = w->frameGeometry();
     QVERIFY2(fixedFirst(afterOne, start, screen), qPrintable(QString("from %1,%2 to %3,%4")
                                                                  .arg(start.left())
                                                                  .arg(start.top())
                                                                  .arg(afterOne.left())
                                                                  .arg(afterOne.top())));
     QCOMPARE(onScreen(), ticks <= 1);
-    w.Timer2_Timer();
+    w->Timer2_Timer();
     QVERIFY(onScreen());
 }
 

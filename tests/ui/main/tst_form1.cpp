@@ -154,17 +154,14 @@ void TestForm1::layout()
     QFETCH(TwipsRow, control);
     QFETCH(bool, enabled);
     QFETCH(QString, toolTip);
-
-    FormFixture f;
-    QVERIFY(f.load());
     if (control.caption == "<folder>")
-        control.caption = f.glyphs.path();
-    const QWidget *widget = checkTwipsRow(*f.form, control);
+        control.caption = f->glyphs.path();
+    const QWidget *widget = checkTwipsRow(*w, control);
     if (!widget)
         return;
     QCOMPARE(widget->isEnabled(), enabled);
     QCOMPARE(widget->toolTip(), toolTip);
-    QCOMPARE(widget->isVisible() || !f.form->isVisible(), true);
+    QCOMPARE(widget->isVisible() || !w->isVisible(), true);
 }
 
 void TestForm1::separatorLines()
@@ -303,26 +300,22 @@ void TestForm1::controlStates()
     QFETCH(QString, enabled);
     QFETCH(QString, caption);
     QFETCH(QString, menuCaption);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    setUp(f);
+    setUp(*f);
     if (QTest::currentTestFailed())
         return;
     const QStringList decided = {"txtVantrel", "cmdBrowse", "cmdPreview", "optUse0",
                                  "optUse1",    "cmdStart",  "cmdStop"};
     for (const QString &name : decided) {
-        auto *control = w.findChild<QWidget *>(name);
+        auto *control = w->findChild<QWidget *>(name);
         QVERIFY(control);
         QVERIFY2(control->isEnabled() == enabled.split(' ').contains(name), qPrintable(name));
     }
     for (const char *always : {"cboSpeed", "cmdAbout", "cmdBrowseP", "cmdShrink", "cmdClose"})
-        QVERIFY(w.findChild<QWidget *>(always)->isEnabled());
-    QCOMPARE(w.windowTitle(), caption);
-    QCOMPARE(w.mnuStartStop->text(), menuCaption);
-    QCOMPARE(w.run().state().mode != BannerState::Stopped, running);
-    QCOMPARE(w.Timer1->isActive(), running);
+        QVERIFY(w->findChild<QWidget *>(always)->isEnabled());
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->mnuStartStop->text(), menuCaption);
+    QCOMPARE(w->run().state().mode != BannerState::Stopped, running);
+    QCOMPARE(w->Timer1->isActive(), running);
 }
 
 void TestForm1::startFailuresStop_data()
@@ -337,18 +330,15 @@ void TestForm1::startFailuresStop_data()
 void TestForm1::startFailuresStop()
 {
     QFETCH(SetUp, failure);
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    failure(f);
-    w.cmdStart_Click();
-    QCOMPARE(w.run().state().mode, BannerState::Stopped);
-    QVERIFY(!w.Timer1->isActive());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
-    QCOMPARE(w.mnuStartStop->text(), QStringLiteral("&Start Vantrel"));
-    QVERIFY(w.cmdStart->isEnabled());
-    QVERIFY(!w.cmdStop->isEnabled());
-    QVERIFY(w.optUse[0]->isEnabled());
+    failure(*f);
+    w->cmdStart_Click();
+    QCOMPARE(w->run().state().mode, BannerState::Stopped);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QCOMPARE(w->mnuStartStop->text(), QStringLiteral("&Start Vantrel"));
+    QVERIFY(w->cmdStart->isEnabled());
+    QVERIFY(!w->cmdStop->isEnabled());
+    QVERIFY(w->optUse[0]->isEnabled());
 }
 
 void TestForm1::fileCaptionNamesThePath()
