@@ -50,6 +50,9 @@ public:
     bool isPaused() const { return m_paused; }
     // Why the last Start failed, in a sentence; empty after one that succeeded.
     const QString &startFailure() const { return m_startFailure; }
+    enum class Failure { None, NoTextFile, TextFileUnreadable, TextNotPrepared, NoBlankGlyph };
+    // The same, as a kind, for those who tell it in their own words.
+    Failure startFailureKind() const { return m_failure; }
 
     // The timer that steps the banner, for those who watch its ticks or hold it to tick by hand.
     TickTimer *timer() const { return m_timer; }
@@ -112,7 +115,8 @@ Q_SIGNALS:
 
 private:
     bool prepareText();
-    QString describeFailure(Banner::StartResult result) const;
+    Failure failureOf(Banner::StartResult result) const;
+    QString describe(Failure failure) const;
     void assignSource(Source source);
     void assignTextFile(const QString &path);
 
@@ -128,4 +132,5 @@ private:
     int m_speedIndex = DefaultSpeed;
     bool m_paused = false;
     QString m_startFailure;
+    Failure m_failure = Failure::None;
 };

@@ -204,7 +204,9 @@ void TestHostileGlyphs::glyphFile()
     clock.start();
     {
         const HangGuard guard("loading a hostile glyph file", 30s);
-        QVERIFY(f.load());
+        // Given for this run, as --picture-folder gives it: a stored folder whose space.bmp is no
+        // file would open the chooser instead.
+        QVERIFY(w.Load(QDir::cleanPath(f.glyphs.path())));
         w.txtVantrel->setPlainText("BA");
         w.cmdStart_Click();
 

@@ -405,12 +405,15 @@ void TestHostileText::unusualNames()
     FormFixture f;
     Form1 &w = *f.form;
     if (!usable) {
-        // Stored by an earlier run under a name this one cannot open: nothing can be shown.
+        // Stored by an earlier run under a name this one cannot open: no folder to start from, so the
+        // chooser opens as on a first run, and Cancel there ends the program as it would then.
         QVERIFY(f.settings.setPicPath(path + '/'));
-        QVERIFY(f.load());
-        QCOMPARE(f.cellNames(), QStringList(20, QString()));
-        w.cmdStart_Click();
-        QCOMPARE(w.run().state().mode, BannerState::Stopped);
+        const ModalAnswerer cancel([](QWidget *dialog) {
+            QVERIFY(qobject_cast<frmPicPath *>(dialog));
+            qobject_cast<frmPicPath *>(dialog)->cmdCancel->click();
+        });
+        QVERIFY(!f.load());
+        QCOMPARE(cancel.count(), 1);
         return;
     }
     QVERIFY(f.settings.setPicPath(QString()));

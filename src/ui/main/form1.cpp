@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main/form1.h"
 
+#include "banner/glyphname.h"
 #include "settings/settings.h"
 #include "ui/classic/classicfont.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/aboutbox.h"
+#include "ui/dialogs/captions.h"
 #include "ui/dialogs/frmedittext.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/frmpreview.h"
@@ -15,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -88,7 +92,10 @@ void Form1::followRun()
     RunController *run = m_run.get();
     connect(run, &RunController::started, this, &Form1::showRunning);
     connect(run, &RunController::stopped, this, &Form1::showStopped);
-    connect(run, &RunController::startFailed, this, &Form1::showStopped);
+    connect(run, &RunController::startFailed, this, [this] {
+        showStopped();
+        showStartFailure();
+    });
     connect(run, &RunController::sourceChanged, this, &Form1::showSourceChoice);
     connect(run, &RunController::typedTextChanged, this, &Form1::showTypedText);
     connect(run, &RunController::textFileChanged, this, &Form1::showTextFile);
@@ -142,9 +149,22 @@ void Form1::setTextFileChooser(std::unique_ptr<TextFileChooser> chooser)
 
 bool Form1::Load(const std::optional<QString> &pictureFolder)
 {
-    m_run->setPictureFolder(pictureFolder ? Settings::folderValue(*pictureFolder) : m_settings.picPath());
+    QString reason;
+    if (pictureFolder) {
+        m_run->setPictureFolder(Settings::folderValue(*pictureFolder));
+    } else {
+        // A stored folder the banner could not start from is no choice at all: the chooser opens
+        // as on a first run, and says why.
+        const QString stored = m_settings.picPath();
+        if (!stored.isEmpty() && !QFileInfo(stored).isDir())
+            reason = tr("The picture folder chosen before, %1, is no longer there.").arg(stored);
+        else if (!stored.isEmpty() && !QFileInfo(stored + BlankGlyph.toString()).isFile())
+            reason = tr("The picture folder chosen before, %1, holds no space.bmp.").arg(stored);
+        else
+            m_run->setPictureFolder(stored);
+    }
     if (m_run->pictureFolder().isEmpty()) {
-        choosePictureFolder();
+        choosePictureFolder(reason);
         if (m_run->pictureFolder().isEmpty())
             return false;
     }
@@ -175,6 +195,31 @@ void Form1::showRunning()
                        ? runningCaption() + QStringLiteral(" [") + m_run->textFile() + u']'
                        : runningCaption());
     mnuStartStop->setText(stopMenuCaption());
+    Label1->setText(TipsCaption());
+}
+
+void Form1::showStartFailure()
+{
+    // Said where the user looks after pressing Start, in place of the tips, until the next Start;
+    // no box to dismiss.
+    QString why;
+    switch (m_run->startFailureKind()) {
+    case RunController::Failure::None:
+        return;
+    case RunController::Failure::NoTextFile:
+        why = tr("Start failed: no text file is chosen.");
+        break;
+    case RunController::Failure::TextFileUnreadable:
+        why = tr("Start failed: the text file cannot be read.");
+        break;
+    case RunController::Failure::TextNotPrepared:
+        why = tr("Start failed: the text could not be prepared.");
+        break;
+    case RunController::Failure::NoBlankGlyph:
+        why = tr("Start failed: the picture folder has no space.bmp.");
+        break;
+    }
+    Label1->setText(why);
 }
 
 void Form1::cmdStop_Click()
@@ -300,12 +345,14 @@ void Form1::cmdAbout_Click()
 
 void Form1::cmdBrowseP_Click()
 {
-    choosePictureFolder();
+    choosePictureFolder({});
 }
 
-void Form1::choosePictureFolder()
+void Form1::choosePictureFolder(const QString &reason)
 {
     frmPicPath chooser([this](const QString &folder) { m_run->setPictureFolder(folder); }, m_settings, this);
+    if (!reason.isEmpty())
+        chooser.setReason(reason);
     chooser.exec();
 }
 

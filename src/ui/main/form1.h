@@ -162,6 +162,7 @@ private:
     void followRun();
     void showRunning();
     void showStopped();
+    void showStartFailure();
     void showSourceChoice(Source source);
     void showTypedText(const QString &text);
     void showTextFile(const QString &path);
@@ -171,7 +172,8 @@ private:
     // One tab stop for the source options: the checked one, as in any group of options.
     void keepTabStopOnCheckedOption();
     void chooseTextFile();
-    void choosePictureFolder();
+    // The chooser, saying why it opens where there is a reason.
+    void choosePictureFolder(const QString &reason);
     void centreOnScreen();
     QRect outerGeometry() const;
     void moveOuterTo(const QPoint &topLeft);

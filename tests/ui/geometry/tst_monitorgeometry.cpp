@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "support/folderchooser.h"
 #include "support/formfixture.h"
 #include "ui/dialogs/frmpicpath.h"
 
@@ -105,7 +106,7 @@ void TestMonitorGeometry::chooserAndMainWindowShareTheScreen()
     QRect chooser;
     ModalAnswerer answerer([&](QWidget *dialog) {
         chooser = dialog->frameGeometry();
-        qobject_cast<frmPicPath *>(dialog)->cmdOK->click();
+        pressOkForAnyFolder(*qobject_cast<frmPicPath *>(dialog));
     });
     QVERIFY(f.load());
     QCOMPARE(answerer.count(), 1);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/fakerow.h"
+#include "support/folderchooser.h"
 #include "support/formfixture.h"
 #include "support/twipslayout.h"
 #include "ui/classic/captionfit.h"
@@ -233,7 +234,7 @@ void TestForm1::firstRunChoosesAFolder()
     f.settings.setPicPath(QString());
     ModalAnswerer answerer([](QWidget *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Picture Folder"));
-        qobject_cast<frmPicPath *>(dialog)->cmdOK->click();
+        pressOkForAnyFolder(*qobject_cast<frmPicPath *>(dialog));
     });
     const QString cwd = QDir::currentPath();
     QVERIFY(f.load());
@@ -256,7 +257,8 @@ void TestForm1::startUpWithoutBlankGlyphKeepsRunning()
 {
     FormFixture f;
     f.glyphs.remove("space.bmp");
-    QVERIFY(f.load());
+    // Given for this run, as --picture-folder gives it; stored, it would open the chooser instead.
+    QVERIFY(f.form->Load(QDir::cleanPath(f.glyphs.path())));
     QCOMPARE(f.cellNames(), QStringList(20, QString()));
     QCOMPARE(f.form->run().state().speed, 300);
     QVERIFY(f.form->Timer2->isActive());
@@ -321,15 +323,21 @@ void TestForm1::controlStates()
 void TestForm1::startFailuresStop_data()
 {
     QTest::addColumn<SetUp>("failure");
-    QTest::newRow("file source, no file chosen") << SetUp([](FormFixture &f) { f.form->optUse[0]->click(); });
+    QTest::addColumn<QString>("said"); // in the tips' place
+    QTest::newRow("file source, no file chosen") << SetUp([](FormFixture &f) { f.form->optUse[0]->click(); })
+                                                 << "Start failed: no text file is chosen.";
     QTest::newRow("file deleted after it was chosen")
-        << SetUp([](FormFixture &f) { QFile::remove(f.chooseTextFile("text.txt", "text")); });
-    QTest::newRow("folder without space.bmp") << SetUp([](FormFixture &f) { f.glyphs.remove("space.bmp"); });
+        << SetUp([](FormFixture &f) { QFile::remove(f.chooseTextFile("text.txt", "text")); })
+        << "Start failed: the text file cannot be read.";
+    QTest::newRow("folder without space.bmp") << SetUp([](FormFixture &f) { f.glyphs.remove("space.bmp"); })
+                                              << "Start failed: the picture folder has no space.bmp.";
 }
 
 void TestForm1::startFailuresStop()
 {
     QFETCH(SetUp, failure);
+    QFETCH(QString, said);
+    const QString tips = w->Label1->text();
     failure(*f);
     w->cmdStart_Click();
     QCOMPARE(w->run().state().mode, BannerState::Stopped);
@@ -339,6 +347,15 @@ void TestForm1::startFailuresStop()
     QVERIFY(w->cmdStart->isEnabled());
     QVERIFY(!w->cmdStop->isEnabled());
     QVERIFY(w->optUse[0]->isEnabled());
+    // Said where the tips were, with no box to dismiss, until the next Start.
+    QCOMPARE(w->Label1->text(), said);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(captionFits(*w->Label1));
+    f->glyphs.write("space.bmp");
+    w->optUse[1]->click();
+    w->cmdStart_Click();
+    QVERIFY(w->run().isRunning());
+    QCOMPARE(w->Label1->text(), tips);
 }
 
 void TestForm1::fileCaptionNamesThePath()
