@@ -248,6 +248,14 @@
         <source>Start failed: the picture folder has no space.bmp.</source>
         <translation>Start misslungen: Bildordner ohne space.bmp.</translation>
     </message>
+    <message>
+        <source>Vantrel [%1] - Running</source>
+        <translation>Vantrel [%1] - Läuft</translation>
+    </message>
+    <message>
+        <source>Vantrel [%1] - Stopped</source>
+        <translation>Vantrel [%1] - Angehalten</translation>
+    </message>
 </context>
 <context>
     <name>TextFileChooser</name>

@@ -68,7 +68,27 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("instance"),
         QStringLiteral("Name this banner NAME for vantrel-ctl (default \"default\")."),
         QStringLiteral("NAME"), QString::fromUtf16(Remote::DefaultInstance));
-    parser.addOptions({text, file, speed, folder, start, shrink, instance});
+    const QCommandLineOption position(
+        QStringLiteral("position"), QStringLiteral("Put the window's top-left corner at X,Y on the desktop."),
+        QStringLiteral("X,Y"));
+    const QCommandLineOption at(QStringLiteral("at"),
+                                QStringLiteral("Put the window at PLACE of a monitor's work area: %1. With "
+                                               "--dock: left, centre or right along the edge.")
+                                    .arg(WindowGeometry::placeNames()),
+                                QStringLiteral("PLACE"));
+    const QCommandLineOption screen(QStringLiteral("screen"),
+                                    QStringLiteral("The monitor for --at or --dock, by its number (1 is the "
+                                                   "primary, the default) or its name."),
+                                    QStringLiteral("N|NAME"));
+    const QCommandLineOption dock(
+        QStringLiteral("dock"),
+        QStringLiteral("Dock the compact strip at the top or bottom edge of the monitor, "
+                       "above other windows, keeping its space."),
+        QStringLiteral("top|bottom"));
+    const QCommandLineOption onTop(QStringLiteral("on-top"),
+                                   QStringLiteral("Keep the window above other windows."));
+    parser.addOptions(
+        {text, file, speed, folder, start, shrink, instance, position, at, screen, dock, onTop});
     for (const char *name : QtValueOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(name));
         passThrough.setValueName(QStringLiteral("value"));
@@ -123,6 +143,41 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     options.start = parser.isSet(start);
     options.shrink = parser.isSet(shrink);
+    options.onTop = parser.isSet(onTop);
+    if (parser.isSet(position)) {
+        const QStringList xy = parser.value(position).split(u',');
+        bool okX = false;
+        bool okY = false;
+        const int x = xy.size() == 2 ? xy[0].trimmed().toInt(&okX) : 0;
+        const int y = xy.size() == 2 ? xy[1].trimmed().toInt(&okY) : 0;
+        if (!okX || !okY)
+            return usageError(QStringLiteral("--position: expected X,Y in whole pixels, not \"%1\"")
+                                  .arg(parser.value(position)));
+        options.position = QPoint(x, y);
+    }
+    if (parser.isSet(at)) {
+        options.at = WindowGeometry::placeFromName(parser.value(at));
+        if (!options.at)
+            return usageError(QStringLiteral("--at: expected %1, not \"%2\"")
+                                  .arg(WindowGeometry::placeNames(), parser.value(at)));
+    }
+    if (parser.isSet(dock)) {
+        options.dock = WindowGeometry::edgeFromName(parser.value(dock));
+        if (!options.dock)
+            return usageError(
+                QStringLiteral("--dock: expected top or bottom, not \"%1\"").arg(parser.value(dock)));
+    }
+    if (parser.isSet(screen))
+        options.screen = parser.value(screen);
+    if (options.position && (options.at || options.dock || options.screen))
+        return usageError(
+            QStringLiteral("--position is a point on the whole desktop: it goes with none of --at, "
+                           "--dock and --screen"));
+    using WindowGeometry::Place;
+    if (options.dock && options.at && *options.at != Place::Left && *options.at != Place::Centre &&
+        *options.at != Place::Right)
+        return usageError(QStringLiteral("--at with --dock: left, centre or right along the edge, not \"%1\"")
+                              .arg(parser.value(at)));
     options.instance = parser.value(instance);
     if (const QString problem = Remote::instanceNameProblem(options.instance); !problem.isEmpty())
         return usageError(QStringLiteral("--instance: ") + problem);
@@ -145,6 +200,28 @@ QList<Remote::Request> handOverRequests(const Options &options)
         requests.append({Command::Speed, {}, *options.speed});
     if (options.shrink)
         requests.append({Command::Shrink, {}, 0});
+    Remote::Request place;
+    place.screen = options.screen.value_or(QString());
+    if (options.dock) {
+        place.command = Command::Dock;
+        place.text = WindowGeometry::edgeName(*options.dock);
+        place.place = options.at ? WindowGeometry::placeName(*options.at) : QString();
+        requests.append(place);
+    } else if (options.position) {
+        place.command = Command::Move;
+        place.point = *options.position;
+        requests.append(place);
+    } else if (options.at || options.screen) {
+        place.command = Command::At;
+        place.place = WindowGeometry::placeName(options.at.value_or(WindowGeometry::Place::Centre));
+        requests.append(place);
+    }
+    if (options.onTop) {
+        Remote::Request onTop;
+        onTop.command = Command::OnTop;
+        onTop.on = true;
+        requests.append(onTop);
+    }
     if (options.start)
         requests.append({Command::Start, {}, 0});
     requests.append({Command::Show, {}, 0});

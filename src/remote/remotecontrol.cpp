@@ -133,21 +133,50 @@ QJsonObject Control::run(const Request &request)
     case Command::Shrink:
     case Command::Restore:
     case Command::Show:
-        if (!m_window)
-            return errorReply(QStringLiteral("this banner has no window"));
-        if (request.command == Command::Shrink)
-            m_window->shrink();
-        else if (request.command == Command::Restore)
-            m_window->restore();
-        else
-            m_window->show();
-        return status();
+    case Command::Move:
+    case Command::At:
+    case Command::OnTop:
+    case Command::Dock:
+        return windowCommand(request);
     case Command::WaitPass:
     case Command::Watch:
     case Command::Quit:
         break;
     }
     return {};
+}
+
+QJsonObject Control::windowCommand(const Request &request)
+{
+    if (!m_window)
+        return errorReply(QStringLiteral("this banner has no window"));
+    QString problem;
+    switch (request.command) {
+    case Command::Shrink:
+        m_window->shrink();
+        break;
+    case Command::Restore:
+        m_window->restore();
+        break;
+    case Command::Show:
+        m_window->show();
+        break;
+    case Command::Move:
+        m_window->moveTo(request.point);
+        break;
+    case Command::At:
+        problem = m_window->placeAt(request.place, request.screen);
+        break;
+    case Command::OnTop:
+        m_window->setOnTop(request.on);
+        break;
+    case Command::Dock:
+        problem = m_window->dock(request.text, request.place, request.screen);
+        break;
+    default:
+        break;
+    }
+    return problem.isEmpty() ? status() : errorReply(problem);
 }
 
 QJsonObject Control::status() const
@@ -170,6 +199,7 @@ QJsonObject Control::status() const
         {QStringLiteral("file"), m_run.textFile()},
         {QStringLiteral("pictureFolder"), m_run.pictureFolder()},
         {QStringLiteral("compact"), m_window && m_window->isCompact()},
+        {QStringLiteral("window"), windowPlace()},
         {QStringLiteral("prepared"), state.vantreltext},
         {QStringLiteral("pass"), running ? banner.pass() : 0},
         {QStringLiteral("frames"), running ? banner.passFrames() : 0},
@@ -177,6 +207,23 @@ QJsonObject Control::status() const
         // Each frame still to come is one tick interval away.
         {QStringLiteral("remainingMs"), qint64(remainingFrames) * state.speed},
     });
+}
+
+QJsonValue Control::windowPlace() const
+{
+    if (!m_window)
+        return QJsonValue::Null;
+    const Window::Place place = m_window->place();
+    return QJsonObject{
+        {QStringLiteral("x"), place.frame.x()},
+        {QStringLiteral("y"), place.frame.y()},
+        {QStringLiteral("width"), place.frame.width()},
+        {QStringLiteral("height"), place.frame.height()},
+        {QStringLiteral("screen"), place.screen},
+        {QStringLiteral("onTop"), place.onTop},
+        {QStringLiteral("docked"),
+         place.docked.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(place.docked)},
+    };
 }
 
 void Control::passEnded(int pass)

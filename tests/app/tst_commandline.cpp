@@ -99,6 +99,27 @@ void TestCommandLine::options_data()
         << QStringList{"-text", "x", "-speed", "3", "-start", "-shrink", "-instance", "lobby-2"} << all;
     QTest::newRow("Qt's own options pass")
         << QStringList{"-platform", "offscreen", "-style", "Fusion"} << Options{};
+
+    using WindowGeometry::Edge;
+    using WindowGeometry::Place;
+    Options position;
+    position.position = QPoint(-40, 1300);
+    QTest::newRow("position, past a monitor's corner") << QStringList{"--position", "-40,1300"} << position;
+    Options at;
+    at.at = Place::BottomRight;
+    at.screen = QStringLiteral("HDMI-1");
+    at.onTop = true;
+    QTest::newRow("at a place of a monitor, above the others")
+        << QStringList{"--at", "bottom-right", "--screen", "HDMI-1", "--on-top"} << at;
+    Options american;
+    american.at = Place::Centre;
+    QTest::newRow("center, as Americans write it") << QStringList{"--at", "center"} << american;
+    Options docked;
+    docked.dock = Edge::Bottom;
+    docked.at = Place::Left;
+    docked.screen = QStringLiteral("2");
+    QTest::newRow("docked along the left of an edge")
+        << QStringList{"--dock", "bottom", "--at", "left", "--screen", "2"} << docked;
 }
 
 void TestCommandLine::options()
@@ -127,6 +148,24 @@ void TestCommandLine::refusals_data()
         << QStringList{"--speed"} << "vantrel: Missing value after '--speed'.";
     QTest::newRow("text and file") << QStringList{"--text", "a", "--file", m_file}
                                    << "vantrel: --text and --file cannot be used together";
+    QTest::newRow("position not a point")
+        << QStringList{"--position", "10;20"}
+        << "vantrel: --position: expected X,Y in whole pixels, not \"10;20\"";
+    QTest::newRow("position of three") << QStringList{"--position", "1,2,3"}
+                                       << "vantrel: --position: expected X,Y in whole pixels, not \"1,2,3\"";
+    QTest::newRow("no such place")
+        << QStringList{"--at", "middle"}
+        << "vantrel: --at: expected top-left, top, top-right, left, centre, right, bottom-left, bottom, "
+           "bottom-right, not \"middle\"";
+    QTest::newRow("dock at a side") << QStringList{"--dock", "left"}
+                                    << "vantrel: --dock: expected top or bottom, not \"left\"";
+    QTest::newRow("position and a place") << QStringList{"--position", "1,2", "--at", "top"}
+                                          << "vantrel: --position is a point on the whole desktop: it goes "
+                                             "with none of --at, --dock and --screen";
+    QTest::newRow("docked at a corner")
+        << QStringList{"--dock", "top", "--at", "top-left"}
+        << "vantrel: --at with --dock: left, centre or right along the edge, not "
+           "\"top-left\"";
     QTest::newRow("missing file") << QStringList{"--file", "/no/such/file.txt"}
                                   << "vantrel: --file: no such file: /no/such/file.txt";
     QTest::newRow("file is a folder")
@@ -201,6 +240,27 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
         commands.append(request.command);
     QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Shrink,
                                        Command::Start, Command::Show}));
+    // Where it stands, as the banner it would start would stand.
+    Options placed;
+    placed.dock = WindowGeometry::Edge::Top;
+    placed.at = WindowGeometry::Place::Right;
+    placed.screen = QStringLiteral("2");
+    placed.onTop = true;
+    const QList<Remote::Request> dock = handOverRequests(placed);
+    QCOMPARE(dock.size(), 3);
+    QCOMPARE(dock[0].command, Command::Dock);
+    QCOMPARE(dock[0].text, QStringLiteral("top"));
+    QCOMPARE(dock[0].place, QStringLiteral("right"));
+    QCOMPARE(dock[0].screen, QStringLiteral("2"));
+    QCOMPARE(dock[1].command, Command::OnTop);
+    QVERIFY(dock[1].on);
+    Options onAScreen;
+    onAScreen.screen = QStringLiteral("HDMI-1");
+    QCOMPARE(handOverRequests(onAScreen).constFirst().command, Command::At);
+    QCOMPARE(handOverRequests(onAScreen).constFirst().place, QStringLiteral("centre"));
+    Options moved;
+    moved.position = QPoint(5, 6);
+    QCOMPARE(handOverRequests(moved).constFirst().point, QPoint(5, 6));
     // A launch without options only brings the running banner up.
     QCOMPARE(handOverRequests(Options{}).size(), 1);
     QCOMPARE(handOverRequests(Options{}).constFirst().command, Command::Show);

@@ -320,6 +320,27 @@ void TestRemoteControl::windowCommandsReachTheWindow()
     QVERIFY(ok(call(r.instance, req(Command::Show))));
     QCOMPARE(r.window.calls, (QStringList{"shrink", "restore", "show"}));
     QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), false);
+
+    // Where it stands, and what status says of it.
+    QVERIFY(ok(call(r.instance, Request{Command::Move, {}, 0, false, QPoint(-5, 30)})));
+    QVERIFY(ok(call(r.instance,
+                    Request{Command::At, {}, 0, false, {}, QStringLiteral("top"), QStringLiteral("2")})));
+    QVERIFY(ok(call(r.instance, Request{Command::OnTop, {}, 0, false, {}, {}, {}, true})));
+    QVERIFY(ok(call(r.instance,
+                    Request{Command::Dock, QStringLiteral("bottom"), 0, false, {}, QStringLiteral("left")})));
+    QCOMPARE(r.window.calls.mid(3), (QStringList{"move -5,30", "at top 2", "on-top on", "dock bottom left"}));
+    const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
+    QCOMPARE(window.value("x").toInt(), -5);
+    QCOMPARE(window.value("y").toInt(), 30);
+    QCOMPARE(window.value("width").toInt(), 402);
+    QCOMPARE(window.value("screen").toString(), QStringLiteral("FAKE-1"));
+    QCOMPARE(window.value("onTop").toBool(), true);
+    QVERIFY(window.value("docked").isNull());
+    // What the window cannot do, it says, and the client hears.
+    r.window.problem = QStringLiteral("no monitor \"7\"");
+    QCOMPARE(error(call(r.instance,
+                        Request{Command::At, {}, 0, false, {}, QStringLiteral("top"), QStringLiteral("7")})),
+             QStringLiteral("no monitor \"7\""));
     // The run is no concern of theirs.
     QVERIFY(!r.run.isRunning());
 }

@@ -23,6 +23,13 @@ Commands:
   shrink             Show the compact strip.
   restore            Show the whole window.
   show               Bring the window up.
+  move X Y           Put the window's top-left corner at X,Y on the desktop.
+  at PLACE [SCREEN]  Put the window at PLACE of a monitor's work area (top-left, top,
+                     top-right, left, centre, right, bottom-left, bottom, bottom-right);
+                     SCREEN is a monitor's number (1 is the primary) or name.
+  on-top on|off      Keep the window above other windows, or not.
+  dock top|bottom|off [left|centre|right] [SCREEN]
+                     Dock the compact strip at an edge of a monitor, or end docking.
   wait-pass [N]      Wait until N passes (default 1) have ended.
   pause              Hold the banner on its frame.
   resume             Go on from the frame it was paused on.
@@ -115,6 +122,45 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
             return usage(QStringLiteral("%1 takes one argument, a path").arg(name));
         request.text = QFileInfo(rest.constFirst()).absoluteFilePath();
         break;
+    case Command::Move: {
+        bool okX = false;
+        bool okY = false;
+        const int x = arity(2, 2) ? rest[0].toInt(&okX) : 0;
+        const int y = arity(2, 2) ? rest[1].toInt(&okY) : 0;
+        if (!okX || !okY)
+            return usage(QStringLiteral("move takes two whole numbers, X and Y"));
+        request.point = QPoint(x, y);
+        break;
+    }
+    case Command::At:
+        if (!arity(1, 2))
+            return usage(QStringLiteral("at takes a place, and a monitor where given"));
+        request.place = rest[0];
+        request.screen = rest.value(1);
+        break;
+    case Command::OnTop:
+        if (!arity(1, 1) || (rest[0] != u"on" && rest[0] != u"off"))
+            return usage(QStringLiteral("on-top takes on or off"));
+        request.on = rest[0] == u"on";
+        break;
+    case Command::Dock: {
+        if (!arity(1, 3))
+            return usage(
+                QStringLiteral("dock takes top, bottom or off, then where along the edge and the monitor "
+                               "where given"));
+        request.text = rest[0];
+        QStringList more = rest.mid(1);
+        const QStringList along = {QStringLiteral("left"), QStringLiteral("centre"), QStringLiteral("center"),
+                                   QStringLiteral("right")};
+        if (!more.isEmpty() && along.contains(more.constFirst()))
+            request.place = more.takeFirst();
+        if (more.size() > 1)
+            return usage(
+                QStringLiteral("dock takes top, bottom or off, then where along the edge and the monitor "
+                               "where given"));
+        request.screen = more.value(0);
+        break;
+    }
     case Command::Speed: {
         bool ok = false;
         const int speed = arity(1, 1) ? rest.constFirst().toInt(&ok) : -1;

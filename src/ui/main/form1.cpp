@@ -14,6 +14,7 @@
 #include "ui/geometry/screens.h"
 #include "ui/geometry/windowgeometry.h"
 #include "ui/main/banneraccessibility.h"
+#include "ui/main/dockstrut.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -34,15 +36,11 @@
 
 namespace {
 
+// The window's own flags: a fixed border, a title and a close box, no minimize or maximize button.
+constexpr Qt::WindowFlags WindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
 // Looked up when shown, so that they follow the translation installed at start-up.
-QString stoppedCaption()
-{
-    return Form1::tr("Vantrel - Stopped");
-}
-QString runningCaption()
-{
-    return Form1::tr("Vantrel - Running");
-}
 QString startMenuCaption()
 {
     return Form1::tr("&Start Vantrel");
@@ -59,15 +57,14 @@ QString restoreTip()
 } // namespace
 
 Form1::Form1(Settings &settings, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : QWidget(parent, WindowFlags)
     , m_settings(settings)
     , m_chooser(std::make_unique<DialogTextFileChooser>())
 {
     // Before anything asks for the window's accessible interface, which is then kept.
     BannerAccessibility::install();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(stoppedCaption());
+    setWindowTitle(caption(false));
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     buildControls();
     buildMenu();
@@ -173,7 +170,7 @@ bool Form1::Load(const std::optional<QString> &pictureFolder)
     m_run->blankRow();
     selectSpeed(DefaultSpeedIndex);
 
-    centreOnScreen();
+    applyPlacement();
     Timer2->start();
     return true;
 }
@@ -192,8 +189,8 @@ void Form1::showRunning()
         control->setEnabled(false);
     cmdStop->setEnabled(true);
     setWindowTitle(m_run->source() == Source::File
-                       ? runningCaption() + QStringLiteral(" [") + m_run->textFile() + u']'
-                       : runningCaption());
+                       ? caption(true) + QStringLiteral(" [") + m_run->textFile() + u']'
+                       : caption(true));
     mnuStartStop->setText(stopMenuCaption());
     Label1->setText(TipsCaption());
 }
@@ -241,7 +238,7 @@ void Form1::showStopped()
     optUse[0]->setEnabled(true);
     optUse[1]->setEnabled(true);
     cmdStop->setEnabled(false);
-    setWindowTitle(stoppedCaption());
+    setWindowTitle(caption(false));
     mnuStartStop->setText(startMenuCaption());
 }
 
@@ -361,10 +358,120 @@ void Form1::cmdClose_Click()
     close();
 }
 
-void Form1::centreOnScreen()
+QString Form1::caption(bool running) const
 {
-    // Where the window first appears: the whole primary screen, as the first-run chooser does.
-    moveOuterTo(WindowGeometry::centreOn(outerGeometry(), QGuiApplication::primaryScreen()->geometry()));
+    // The default instance keeps the captions as they always were; another names itself.
+    if (m_instanceName.isEmpty())
+        return running ? tr("Vantrel - Running") : tr("Vantrel - Stopped");
+    return (running ? tr("Vantrel [%1] - Running") : tr("Vantrel [%1] - Stopped")).arg(m_instanceName);
+}
+
+void Form1::setInstanceName(const QString &name)
+{
+    m_instanceName = name;
+    setWindowTitle(m_run->isRunning() ? caption(true) : caption(false));
+    if (m_run->isRunning())
+        showRunning();
+}
+
+void Form1::setPlacement(const Placement &placement)
+{
+    if (m_placement.kind == Placement::Kind::Docked && placement.kind != Placement::Kind::Docked)
+        endDocking();
+    m_placement = placement;
+    applyPlacement();
+}
+
+void Form1::setOtherWindows(const QList<QRect> &others)
+{
+    m_others = others;
+}
+
+QScreen *Form1::placementScreen() const
+{
+    return m_placement.screen ? m_placement.screen.data() : QGuiApplication::primaryScreen();
+}
+
+void Form1::applyPlacement()
+{
+    const QRect outer = outerGeometry();
+    QScreen *screen = placementScreen();
+    switch (m_placement.kind) {
+    case Placement::Kind::Centred: {
+        // Where the window first appears: the whole primary screen, as the first-run chooser does;
+        // beside another banner's window that stands there already.
+        const QPoint centred = WindowGeometry::centreOn(outer, screen->geometry());
+        moveOuterTo(WindowGeometry::besideOthers(QRect(centred, outer.size()), m_others,
+                                                 screen->availableGeometry()));
+        break;
+    }
+    case Placement::Kind::Position:
+        moveOuterTo(m_placement.position);
+        break;
+    case Placement::Kind::At:
+        moveOuterTo(WindowGeometry::placeIn(outer.size(), screen->availableGeometry(), m_placement.place));
+        break;
+    case Placement::Kind::Docked:
+        dockNow();
+        break;
+    }
+}
+
+void Form1::dockNow()
+{
+    if (!m_compact)
+        Shrink();
+    // A strip of its own at the screen's edge: no title bar, above the other windows. (Qt drops the
+    // frameless hint from flags that ask for a title.)
+    setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QScreen *screen = placementScreen();
+    const QRect outer = outerGeometry();
+    moveOuterTo(
+        WindowGeometry::dockedAt(outer.size(), screen->geometry(), m_placement.edge, m_placement.place));
+    // What the desktop keeps free for it, in the root window's device pixels.
+    const qreal ratio = devicePixelRatioF();
+    const QRect device(QPointF(outerGeometry().topLeft() * ratio).toPoint(),
+                       QSizeF(outer.size() * ratio).toSize());
+    const QSize root = (QSizeF(screen->virtualGeometry().size()) * ratio).toSize();
+    setDockStrut(*this, WindowGeometry::strutFor(device, root, m_placement.edge));
+}
+
+void Form1::endDocking()
+{
+    setDockStrut(*this, std::nullopt);
+    setFlagsKeepingVisibility(m_onTop ? WindowFlags | Qt::WindowStaysOnTopHint : WindowFlags);
+    // From here the window stays where it is, as a window the user has moved.
+    m_placement = Placement::at(outerGeometry().topLeft());
+}
+
+void Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
+{
+    if (windowFlags() == flags)
+        return;
+    const bool visible = isVisible();
+    const QPoint at = outerGeometry().topLeft();
+    // Changing a top-level window's flags hides it: show it again, where it was.
+    setWindowFlags(flags);
+    moveOuterTo(at);
+    if (visible)
+        show();
+}
+
+void Form1::setOnTop(bool on)
+{
+    m_onTop = on;
+    if (!isDocked())
+        setFlagsKeepingVisibility(on ? WindowFlags | Qt::WindowStaysOnTopHint : WindowFlags);
+}
+
+bool Form1::isOnTop() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+bool Form1::isDocked() const
+{
+    return m_placement.kind == Placement::Kind::Docked;
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -381,7 +488,7 @@ void Form1::showEvent(QShowEvent *event)
     connect(wait, &QTimer::timeout, this, [this, wait, tries = 0]() mutable {
         const bool framed = frameGeometry() != geometry();
         if (framed)
-            centreOnScreen();
+            applyPlacement();
         if (framed || ++tries >= 25)
             wait->deleteLater();
     });
@@ -430,6 +537,9 @@ void Form1::Shrink()
 
 void Form1::Restore()
 {
+    // A docked strip is a window again once restored.
+    if (isDocked())
+        endDocking();
     // The work area of the monitor the strip is on, taken before it grows down onto another one.
     const QRect area = Screens::workAreaOf(outerGeometry());
     const bool wasCompact = std::exchange(m_compact, false);
