@@ -1,17 +1,53 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 
+#include "app/parsermistake.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-// Options Qt itself takes from a GUI program's command line: let them through to QApplication.
-const char *const QtValueOptions[] = {
-    "platform",   "platformpluginpath", "platformtheme", "plugin",      "display", "style",
-    "stylesheet", "qwindowgeometry",    "qwindowtitle",  "qwindowicon", "session"};
-const char *const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+// Options Qt itself takes from a GUI program's command line: let them through to QApplication, and
+// tell them with --help-all.
+struct QtOption
+{
+    const char *name;
+    const char *value; // nullptr for a flag
+    const char *description;
+};
+constexpr QtOption QtOptions[] = {
+    {"platform", "NAME", "The window system to use: xcb, wayland, offscreen, ..."},
+    {"platformpluginpath", "PATH", "Where to look for window system plugins."},
+    {"platformtheme", "NAME", "The desktop theme plugin."},
+    {"plugin", "NAME", "An input plugin to load."},
+    {"display", "DISPLAY", "The X display to use instead of $DISPLAY."},
+    {"style", "NAME", "The widget style: Fusion, Windows, ..."},
+    {"stylesheet", "FILE", "A Qt style sheet for the window."},
+    {"qwindowgeometry", "GEOMETRY", "The window's first geometry, as X11's WIDTHxHEIGHT+X+Y."},
+    {"qwindowtitle", "TITLE", "The window's first title."},
+    {"qwindowicon", "FILE", "The window's icon."},
+    {"session", "ID", "The session to restore."},
+    {"reverse", nullptr, "Lay the window out right to left."},
+    {"widgetcount", nullptr, "Print how many widgets were made and left at exit."},
+    {"nograb", nullptr, "Never grab the mouse or the keyboard (X11)."},
+    {"dograb", nullptr, "Grab even under a debugger (X11)."},
+    {"sync", nullptr, "Talk to the X server synchronously, for debugging."},
+};
+
+// Qt's options, in the help's own layout.
+QString qtOptionsHelp()
+{
+    QString help = QStringLiteral("\nQt's options, passed on to Qt:\n");
+    for (const QtOption &option : QtOptions) {
+        QString names = QStringLiteral("  -%1").arg(QLatin1String(option.name));
+        if (option.value)
+            names += QStringLiteral(" <%1>").arg(QLatin1String(option.value));
+        help += names.leftJustified(30) + u' ' + QLatin1String(option.description) + u'\n';
+    }
+    return help;
+}
 
 const char Epilogue[] = R"(
 Examples:
@@ -23,8 +59,9 @@ The tokens /n, /d and /t in the text become a gap as wide as the row, the date a
 Starting vantrel with the name of an instance that is already running hands these options to
 that banner instead and brings its window up.
 
-Exit status: 0 when the window closes or the options were handed over, 1 when a handed-over
-command failed, 2 for a usage error.)";
+Exit status: 0 when the window closes or the options were handed over; 1 when a handed-over
+command failed or the banner cannot start (no display, no control socket of the user's own, its
+name locked); 2 for a usage error.)";
 
 CommandLine usageError(const QString &message)
 {
@@ -89,23 +126,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                    QStringLiteral("Keep the window above other windows."));
     parser.addOptions(
         {text, file, speed, folder, start, shrink, instance, position, at, screen, dock, onTop});
-    for (const char *name : QtValueOptions) {
-        QCommandLineOption passThrough(QString::fromLatin1(name));
-        passThrough.setValueName(QStringLiteral("value"));
-        passThrough.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(passThrough);
-    }
-    for (const char *name : QtFlagOptions) {
-        QCommandLineOption passThrough(QString::fromLatin1(name));
+    for (const QtOption &option : QtOptions) {
+        QCommandLineOption passThrough(QString::fromLatin1(option.name));
+        if (option.value)
+            passThrough.setValueName(QString::fromLatin1(option.value));
         passThrough.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(passThrough);
     }
 
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(parserMistake(parser, QStringLiteral("vantrel")));
     CommandLine result;
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
+        result.output = parser.helpText() +
+                        (parser.isSet(QStringLiteral("help-all")) ? qtOptionsHelp() : QString()) +
+                        QString::fromUtf8(Epilogue) + u'\n';
         return result;
     }
     if (parser.isSet(version)) {
@@ -123,7 +158,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.text = parser.value(text);
     if (parser.isSet(file)) {
         const QFileInfo info(parser.value(file));
-        if (!info.exists() || info.isDir())
+        if (info.isDir())
+            return usageError(
+                QStringLiteral("--file: %1 is a folder, not a text file").arg(parser.value(file)));
+        if (!info.exists())
             return usageError(QStringLiteral("--file: no such file: ") + parser.value(file));
         options.file = info.absoluteFilePath();
     }

@@ -136,7 +136,11 @@ void TestCommandLine::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown option") << QStringList{"--sped", "3"} << "vantrel: Unknown option 'sped'.";
+    QTest::newRow("unknown option") << QStringList{"--sped", "3"}
+                                    << "vantrel: --sped: no such option; vantrel --help lists them";
+    QTest::newRow("unknown short option")
+        << QStringList{"-q"} << "vantrel: -q: no such option; vantrel --help lists them";
+    QTest::newRow("a value for a switch") << QStringList{"--start=now"} << "vantrel: --start: takes no value";
     QTest::newRow("speed 9") << QStringList{"--speed", "9"} << "vantrel: --speed: expected 0 to 6, not \"9\"";
     QTest::newRow("speed 7, one past the last")
         << QStringList{"--speed", "7"} << "vantrel: --speed: expected 0 to 6, not \"7\"";
@@ -144,8 +148,7 @@ void TestCommandLine::refusals_data()
                               << "vantrel: --speed: expected 0 to 6, not \"-1\"";
     QTest::newRow("speed word") << QStringList{"--speed", "fast"}
                                 << "vantrel: --speed: expected 0 to 6, not \"fast\"";
-    QTest::newRow("speed without value")
-        << QStringList{"--speed"} << "vantrel: Missing value after '--speed'.";
+    QTest::newRow("speed without value") << QStringList{"--speed"} << "vantrel: --speed: needs a value";
     QTest::newRow("text and file") << QStringList{"--text", "a", "--file", m_file}
                                    << "vantrel: --text and --file cannot be used together";
     QTest::newRow("position not a point")
@@ -168,8 +171,8 @@ void TestCommandLine::refusals_data()
            "\"top-left\"";
     QTest::newRow("missing file") << QStringList{"--file", "/no/such/file.txt"}
                                   << "vantrel: --file: no such file: /no/such/file.txt";
-    QTest::newRow("file is a folder")
-        << QStringList{"--file", m_dir.path()} << "vantrel: --file: no such file: " + m_dir.path();
+    QTest::newRow("file is a folder") << QStringList{"--file", m_dir.path()}
+                                      << "vantrel: --file: " + m_dir.path() + " is a folder, not a text file";
     QTest::newRow("missing folder") << QStringList{"--picture-folder", "/no/such/dir"}
                                     << "vantrel: --picture-folder: no such folder: /no/such/dir";
     QTest::newRow("folder is a file")
@@ -203,6 +206,8 @@ void TestCommandLine::helpAndVersion_data()
                         << "Usage: ";
     QTest::newRow("--help") << "--help"
                             << "Usage: ";
+    QTest::newRow("--help-all") << "--help-all"
+                                << "Usage: ";
     QTest::newRow("-v") << "-v"
                         << "vantrel 1.0.0\n";
     QTest::newRow("--version") << "--version"
@@ -222,7 +227,11 @@ void TestCommandLine::helpAndVersion()
         for (const char *name : {"--text", "--file", "--speed", "--picture-folder", "--start", "--shrink",
                                  "--instance", "Exit status"})
             QVERIFY2(result.output.contains(QLatin1String(name)), name);
-        QVERIFY(!result.output.contains(QLatin1String("platform")));
+        // Qt's own options only where asked for, all of them.
+        const bool all = option == u"--help-all";
+        QCOMPARE(result.output.contains(QLatin1String("-platform <NAME>")), all);
+        QCOMPARE(result.output.contains(QLatin1String("-style <NAME>")), all);
+        QCOMPARE(result.output.contains(QLatin1String("-sync")), all);
     }
 }
 
@@ -277,7 +286,7 @@ void TestCommandLine::theProgramAnswersWithoutADisplay_data()
     QTest::newRow("version") << QStringList{"-v"} << 0 << "vantrel 1.0.0\n"
                              << "";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
-                                    << "vantrel: Unknown option 'bogus'.\n";
+                                    << "vantrel: --bogus: no such option; vantrel --help lists them\n";
     QTest::newRow("bad speed") << QStringList{"--speed", "9"} << 2 << ""
                                << "vantrel: --speed: expected 0 to 6, not \"9\"\n";
     QTest::newRow("text with file") << QStringList{"--text", "a", "--file", m_file} << 2 << ""

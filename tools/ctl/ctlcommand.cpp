@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/ctlcommand.h"
 
+#include "app/parsermistake.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -69,7 +71,7 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
                                  QStringLiteral("command [argument]"));
 
     if (!parser.parse(arguments))
-        return usage(parser.errorText());
+        return usage(parserMistake(parser, QStringLiteral("vantrel-ctl")));
     CtlCommand result;
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
