@@ -124,8 +124,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("top|bottom"));
     const QCommandLineOption onTop(QStringLiteral("on-top"),
                                    QStringLiteral("Keep the window above other windows."));
-    parser.addOptions(
-        {text, file, speed, folder, start, shrink, instance, position, at, screen, dock, onTop});
+    const QCommandLineOption dateFormat(
+        QStringLiteral("date-format"),
+        QStringLiteral(
+            "Write /d as FORMAT says, in Qt's QDate format (d, dd, ddd, M, MM, MMM, yy, yyyy, ...) "
+            "instead of month/day/year."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption timeFormat(
+        QStringLiteral("time-format"),
+        QStringLiteral(
+            "Write /t as FORMAT says, in Qt's QTime format (h, hh, H, HH, mm, ss, AP, ...) instead "
+            "of h:mm AM/PM."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption localeTokens(QStringLiteral("locale-tokens"),
+                                          QStringLiteral("Write /d and /t in the desktop's short formats."));
+    parser.addOptions({text, file, speed, folder, start, shrink, instance, position, at, screen, dock, onTop,
+                       dateFormat, timeFormat, localeTokens});
     for (const QtOption &option : QtOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(option.name));
         if (option.value)
@@ -182,6 +196,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.start = parser.isSet(start);
     options.shrink = parser.isSet(shrink);
     options.onTop = parser.isSet(onTop);
+    options.stamps = {parser.value(dateFormat), parser.value(timeFormat), parser.isSet(localeTokens)};
+    for (const QCommandLineOption *format : {&dateFormat, &timeFormat}) {
+        if (parser.isSet(*format) && parser.value(*format).isEmpty())
+            return usageError(QStringLiteral("--%1: needs a format").arg(format->names().constFirst()));
+    }
     if (parser.isSet(position)) {
         const QStringList xy = parser.value(position).split(u',');
         bool okX = false;
@@ -253,6 +272,14 @@ QList<Remote::Request> handOverRequests(const Options &options)
         place.command = Command::At;
         place.place = WindowGeometry::placeName(options.at.value_or(WindowGeometry::Place::Centre));
         requests.append(place);
+    }
+    if (options.stamps != StampFormats{}) {
+        Remote::Request stamps;
+        stamps.command = Command::Stamps;
+        stamps.dateFormat = options.stamps.date;
+        stamps.timeFormat = options.stamps.time;
+        stamps.on = options.stamps.locale;
+        requests.append(stamps);
     }
     if (options.onTop) {
         Remote::Request onTop;

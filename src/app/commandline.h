@@ -2,6 +2,7 @@
 #pragma once
 
 #include "remote/protocol.h"
+#include "text/preparetext.h"
 #include "ui/geometry/windowgeometry.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ struct Options
     std::optional<QString> screen; // a monitor's number or name, checked once there is a display
     std::optional<WindowGeometry::Edge> dock;
     bool onTop = false;
+    StampFormats stamps; // how /d and /t are written
     QString instance = QString::fromUtf16(Remote::DefaultInstance);
 
     bool operator==(const Options &) const = default;

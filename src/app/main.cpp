@@ -74,6 +74,7 @@ void applyOptions(Form1 &form, const Options &options)
         run.useTextFile(*options.file);
     if (options.speed)
         run.setSpeed(*options.speed);
+    run.setStampFormats(options.stamps);
     if (options.shrink)
         form.Shrink();
 }

@@ -19,10 +19,10 @@ struct CommandInfo
 {
     Command command;
     const char16_t *name;
-    enum Argument { None, Text, Path, Number, Point, Placement, Switch, Docking } argument;
+    enum Argument { None, Text, Path, Number, Point, Placement, Switch, Docking, Formats } argument;
 };
 
-constexpr std::array<CommandInfo, 19> Commands = {{
+constexpr std::array<CommandInfo, 20> Commands = {{
     {Command::Status, u"status", CommandInfo::None},
     {Command::Start, u"start", CommandInfo::None},
     {Command::Stop, u"stop", CommandInfo::None},
@@ -42,6 +42,7 @@ constexpr std::array<CommandInfo, 19> Commands = {{
     {Command::At, u"at", CommandInfo::Placement},
     {Command::OnTop, u"on-top", CommandInfo::Switch},
     {Command::Dock, u"dock", CommandInfo::Docking},
+    {Command::Stamps, u"stamps", CommandInfo::Formats},
 }};
 
 // Coordinates a desktop could have, and more.
@@ -188,6 +189,18 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
         request.on = on.toBool();
         break;
     }
+    case CommandInfo::Formats: {
+        const std::optional<QString> date = shortString(object.value(QStringLiteral("date")), true);
+        const std::optional<QString> time = shortString(object.value(QStringLiteral("time")), true);
+        const QJsonValue locale = object.value(QStringLiteral("locale"));
+        if (!date || !time || !(locale.isUndefined() || locale.isBool()))
+            return QStringLiteral(
+                "stamps may give \"date\" and \"time\" formats and \"locale\", true or false");
+        request.dateFormat = *date;
+        request.timeFormat = *time;
+        request.on = locale.toBool();
+        break;
+    }
     }
     return request;
 }
@@ -228,6 +241,11 @@ QByteArray encodeRequest(const Request &request)
         break;
     case CommandInfo::Switch:
         object.insert(QStringLiteral("on"), request.on);
+        break;
+    case CommandInfo::Formats:
+        object.insert(QStringLiteral("date"), request.dateFormat);
+        object.insert(QStringLiteral("time"), request.timeFormat);
+        object.insert(QStringLiteral("locale"), request.on);
         break;
     }
     return encodeLine(object);

@@ -35,11 +35,12 @@ enum class Command {
     Watch,
     Pause,
     Resume,
-    Quit,  // close the window, which ends the program
-    Move,  // point: the window's top-left
-    At,    // place ("top-left", ...), and screen where given
-    OnTop, // on
-    Dock,  // text: "top", "bottom" or "off"; place: along the edge; screen where given
+    Quit,   // close the window, which ends the program
+    Move,   // point: the window's top-left
+    At,     // place ("top-left", ...), and screen where given
+    OnTop,  // on
+    Dock,   // text: "top", "bottom" or "off"; place: along the edge; screen where given
+    Stamps, // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
 };
 
 struct Request
@@ -52,6 +53,8 @@ struct Request
     QString place{};
     QString screen{}; // a monitor's number or name; empty: the primary
     bool on = false;
+    QString dateFormat{};
+    QString timeFormat{};
 
     bool operator==(const Request &) const = default;
 };

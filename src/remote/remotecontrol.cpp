@@ -130,6 +130,9 @@ QJsonObject Control::run(const Request &request)
     case Command::Speed:
         m_run.setSpeed(request.number);
         return status();
+    case Command::Stamps:
+        m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});
+        return status();
     case Command::Shrink:
     case Command::Restore:
     case Command::Show:

@@ -18,7 +18,7 @@ RunController::~RunController() = default;
 
 bool RunController::prepareText()
 {
-    return PrepareText({m_source, m_typedWithCrLf, m_textFile}, m_clock, m_state.vantreltext);
+    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_stamps}, m_clock, m_state.vantreltext);
 }
 
 RunController::Failure RunController::failureOf(Banner::StartResult result) const
@@ -195,6 +195,14 @@ void RunController::setSpeed(int index)
     if (isRunning())
         m_timer->setInterval(m_state.speed);
     Q_EMIT speedChanged(index);
+}
+
+void RunController::setStampFormats(const StampFormats &formats)
+{
+    if (formats == m_stamps)
+        return;
+    m_stamps = formats;
+    Q_EMIT stampFormatsChanged(m_stamps);
 }
 
 bool RunController::useTypedText(const QString &text)

@@ -42,6 +42,7 @@ public:
     // Ends with a directory separator; empty while none is chosen.
     const QString &pictureFolder() const { return m_pictureFolder; }
     int speedIndex() const { return m_speedIndex; }
+    const StampFormats &stampFormats() const { return m_stamps; }
 
     const BannerState &state() const { return m_state; }
     const Banner &banner() const { return m_banner; }
@@ -75,6 +76,8 @@ public Q_SLOTS:
     // An entry of SpeedIntervals; while running the next ticks follow it. Announced even when it
     // is the speed already chosen.
     void setSpeed(int index);
+    // How /d and /t are written, from the next pass on.
+    void setStampFormats(const StampFormats &formats);
 
     // Start: the first frame comes one interval later. Nothing changes while running.
     bool start();
@@ -112,6 +115,7 @@ Q_SIGNALS:
     void textFileChanged(const QString &path);
     void pictureFolderChanged(const QString &folder);
     void speedChanged(int index);
+    void stampFormatsChanged(const StampFormats &formats);
 
 private:
     bool prepareText();
@@ -130,6 +134,7 @@ private:
     QString m_textFile;
     QString m_pictureFolder;
     int m_speedIndex = DefaultSpeed;
+    StampFormats m_stamps;
     bool m_paused = false;
     QString m_startFailure;
     Failure m_failure = Failure::None;

@@ -118,6 +118,10 @@ void TestCommandLine::options_data()
     docked.dock = Edge::Bottom;
     docked.at = Place::Left;
     docked.screen = QStringLiteral("2");
+    Options stamps;
+    stamps.stamps = {QStringLiteral("dd.MM."), QStringLiteral("HH:mm"), true};
+    QTest::newRow("date and time as the user writes them")
+        << QStringList{"--date-format", "dd.MM.", "--time-format", "HH:mm", "--locale-tokens"} << stamps;
     QTest::newRow("docked along the left of an edge")
         << QStringList{"--dock", "bottom", "--at", "left", "--screen", "2"} << docked;
 }
@@ -160,6 +164,8 @@ void TestCommandLine::refusals_data()
         << QStringList{"--at", "middle"}
         << "vantrel: --at: expected top-left, top, top-right, left, centre, right, bottom-left, bottom, "
            "bottom-right, not \"middle\"";
+    QTest::newRow("an empty format") << QStringList{"--time-format", ""}
+                                     << "vantrel: --time-format: needs a format";
     QTest::newRow("dock at a side") << QStringList{"--dock", "left"}
                                     << "vantrel: --dock: expected top or bottom, not \"left\"";
     QTest::newRow("position and a place") << QStringList{"--position", "1,2", "--at", "top"}
@@ -263,6 +269,10 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
     QCOMPARE(dock[0].screen, QStringLiteral("2"));
     QCOMPARE(dock[1].command, Command::OnTop);
     QVERIFY(dock[1].on);
+    Options written;
+    written.stamps.date = QStringLiteral("d.M.");
+    QCOMPARE(handOverRequests(written).constFirst().command, Command::Stamps);
+    QCOMPARE(handOverRequests(written).constFirst().dateFormat, QStringLiteral("d.M."));
     Options onAScreen;
     onAScreen.screen = QStringLiteral("HDMI-1");
     QCOMPARE(handOverRequests(onAScreen).constFirst().command, Command::At);

@@ -67,6 +67,10 @@ void TestProtocol::parsesRequests_data()
     Request dock{Command::Dock, QStringLiteral("bottom")};
     dock.place = QStringLiteral("left");
     QTest::newRow("dock") << QByteArray(R"({"command":"dock","edge":"bottom","along":"left"})") << dock;
+    Request stamps{Command::Stamps};
+    stamps.timeFormat = QStringLiteral("HH:mm");
+    stamps.on = true;
+    QTest::newRow("stamps") << QByteArray(R"({"command":"stamps","time":"HH:mm","locale":true})") << stamps;
     // The longest line taken: the bound is the line's, not the text's.
     const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
     const qsizetype fill = Remote::MaxLineLength - head.size() - tail.size();

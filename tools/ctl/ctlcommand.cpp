@@ -32,6 +32,9 @@ Commands:
   on-top on|off      Keep the window above other windows, or not.
   dock top|bottom|off [left|centre|right] [SCREEN]
                      Dock the compact strip at an edge of a monitor, or end docking.
+  stamps [DATE [TIME]] | stamps locale
+                     How /d and /t are written from the next pass: Qt's QDate and QTime
+                     formats ("" for month/day/year or h:mm AM/PM), or the desktop's own.
   wait-pass [N]      Wait until N passes (default 1) have ended.
   pause              Hold the banner on its frame.
   resume             Go on from the frame it was paused on.
@@ -163,6 +166,16 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
         request.screen = more.value(0);
         break;
     }
+    case Command::Stamps:
+        if (!arity(0, 2))
+            return usage(QStringLiteral("stamps takes a date format and a time format, or locale"));
+        if (rest.size() == 1 && rest[0] == u"locale") {
+            request.on = true;
+        } else {
+            request.dateFormat = rest.value(0);
+            request.timeFormat = rest.value(1);
+        }
+        break;
     case Command::Speed: {
         bool ok = false;
         const int speed = arity(1, 1) ? rest.constFirst().toInt(&ok) : -1;
