@@ -3,6 +3,7 @@
 // is held against, measured in the same run. Run by hand from the build folder:
 //   build/bin/vantrel-bench                      everything, about nine minutes
 //   build/bin/vantrel-bench --only 1,3           some parts
+//   build/bin/vantrel-bench --only 6 --previous OTHER-BUILD   part 6 beside another build's window
 //   build/bin/vantrel-bench --profile cross-long [--ticks N]   one step alone, for callgrind
 //   build/bin/vantrel-bench --list-steps
 // Works on the offscreen platform, and part 6 under xcb on the X server DISPLAY names or on an Xvfb
@@ -24,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -46,6 +48,7 @@ struct Options
     QList<int> parts; // empty: all of them
     QString step;
     int ticks = 2000;
+    QString previous; // another build folder whose window part 6 runs beside this one's
 };
 
 // The options, or the one line that says what is wrong with them.
@@ -72,7 +75,12 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
                                    QStringLiteral("n"));
     const QCommandLineOption listSteps(QStringLiteral("list-steps"),
                                        QStringLiteral("List the steps --profile knows and exit."));
-    parser.addOptions({help, only, profile, ticks, listSteps});
+    const QCommandLineOption previous(
+        QStringLiteral("previous"),
+        QStringLiteral(
+            "The display part also runs the window of this other build folder, in turns with this one's."),
+        QStringLiteral("build folder"));
+    parser.addOptions({help, only, profile, ticks, listSteps, previous});
 
     if (!parser.parse(args)) {
         *error = parser.errorText();
@@ -126,6 +134,13 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
     if (parser.isSet(ticks)) {
         *error = QStringLiteral("--ticks goes with --profile.");
         return std::nullopt;
+    }
+    if (parser.isSet(previous)) {
+        options.previous = QDir(parser.value(previous)).filePath(QStringLiteral("bin/vantrel-bench-form"));
+        if (!QFileInfo(options.previous).isExecutable()) {
+            *error = QStringLiteral("--previous: no %1.").arg(options.previous);
+            return std::nullopt;
+        }
     }
     // --only may be given more than once; the parts add up.
     for (const QString &value : parser.values(only)) {
@@ -202,6 +217,7 @@ int main(int argc, char *argv[])
 
     bench::Probes probes;
     probes.form = besideMe("vantrel-bench-form");
+    probes.previous = options->previous.toStdString();
     probes.minimal = besideMe("vantrel-bench-minimal");
     probes.program = besideMe("vantrel");
     probes.echo = besideMe("vantrel-bench-echo");

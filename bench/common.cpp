@@ -62,12 +62,7 @@ GlyphSet::GlyphSet()
 {
     if (!m_dir.isValid())
         return;
-    QStringList names;
-    for (char16_t c = 0; c < 128; ++c) {
-        const std::optional<QString> name = GlyphFileName(QStringView(&c, 1));
-        if (name && !names.contains(*name))
-            names.append(*name);
-    }
+    const QStringList names = GlyphFileNames();
     QString defaultFolder;
 #ifdef VANTREL_DEFAULT_GLYPHS
     const QDir defaultSet(QStringLiteral(VANTREL_DEFAULT_GLYPHS));

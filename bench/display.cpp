@@ -258,6 +258,8 @@ std::optional<Running> bareTimerLateness(int runMs)
 // The program sends its frames over the X connection; this row shows what Qt's own way, through
 // shared memory, would cost it in the same run.
 constexpr const char *SharedMemoryRow = "the same, frames through shared memory";
+// The same window of the build --previous names, for a change's cost measured in the same run.
+constexpr const char *PreviousRow = "the same, previous build (--previous)";
 
 std::vector<std::string> withSharedMemory(std::vector<std::string> args)
 {
@@ -290,10 +292,14 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     // The fastest speed.
     std::vector<std::string> fastArgs = runningArgs(int(Form1::Speeds.size()) - 1);
     fastArgs.push_back("--count-ticks");
-    std::vector<Running> fastRuns, fastShmRuns, fastLabelRuns;
+    std::vector<Running> fastRuns, fastShmRuns, fastLabelRuns, fastPreviousRuns;
     for (int round = 0; round < Rounds; ++round) {
         if (const std::optional<Running> run = runProbe(probes.form, fastArgs, env, server, FastRunMs))
             fastRuns.push_back(*run);
+        if (!probes.previous.empty()) {
+            if (const auto run = runProbe(probes.previous, fastArgs, env, server, FastRunMs))
+                fastPreviousRuns.push_back(*run);
+        }
         if (const auto run = runProbe(probes.form, withSharedMemory(fastArgs), env, server, FastRunMs))
             fastShmRuns.push_back(*run);
         // What the least Qt window that repaints text every tick costs a tick, beside it.
@@ -306,6 +312,8 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     }
     const std::optional<Running> fast = medianOf(fastRuns);
     printRun("Form1 at 1 ms, long text", *fast);
+    if (fastPreviousRuns.size() == Rounds)
+        printRun(PreviousRow, medianOf(fastPreviousRuns));
     if (fastShmRuns.size() == Rounds)
         printRun(SharedMemoryRow, medianOf(fastShmRuns));
     if (fastLabelRuns.size() == Rounds)
@@ -326,10 +334,14 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     for (const Slow slow : {Slow{3, 300}, Slow{5, 100}}) {
         std::vector<std::string> args = runningArgs(slow.speedIndex);
         args.push_back("--count-ticks");
-        std::vector<Running> mineRuns, shmRuns, labelRuns, peerRuns;
+        std::vector<Running> mineRuns, previousRuns, shmRuns, labelRuns, peerRuns;
         for (int round = 0; round < Rounds; ++round) {
             if (const auto run = runProbe(probes.form, args, env, server, SlowRunMs))
                 mineRuns.push_back(*run);
+            if (!probes.previous.empty()) {
+                if (const auto run = runProbe(probes.previous, args, env, server, SlowRunMs))
+                    previousRuns.push_back(*run);
+            }
             if (const auto run = runProbe(probes.form, withSharedMemory(args), env, server, SlowRunMs))
                 shmRuns.push_back(*run);
             if (const auto run = runProbe(probes.minimal, {"--label-timer", std::to_string(slow.ms)}, env,
@@ -352,6 +364,8 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
             continue;
         }
         printRun(format("Form1 at %d ms, long text", slow.ms).c_str(), *mine);
+        if (previousRuns.size() == Rounds)
+            printRun(PreviousRow, medianOf(previousRuns));
         if (shmRuns.size() == Rounds)
             printRun(SharedMemoryRow, medianOf(shmRuns));
         printRun(format("reference: a label repainted every %d ms", slow.ms).c_str(), *label);

@@ -13,6 +13,7 @@ namespace bench {
 struct Probes
 {
     std::string form;       // vantrel-bench-form
+    std::string previous;   // another build's vantrel-bench-form, to hold this one against; or ""
     std::string minimal;    // vantrel-bench-minimal
     std::string program;    // vantrel itself
     std::string echo;       // vantrel-bench-echo

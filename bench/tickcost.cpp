@@ -3,9 +3,9 @@
 
 #include "banner/banner.h"
 #include "common.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/classicfont.h"
 #include "ui/main/form1.h"
-#include "ui/main/glyphcell.h"
+#include "ui/main/glyphrow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -130,17 +130,11 @@ class RowWindow : public QWidget
 {
 public:
     RowWindow()
+        : row(new GlyphRow(this))
     {
-        for (int i = 0; i < CellRow::CellCount; ++i) {
-            auto *cell = new GlyphCell(this);
-            cell->setGeometry(Twips(Form1::CellWidth * i), 0, Twips(Form1::CellWidth),
-                              Twips(Form1::RowHeight));
-            m_cells[std::size_t(i)] = cell;
-        }
+        row->setGeometry(0, 0, Twips(Form1::CellWidth * CellRow::CellCount), Twips(Form1::RowHeight));
         setFixedSize(Twips(Form1::ClientWidth), Twips(Form1::RowHeight));
-        row = std::make_unique<GlyphCellRow>(m_cells);
-        for (QWidget *child : findChildren<QWidget *>())
-            child->installEventFilter(this);
+        row->installEventFilter(this);
         show();
         for (int i = 0; i < 50 && paints == 0; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -151,23 +145,19 @@ public:
     // Everything else the ticks posted too, as the event loop would between ticks.
     void settle() { QCoreApplication::sendPostedEvents(); }
 
-    std::unique_ptr<GlyphCellRow> row;
-    long long paints = 0; // cells painted, whichever widget painted them
+    GlyphRow *row;
+    long long paints = 0; // cells painted
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            const QRegion painted = static_cast<QPaintEvent *>(event)->region().translated(
-                static_cast<QWidget *>(watched)->pos());
-            for (const GlyphCell *cell : m_cells)
-                paints += painted.intersects(cell->geometry());
+            const QRegion &painted = static_cast<QPaintEvent *>(event)->region();
+            for (int i = 0; i < CellRow::CellCount; ++i)
+                paints += painted.intersects(row->cellRect(i));
         }
         return false;
     }
-
-private:
-    GlyphCellRow::Cells m_cells;
 };
 
 long long nowNs()
@@ -265,9 +255,8 @@ bool runTickCost(const GlyphSet &glyphs)
     std::printf(
         "1. Tick cost: one tick of each step through the window's cell row (files read, changed cells\n"
         "   painted) vs the floor, a bare open/read/close of the same files (failed opens included). The\n"
-        "   accented texts draw their other characters from code-point files. The floor's opens are\n"
-        "   another reader's to the row, which therefore reads every file at every draw here: the cost\n"
-        "   of files somebody else opens, the most a tick costs. Median of %d rounds of %d ticks.\n",
+        "   accented texts draw their other characters from code-point files. The row reads each file\n"
+        "   it shows once a frame, as it always does. Median of %d rounds of %d ticks.\n",
         Rounds, BatchTicks);
     std::printf("   %-24s %7s %9s %10s %10s %7s\n", "step", "loads", "repaints", "tick (us)", "floor (us)",
                 "ratio");

@@ -224,6 +224,38 @@
         <source>Pop-Up</source>
         <translation>Kontextmenü</translation>
     </message>
+    <message>
+        <source>The picture folder chosen before, %1, is no longer there.</source>
+        <translation>Der zuvor gewählte Bildordner %1 ist nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>The picture folder chosen before, %1, holds no space.bmp.</source>
+        <translation>Der zuvor gewählte Bildordner %1 enthält keine space.bmp.</translation>
+    </message>
+    <message>
+        <source>Start failed: no text file is chosen.</source>
+        <translation>Start misslungen: keine Textdatei gewählt.</translation>
+    </message>
+    <message>
+        <source>Start failed: the text file cannot be read.</source>
+        <translation>Start misslungen: Textdatei nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>Start failed: the text could not be prepared.</source>
+        <translation>Start misslungen: Text nicht vorbereitet.</translation>
+    </message>
+    <message>
+        <source>Start failed: the picture folder has no space.bmp.</source>
+        <translation>Start misslungen: Bildordner ohne space.bmp.</translation>
+    </message>
+    <message>
+        <source>Vantrel [%1] - Running</source>
+        <translation>Vantrel [%1] - Läuft</translation>
+    </message>
+    <message>
+        <source>Vantrel [%1] - Stopped</source>
+        <translation>Vantrel [%1] - Angehalten</translation>
+    </message>
 </context>
 <context>
     <name>TextFileChooser</name>
@@ -277,6 +309,26 @@
     <message>
         <source>The picture folder could not be saved, so it is used only until Vantrel closes.</source>
         <translation>Der Bildordner konnte nicht gespeichert werden; er gilt nur, bis Vantrel geschlossen wird.</translation>
+    </message>
+    <message>
+        <source>&amp;Glyph Set</source>
+        <translation>&amp;Zeichensatz</translation>
+    </message>
+    <message>
+        <source>Glyph files here: %1, space.bmp among them.</source>
+        <translation>Zeichendateien hier: %1, darunter space.bmp.</translation>
+    </message>
+    <message>
+        <source>Glyph files here: %1, but no space.bmp: the banner could not start from this folder.</source>
+        <translation>Zeichendateien hier: %1, aber keine space.bmp: Aus diesem Ordner könnte die Laufschrift nicht starten.</translation>
+    </message>
+    <message>
+        <source>No glyph files here: the banner could not start from this folder.</source>
+        <translation>Keine Zeichendateien hier: Aus diesem Ordner könnte die Laufschrift nicht starten.</translation>
+    </message>
+    <message>
+        <source>This folder holds no space.bmp, the blank glyph, so the banner could not start from it. Use it all the same?</source>
+        <translation>Dieser Ordner enthält keine space.bmp, das leere Zeichen, daher könnte die Laufschrift nicht aus ihm starten. Trotzdem verwenden?</translation>
     </message>
 </context>
 <context>

@@ -1,17 +1,53 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 
+#include "app/parsermistake.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-// Options Qt itself takes from a GUI program's command line: let them through to QApplication.
-const char *const QtValueOptions[] = {
-    "platform",   "platformpluginpath", "platformtheme", "plugin",      "display", "style",
-    "stylesheet", "qwindowgeometry",    "qwindowtitle",  "qwindowicon", "session"};
-const char *const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+// Options Qt itself takes from a GUI program's command line: let them through to QApplication, and
+// tell them with --help-all.
+struct QtOption
+{
+    const char *name;
+    const char *value; // nullptr for a flag
+    const char *description;
+};
+constexpr QtOption QtOptions[] = {
+    {"platform", "NAME", "The window system to use: xcb, wayland, offscreen, ..."},
+    {"platformpluginpath", "PATH", "Where to look for window system plugins."},
+    {"platformtheme", "NAME", "The desktop theme plugin."},
+    {"plugin", "NAME", "An input plugin to load."},
+    {"display", "DISPLAY", "The X display to use instead of $DISPLAY."},
+    {"style", "NAME", "The widget style: Fusion, Windows, ..."},
+    {"stylesheet", "FILE", "A Qt style sheet for the window."},
+    {"qwindowgeometry", "GEOMETRY", "The window's first geometry, as X11's WIDTHxHEIGHT+X+Y."},
+    {"qwindowtitle", "TITLE", "The window's first title."},
+    {"qwindowicon", "FILE", "The window's icon."},
+    {"session", "ID", "The session to restore."},
+    {"reverse", nullptr, "Lay the window out right to left."},
+    {"widgetcount", nullptr, "Print how many widgets were made and left at exit."},
+    {"nograb", nullptr, "Never grab the mouse or the keyboard (X11)."},
+    {"dograb", nullptr, "Grab even under a debugger (X11)."},
+    {"sync", nullptr, "Talk to the X server synchronously, for debugging."},
+};
+
+// Qt's options, in the help's own layout.
+QString qtOptionsHelp()
+{
+    QString help = QStringLiteral("\nQt's options, passed on to Qt:\n");
+    for (const QtOption &option : QtOptions) {
+        QString names = QStringLiteral("  -%1").arg(QLatin1String(option.name));
+        if (option.value)
+            names += QStringLiteral(" <%1>").arg(QLatin1String(option.value));
+        help += names.leftJustified(30) + u' ' + QLatin1String(option.description) + u'\n';
+    }
+    return help;
+}
 
 const char Epilogue[] = R"(
 Examples:
@@ -23,8 +59,9 @@ The tokens /n, /d and /t in the text become a gap as wide as the row, the date a
 Starting vantrel with the name of an instance that is already running hands these options to
 that banner instead and brings its window up.
 
-Exit status: 0 when the window closes or the options were handed over, 1 when a handed-over
-command failed, 2 for a usage error.)";
+Exit status: 0 when the window closes or the options were handed over; 1 when a handed-over
+command failed or the banner cannot start (no display, no control socket of the user's own, its
+name locked); 2 for a usage error.)";
 
 CommandLine usageError(const QString &message)
 {
@@ -68,24 +105,56 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("instance"),
         QStringLiteral("Name this banner NAME for vantrel-ctl (default \"default\")."),
         QStringLiteral("NAME"), QString::fromUtf16(Remote::DefaultInstance));
-    parser.addOptions({text, file, speed, folder, start, shrink, instance});
-    for (const char *name : QtValueOptions) {
-        QCommandLineOption passThrough(QString::fromLatin1(name));
-        passThrough.setValueName(QStringLiteral("value"));
-        passThrough.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(passThrough);
-    }
-    for (const char *name : QtFlagOptions) {
-        QCommandLineOption passThrough(QString::fromLatin1(name));
+    const QCommandLineOption position(
+        QStringLiteral("position"), QStringLiteral("Put the window's top-left corner at X,Y on the desktop."),
+        QStringLiteral("X,Y"));
+    const QCommandLineOption at(QStringLiteral("at"),
+                                QStringLiteral("Put the window at PLACE of a monitor's work area: %1. With "
+                                               "--dock: left, centre or right along the edge.")
+                                    .arg(WindowGeometry::placeNames()),
+                                QStringLiteral("PLACE"));
+    const QCommandLineOption screen(QStringLiteral("screen"),
+                                    QStringLiteral("The monitor for --at or --dock, by its number (1 is the "
+                                                   "primary, the default) or its name."),
+                                    QStringLiteral("N|NAME"));
+    const QCommandLineOption dock(
+        QStringLiteral("dock"),
+        QStringLiteral("Dock the compact strip at the top or bottom edge of the monitor, "
+                       "above other windows, keeping its space."),
+        QStringLiteral("top|bottom"));
+    const QCommandLineOption onTop(QStringLiteral("on-top"),
+                                   QStringLiteral("Keep the window above other windows."));
+    const QCommandLineOption dateFormat(
+        QStringLiteral("date-format"),
+        QStringLiteral(
+            "Write /d as FORMAT says, in Qt's QDate format (d, dd, ddd, M, MM, MMM, yy, yyyy, ...) "
+            "instead of month/day/year."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption timeFormat(
+        QStringLiteral("time-format"),
+        QStringLiteral(
+            "Write /t as FORMAT says, in Qt's QTime format (h, hh, H, HH, mm, ss, AP, ...) instead "
+            "of h:mm AM/PM."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption localeTokens(QStringLiteral("locale-tokens"),
+                                          QStringLiteral("Write /d and /t in the desktop's short formats."));
+    parser.addOptions({text, file, speed, folder, start, shrink, instance, position, at, screen, dock, onTop,
+                       dateFormat, timeFormat, localeTokens});
+    for (const QtOption &option : QtOptions) {
+        QCommandLineOption passThrough(QString::fromLatin1(option.name));
+        if (option.value)
+            passThrough.setValueName(QString::fromLatin1(option.value));
         passThrough.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(passThrough);
     }
 
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(parserMistake(parser, QStringLiteral("vantrel")));
     CommandLine result;
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
+        result.output = parser.helpText() +
+                        (parser.isSet(QStringLiteral("help-all")) ? qtOptionsHelp() : QString()) +
+                        QString::fromUtf8(Epilogue) + u'\n';
         return result;
     }
     if (parser.isSet(version)) {
@@ -103,7 +172,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.text = parser.value(text);
     if (parser.isSet(file)) {
         const QFileInfo info(parser.value(file));
-        if (!info.exists() || info.isDir())
+        if (info.isDir())
+            return usageError(
+                QStringLiteral("--file: %1 is a folder, not a text file").arg(parser.value(file)));
+        if (!info.exists())
             return usageError(QStringLiteral("--file: no such file: ") + parser.value(file));
         options.file = info.absoluteFilePath();
     }
@@ -123,6 +195,46 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     options.start = parser.isSet(start);
     options.shrink = parser.isSet(shrink);
+    options.onTop = parser.isSet(onTop);
+    options.stamps = {parser.value(dateFormat), parser.value(timeFormat), parser.isSet(localeTokens)};
+    for (const QCommandLineOption *format : {&dateFormat, &timeFormat}) {
+        if (parser.isSet(*format) && parser.value(*format).isEmpty())
+            return usageError(QStringLiteral("--%1: needs a format").arg(format->names().constFirst()));
+    }
+    if (parser.isSet(position)) {
+        const QStringList xy = parser.value(position).split(u',');
+        bool okX = false;
+        bool okY = false;
+        const int x = xy.size() == 2 ? xy[0].trimmed().toInt(&okX) : 0;
+        const int y = xy.size() == 2 ? xy[1].trimmed().toInt(&okY) : 0;
+        if (!okX || !okY)
+            return usageError(QStringLiteral("--position: expected X,Y in whole pixels, not \"%1\"")
+                                  .arg(parser.value(position)));
+        options.position = QPoint(x, y);
+    }
+    if (parser.isSet(at)) {
+        options.at = WindowGeometry::placeFromName(parser.value(at));
+        if (!options.at)
+            return usageError(QStringLiteral("--at: expected %1, not \"%2\"")
+                                  .arg(WindowGeometry::placeNames(), parser.value(at)));
+    }
+    if (parser.isSet(dock)) {
+        options.dock = WindowGeometry::edgeFromName(parser.value(dock));
+        if (!options.dock)
+            return usageError(
+                QStringLiteral("--dock: expected top or bottom, not \"%1\"").arg(parser.value(dock)));
+    }
+    if (parser.isSet(screen))
+        options.screen = parser.value(screen);
+    if (options.position && (options.at || options.dock || options.screen))
+        return usageError(
+            QStringLiteral("--position is a point on the whole desktop: it goes with none of --at, "
+                           "--dock and --screen"));
+    using WindowGeometry::Place;
+    if (options.dock && options.at && *options.at != Place::Left && *options.at != Place::Centre &&
+        *options.at != Place::Right)
+        return usageError(QStringLiteral("--at with --dock: left, centre or right along the edge, not \"%1\"")
+                              .arg(parser.value(at)));
     options.instance = parser.value(instance);
     if (const QString problem = Remote::instanceNameProblem(options.instance); !problem.isEmpty())
         return usageError(QStringLiteral("--instance: ") + problem);
@@ -135,7 +247,8 @@ QList<Remote::Request> handOverRequests(const Options &options)
     using Remote::Command;
     QList<Remote::Request> requests;
     if (options.pictureFolder)
-        requests.append({Command::PictureFolder, *options.pictureFolder, 0});
+        // As the first launch takes it: for this run, whatever it holds.
+        requests.append({Command::PictureFolder, *options.pictureFolder, 0, true});
     if (options.text)
         requests.append({Command::Text, *options.text, 0});
     if (options.file)
@@ -144,6 +257,36 @@ QList<Remote::Request> handOverRequests(const Options &options)
         requests.append({Command::Speed, {}, *options.speed});
     if (options.shrink)
         requests.append({Command::Shrink, {}, 0});
+    Remote::Request place;
+    place.screen = options.screen.value_or(QString());
+    if (options.dock) {
+        place.command = Command::Dock;
+        place.text = WindowGeometry::edgeName(*options.dock);
+        place.place = options.at ? WindowGeometry::placeName(*options.at) : QString();
+        requests.append(place);
+    } else if (options.position) {
+        place.command = Command::Move;
+        place.point = *options.position;
+        requests.append(place);
+    } else if (options.at || options.screen) {
+        place.command = Command::At;
+        place.place = WindowGeometry::placeName(options.at.value_or(WindowGeometry::Place::Centre));
+        requests.append(place);
+    }
+    if (options.stamps != StampFormats{}) {
+        Remote::Request stamps;
+        stamps.command = Command::Stamps;
+        stamps.dateFormat = options.stamps.date;
+        stamps.timeFormat = options.stamps.time;
+        stamps.on = options.stamps.locale;
+        requests.append(stamps);
+    }
+    if (options.onTop) {
+        Remote::Request onTop;
+        onTop.command = Command::OnTop;
+        onTop.on = true;
+        requests.append(onTop);
+    }
     if (options.start)
         requests.append({Command::Start, {}, 0});
     requests.append({Command::Show, {}, 0});

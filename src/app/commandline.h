@@ -2,6 +2,8 @@
 #pragma once
 
 #include "remote/protocol.h"
+#include "text/preparetext.h"
+#include "ui/geometry/windowgeometry.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +20,13 @@ struct Options
     std::optional<QString> pictureFolder; // a picture folder (absolute) for this run only
     bool start = false;
     bool shrink = false;
+    // Where the window stands; all unset: centred, as always.
+    std::optional<QPoint> position; // the frame's top-left on the desktop
+    std::optional<WindowGeometry::Place> at;
+    std::optional<QString> screen; // a monitor's number or name, checked once there is a display
+    std::optional<WindowGeometry::Edge> dock;
+    bool onTop = false;
+    StampFormats stamps; // how /d and /t are written
     QString instance = QString::fromUtf16(Remote::DefaultInstance);
 
     bool operator==(const Options &) const = default;

@@ -1,16 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "app/form1window.h"
 
+#include "ui/geometry/screens.h"
 #include "ui/main/form1.h"
+
+#include <QScreen>
+
+using Spot = WindowGeometry::Place;
+
+namespace {
+
+// The monitor a command names, or why there is none; an empty name is the primary.
+QScreen *namedScreen(const QString &name, QString *problem)
+{
+    return Screens::find(name.isEmpty() ? QStringLiteral("1") : name, problem);
+}
+
+} // namespace
 
 void Form1Window::shrink()
 {
-    m_form.cmdShrink_Click();
+    m_form.Shrink();
 }
 
 void Form1Window::restore()
 {
-    m_form.restoreWindow();
+    m_form.Restore();
 }
 
 void Form1Window::show()
@@ -22,10 +37,66 @@ void Form1Window::show()
 
 void Form1Window::close()
 {
-    m_form.cmdClose_Click();
+    // As Close does: the program ends with the window.
+    m_form.close();
 }
 
 bool Form1Window::isCompact() const
 {
     return m_form.isCompact();
+}
+
+Remote::Window::Place Form1Window::place() const
+{
+    const QRect frame = m_form.outerGeometry();
+    const QScreen *screen = Screens::screenOf(frame);
+    return {frame, screen ? screen->name() : QString(), m_form.isOnTop(),
+            m_form.isDocked() ? WindowGeometry::edgeName(m_form.placement().edge) : QString()};
+}
+
+void Form1Window::moveTo(const QPoint &topLeft)
+{
+    m_form.setPlacement(Form1::Placement::at(topLeft));
+}
+
+QString Form1Window::placeAt(const QString &place, const QString &screenName)
+{
+    const std::optional<Spot> where = WindowGeometry::placeFromName(place);
+    if (!where)
+        return QStringLiteral("no place \"%1\"; the places are %2").arg(place, WindowGeometry::placeNames());
+    QString problem;
+    QScreen *screen = namedScreen(screenName, &problem);
+    if (!screen)
+        return problem;
+    m_form.setPlacement(Form1::Placement::at(*where, screen));
+    return {};
+}
+
+void Form1Window::setOnTop(bool on)
+{
+    m_form.setOnTop(on);
+}
+
+QString Form1Window::dock(const QString &edge, const QString &place, const QString &screenName)
+{
+    if (edge == u"off") {
+        if (m_form.isDocked())
+            m_form.setPlacement(
+                {Form1::Placement::Kind::Position, m_form.outerGeometry().topLeft(), {}, {}, {}});
+        return {};
+    }
+    const std::optional<WindowGeometry::Edge> at = WindowGeometry::edgeFromName(edge);
+    if (!at)
+        return QStringLiteral("no edge \"%1\"; a strip docks at the top or the bottom, or off").arg(edge);
+    const std::optional<Spot> along =
+        WindowGeometry::placeFromName(place.isEmpty() ? QStringLiteral("centre") : place);
+    if (!along || (*along != Spot::Left && *along != Spot::Centre && *along != Spot::Right))
+        return QStringLiteral("a docked strip stands left, centre or right along its edge, not \"%1\"")
+            .arg(place);
+    QString problem;
+    QScreen *screen = namedScreen(screenName, &problem);
+    if (!screen)
+        return problem;
+    m_form.setPlacement(Form1::Placement::docked(*at, *along, screen));
+    return {};
 }

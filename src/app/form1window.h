@@ -3,10 +3,12 @@
 
 #include "remote/window.h"
 
+#include <QString>
+
 class Form1;
 
-// The main window's commands, as remote control reaches them: the buttons and the menu's, as the
-// user would use them.
+// The main window's commands, as remote control reaches them: what the user does with the window,
+// and where it stands.
 class Form1Window : public Remote::Window
 {
 public:
@@ -19,6 +21,12 @@ public:
     void show() override;
     void close() override;
     bool isCompact() const override;
+
+    Place place() const override;
+    void moveTo(const QPoint &topLeft) override;
+    QString placeAt(const QString &place, const QString &screen) override;
+    void setOnTop(bool on) override;
+    QString dock(const QString &edge, const QString &place, const QString &screen) override;
 
 private:
     Form1 &m_form;

@@ -6,10 +6,13 @@
 #include "remote/protocol.h"
 #include "remote/remotecontrol.h"
 #include "settings/settings.h"
+#include "ui/geometry/screens.h"
 #include "ui/main/form1.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QJsonObject>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -71,8 +74,45 @@ void applyOptions(Form1 &form, const Options &options)
         run.useTextFile(*options.file);
     if (options.speed)
         run.setSpeed(*options.speed);
+    run.setStampFormats(options.stamps);
     if (options.shrink)
-        form.cmdShrink_Click();
+        form.Shrink();
+}
+
+// Where the windows of this user's other banners stand, as they say: a banner opened without a
+// place of its own opens beside them.
+QList<QRect> otherBannersWindows(const QString &instance)
+{
+    QList<QRect> frames;
+    for (const QString &other : Remote::instancesWithLocks()) {
+        if (other == instance)
+            continue;
+        const std::optional<QJsonObject> status = Remote::call(other, {Remote::Command::Status, {}, 0}, 1000);
+        const QJsonObject window =
+            status ? status->value(QStringLiteral("window")).toObject() : QJsonObject();
+        if (!window.isEmpty())
+            frames.append(QRect(window.value(QStringLiteral("x")).toInt(),
+                                window.value(QStringLiteral("y")).toInt(),
+                                window.value(QStringLiteral("width")).toInt(),
+                                window.value(QStringLiteral("height")).toInt()));
+    }
+    return frames;
+}
+
+// The place the options ask for; centred beside the other banners when they ask for none.
+std::optional<Form1::Placement> placementOf(const Options &options, QString *problem)
+{
+    QScreen *screen = nullptr;
+    if (options.screen && !(screen = Screens::find(*options.screen, problem)))
+        return std::nullopt;
+    using WindowGeometry::Place;
+    if (options.dock)
+        return Form1::Placement::docked(*options.dock, options.at.value_or(Place::Centre), screen);
+    if (options.position)
+        return Form1::Placement::at(*options.position);
+    if (options.at || screen)
+        return Form1::Placement::at(options.at.value_or(Place::Centre), screen);
+    return Form1::Placement{};
 }
 
 } // namespace
@@ -107,14 +147,31 @@ int main(int argc, char *argv[])
 
     preferPositionableWindows(argc, argv);
     preferFramesOverTheConnection();
+    explainPlatformFailure("vantrel");
     QApplication app(argc, argv);
+    platformOpened();
     setUpApplication();
+
+    // A monitor asked for by name can be looked for only now, and before any window opens.
+    QString problem;
+    const std::optional<Form1::Placement> placement = placementOf(options, &problem);
+    if (!placement) {
+        printLine(stderr, QStringLiteral("vantrel: --screen: ") + problem);
+        return 2;
+    }
 
     Settings settings;
     Form1 form(settings);
+    if (options.instance != QStringView(Remote::DefaultInstance))
+        form.setInstanceName(options.instance);
+    if (placement->kind == Form1::Placement::Kind::Centred)
+        form.setOtherWindows(otherBannersWindows(options.instance));
     if (!form.Load(options.pictureFolder))
         return 0;
     applyOptions(form, options);
+    form.setPlacement(*placement);
+    if (options.onTop)
+        form.setOnTop(true);
 
     Remote::Server server;
     QString error;

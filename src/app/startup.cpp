@@ -5,10 +5,13 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLibraryInfo>
+#include <QList>
 #include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -41,6 +44,82 @@ void preferFramesOverTheConnection()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+const char *programName = "vantrel";
+// A message's context, copied: Qt's own lives only for the call that reports it.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage> &heldMessages()
+{
+    static QList<HeldMessage> held;
+    return held;
+}
+
+QString platformTried()
+{
+    // Qt names the plugin it could not start in one of the lines before its last.
+    const QString marker = QStringLiteral("platform plugin \"");
+    for (const HeldMessage &message : std::as_const(heldMessages())) {
+        const qsizetype at = message.text.indexOf(marker);
+        if (at >= 0) {
+            const qsizetype from = at + marker.size();
+            return message.text.mid(from, message.text.indexOf(u'"', from) - from);
+        }
+    }
+    return qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"));
+}
+
+QString displayState(const char *variable)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? QStringLiteral("%1 is not set").arg(QLatin1String(variable))
+                           : QStringLiteral("%1 is \"%2\"").arg(QLatin1String(variable), value);
+}
+
+void holdOrExplain(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    heldMessages().append({type, context.file, context.line, context.function, context.category, text});
+    if (type != QtFatalMsg)
+        return;
+    const QString line =
+        QStringLiteral("%1: cannot open a window: the \"%2\" platform could not start (%3, %4); run it on a "
+                       "desktop, or under a virtual display: xvfb-run -a %1 ...\n")
+            .arg(QLatin1String(programName), platformTried(), displayState("DISPLAY"),
+                 displayState("WAYLAND_DISPLAY"));
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    // Nothing of the half-made application is worth tearing down.
+    std::_Exit(1);
+}
+
+} // namespace
+
+void explainPlatformFailure(const char *program)
+{
+    programName = program;
+    previousHandler = qInstallMessageHandler(holdOrExplain);
+}
+
+void platformOpened()
+{
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage &held : std::as_const(heldMessages())) {
+        const QMessageLogContext context(held.file.constData(), held.line, held.function.constData(),
+                                         held.category.constData());
+        qt_message_output(held.type, context, held.text);
+    }
+    heldMessages().clear();
 }
 
 void setUpApplication()

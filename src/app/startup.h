@@ -17,6 +17,13 @@ void preferPositionableWindows(int argc, char **argv);
 // shared memory, where the user has not chosen. Must run before the QApplication is constructed.
 void preferFramesOverTheConnection();
 
+// Until the QApplication stands: when Qt can open no platform (no display, say), it prints several
+// lines of its own and aborts; the program says so in one line instead, names the platform it
+// tried and how to run without a desktop, and exits 1. Qt's other messages meanwhile are held, and
+// told once the window's platform is open.
+void explainPlatformFailure(const char *program);
+void platformOpened();
+
 // The application's name, version, window icon and translations; once the QApplication exists.
 void setUpApplication();
 

@@ -47,6 +47,32 @@ bool isRecognised(char16_t lower)
     return isAsciiLower(lower) || isAsciiDigit(lower) || RecognisedPunctuation.contains(QChar(lower));
 }
 
+struct GlyphFile
+{
+    char16_t ch;
+    QString name;
+};
+
+// The files of a complete folder in the order GlyphFileNames gives them, each with its character.
+const QList<GlyphFile> &glyphFiles()
+{
+    static const QList<GlyphFile> files = [] {
+        QList<GlyphFile> all{{u' ', BlankGlyph.toString()}};
+        for (char16_t c = u'a'; c <= u'z'; ++c)
+            all.append({c, withExtension(u"_", QChar(c))});
+        for (char16_t c = u'A'; c <= u'Z'; ++c)
+            all.append({c, withExtension(u"", QChar(c))});
+        for (char16_t c = u'0'; c <= u'9'; ++c)
+            all.append({c, withExtension(u"", QChar(c))});
+        for (const QChar c : SelfNamedPunctuation)
+            all.append({c.unicode(), withExtension(u"", c)});
+        for (const NamedGlyph &named : NamedGlyphs)
+            all.append({named.ch, named.file.toString()});
+        return all;
+    }();
+    return files;
+}
+
 } // namespace
 
 std::optional<QString> GlyphFileName(QStringView ch)
@@ -63,6 +89,24 @@ std::optional<QString> GlyphFileName(QStringView ch)
     for (const NamedGlyph &named : NamedGlyphs) {
         if (named.ch == c)
             return named.file.toString();
+    }
+    return std::nullopt;
+}
+
+QStringList GlyphFileNames()
+{
+    QStringList names;
+    names.reserve(glyphFiles().size());
+    for (const GlyphFile &file : glyphFiles())
+        names.append(file.name);
+    return names;
+}
+
+std::optional<char16_t> GlyphFileCharacter(QStringView fileName)
+{
+    for (const GlyphFile &file : glyphFiles()) {
+        if (file.name == fileName)
+            return file.ch;
     }
     return std::nullopt;
 }

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "banner/cellrow.h"
-#include "banner/changereports.h"
-#include "banner/folderhandle.h"
+#include "banner/glyphreader.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,18 +11,15 @@
 
 #include <array>
 
-// The cell row that reads glyph files from disk. Within a frame each file is read once, and what
-// it held then is shown in every cell of the frame that shows it; a load outside a frame reads the
-// file for itself. What a cell shows is the decoded picture of the bytes last read for it; a cell
-// whose file comes back byte for byte the same keeps its picture without decoding or repainting.
-//
-// A file is not read again while the kernel reports that nothing has been done to it or to its
-// name since it was read (see ChangeReports); one that anybody else opens is read at every draw
-// from then on, since it may be changed through a shared mapping, which is never reported.
+// The cell row that reads glyph files from disk. Every draw reads the file as it is on disk at
+// that moment; within a frame each file is read once, and what it held then is shown in every cell
+// of the frame that shows it; a load outside a frame reads the file for itself. What a cell shows
+// is the decoded picture of the bytes last read for it; a cell whose file comes back byte for byte
+// the same keeps its picture without decoding or repainting.
 class PictureRow : public CellRow
 {
 public:
-    explicit PictureRow(ChangeReports::Use reports = ChangeReports::Use::WhereReliable);
+    PictureRow();
 
     void beginFrame() override;
     void endFrame() override;
@@ -47,20 +43,14 @@ private:
     // again, and the picture is taken from here only when the bytes come back the same.
     struct GlyphFile
     {
-        // When the file is read again.
-        enum class Reading : quint8 {
-            Next,      // at the next draw
-            Unchanged, // not while its watch and its folder's report no change
-            EveryDraw, // at every draw: its changes are not all reported
-        };
-        QByteArray nativePath;   // the path as the system takes it, encoded once
-        qsizetype nameStart = 0; // where the name begins in nativePath after its folder; -1: no file
+        explicit GlyphFile(const QString &path)
+            : place(path)
+        {}
+        GlyphReader::Place place;
         QByteArray bytes;
         size_t digest = 0; // of bytes: different digests, different bytes
         QImage picture;
-        quint64 frame = 0; // the frame that last read the file; 0 for none
-        int watch = -1;    // its watch in m_reports, or -1
-        Reading reading = Reading::Next;
+        quint64 frame = 0;      // the frame that last read the file; 0 for none
         bool readable = false;  // whether that read gave a picture
         bool oversized = false; // too large to keep past the frame
     };
@@ -86,13 +76,7 @@ private:
     // The file as this frame reads it, or nullptr when it cannot be read as a picture.
     const GlyphFile *current(GlyphFile &file, const Cell &cell);
     // Reads the whole file into m_buffer; its size, or -1 when it cannot be read or is too large.
-    // Settles when the file is to be read again.
     qsizetype readFile(GlyphFile &file);
-    int folderOf(const GlyphFile &file);
-    void takeReports();
-    void unwatch(GlyphFile &file);
-    // Lets go of every report and watch: each file is read at its next draw.
-    void readAllAgain();
     // Makes bytes and picture the file's, within the memory bound.
     void keep(GlyphFile &file, const QByteArray &bytes, const QImage &picture);
     void forgetPictures();
@@ -107,12 +91,6 @@ private:
     QByteArray m_buffer;          // the bytes of the load in progress, kept for the next load
     quint64 m_frame = 0;
     int m_frameDepth = 0;
-    // The folder the glyph files are opened from, and the frame that last made sure of it.
-    FolderHandle m_folder;
-    QByteArray m_folderPath;
-    quint64 m_folderFrame = 0;
-    // What changed in that folder, and the folder held when the reports were set up.
-    ChangeReports m_reports;
-    quint64 m_reportedFolder = 0;
+    GlyphReader m_reader;
     quint64 m_fileReads = 0;
 };

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "banner/preciseclock.h"
 
+#include "banner/kerneltimer.h"
+
 #include <algorithm>
 #include <chrono>
-
-#ifdef Q_OS_LINUX
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <cstdint>
-#include <sys/timerfd.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -32,43 +25,23 @@ PreciseClock::PreciseClock(QObject *parent, bool kernelTimer)
     m_wait.setSingleShot(true);
     m_wait.setTimerType(Qt::PreciseTimer);
     connect(&m_wait, &QTimer::timeout, this, [this] {
-        if (m_fd >= 0)
+        if (m_kernel)
             emitOwed();
         else
             expired();
     });
-#ifdef Q_OS_LINUX
-    if (kernelTimer)
-        m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_fd >= 0) {
-        auto *notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-        notifier->setEnabled(false);
-        connect(notifier, &QSocketNotifier::activated, this, [this] {
-            std::uint64_t expirations = 0;
-            ssize_t n;
-            do
-                n = ::read(m_fd, &expirations, sizeof expirations);
-            while (n < 0 && errno == EINTR);
-            if (n != sizeof expirations || expirations == 0 || !m_active)
-                return;
-            m_owed = int(std::min<std::uint64_t>(std::uint64_t(m_owed) + expirations, MaxCatchUp + 1));
-            emitOwed();
-        });
-        m_notifier = notifier;
+    if (kernelTimer) {
+        m_kernel = new KernelTimer(this);
+        if (m_kernel->isValid())
+            connect(m_kernel, &KernelTimer::expired, this, &PreciseClock::kernelExpired);
+        else
+            dropKernelTimer();
     }
-#else
-    Q_UNUSED(kernelTimer);
-#endif
 }
 
 PreciseClock::~PreciseClock()
 {
     stop();
-#ifdef Q_OS_LINUX
-    delete m_notifier;
-    if (m_fd >= 0)
-        ::close(m_fd);
-#endif
 }
 
 void PreciseClock::start(int periodMs)
@@ -76,21 +49,12 @@ void PreciseClock::start(int periodMs)
     stop();
     m_periodMs = std::max(periodMs, 1);
     m_active = true;
-#ifdef Q_OS_LINUX
-    if (m_fd >= 0) {
-        const timespec period{m_periodMs / 1000, (m_periodMs % 1000) * NsPerMs};
-        const itimerspec schedule{period, period};
-        if (::timerfd_settime(m_fd, 0, &schedule, nullptr) == 0) {
-            m_notifier->setEnabled(true);
+    if (m_kernel) {
+        if (m_kernel->start(m_periodMs))
             return;
-        }
         // A kernel timer that will not start: the fallback keeps the deadlines from here on.
-        delete m_notifier;
-        m_notifier = nullptr;
-        ::close(m_fd);
-        m_fd = -1;
+        dropKernelTimer();
     }
-#endif
     m_deadlineNs = nowNs() + m_periodMs * NsPerMs;
     aimAtDeadline();
 }
@@ -100,13 +64,22 @@ void PreciseClock::stop()
     m_active = false;
     m_owed = 0;
     m_wait.stop();
-#ifdef Q_OS_LINUX
-    if (m_fd >= 0) {
-        m_notifier->setEnabled(false);
-        const itimerspec disarm{};
-        ::timerfd_settime(m_fd, 0, &disarm, nullptr);
-    }
-#endif
+    if (m_kernel)
+        m_kernel->stop();
+}
+
+void PreciseClock::dropKernelTimer()
+{
+    delete m_kernel;
+    m_kernel = nullptr;
+}
+
+void PreciseClock::kernelExpired(quint64 periods)
+{
+    if (!m_active)
+        return;
+    m_owed = int(std::min<quint64>(quint64(m_owed) + periods, MaxCatchUp + 1));
+    emitOwed();
 }
 
 // One tick of those due; the rest after the event loop has had its turn, so that each frame is

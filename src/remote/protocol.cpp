@@ -19,10 +19,10 @@ struct CommandInfo
 {
     Command command;
     const char16_t *name;
-    enum Argument { None, Text, Path, Number } argument;
+    enum Argument { None, Text, Path, Number, Point, Placement, Switch, Docking, Formats } argument;
 };
 
-constexpr std::array<CommandInfo, 15> Commands = {{
+constexpr std::array<CommandInfo, 20> Commands = {{
     {Command::Status, u"status", CommandInfo::None},
     {Command::Start, u"start", CommandInfo::None},
     {Command::Stop, u"stop", CommandInfo::None},
@@ -38,7 +38,27 @@ constexpr std::array<CommandInfo, 15> Commands = {{
     {Command::Pause, u"pause", CommandInfo::None},
     {Command::Resume, u"resume", CommandInfo::None},
     {Command::Quit, u"quit", CommandInfo::None},
+    {Command::Move, u"move", CommandInfo::Point},
+    {Command::At, u"at", CommandInfo::Placement},
+    {Command::OnTop, u"on-top", CommandInfo::Switch},
+    {Command::Dock, u"dock", CommandInfo::Docking},
+    {Command::Stamps, u"stamps", CommandInfo::Formats},
 }};
+
+// Coordinates a desktop could have, and more.
+constexpr int MaxCoordinate = 1'000'000;
+// Names of places, edges and monitors are short; a longer one is no name.
+constexpr qsizetype MaxNameLength = 64;
+
+// A short string, or nothing at all where missing is allowed.
+std::optional<QString> shortString(const QJsonValue &value, bool optional)
+{
+    if (value.isUndefined() && optional)
+        return QString();
+    if (!value.isString() || value.toString().size() > MaxNameLength)
+        return std::nullopt;
+    return value.toString();
+}
 
 const CommandInfo &info(Command command)
 {
@@ -115,6 +135,10 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
         if (!path.isString() || !isAbsoluteFilePath(path.toString()))
             return QStringLiteral("%1 needs an absolute \"path\"").arg(name.toString());
         request.text = path.toString();
+        const QJsonValue force = object.value(QStringLiteral("force"));
+        if (!force.isUndefined() && !force.isBool())
+            return QStringLiteral("\"force\" is true or false");
+        request.force = force.toBool();
         break;
     }
     case CommandInfo::Number:
@@ -132,6 +156,51 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
             request.number = *count;
         }
         break;
+    case CommandInfo::Point: {
+        const std::optional<int> x =
+            wholeNumber(object.value(QStringLiteral("x")), -MaxCoordinate, MaxCoordinate);
+        const std::optional<int> y =
+            wholeNumber(object.value(QStringLiteral("y")), -MaxCoordinate, MaxCoordinate);
+        if (!x || !y)
+            return QStringLiteral("move needs whole numbers \"x\" and \"y\"");
+        request.point = QPoint(*x, *y);
+        break;
+    }
+    case CommandInfo::Placement:
+    case CommandInfo::Docking: {
+        const bool docking = info(*command).argument == CommandInfo::Docking;
+        const std::optional<QString> where =
+            shortString(object.value(docking ? QStringLiteral("edge") : QStringLiteral("place")), false);
+        const std::optional<QString> along = shortString(object.value(QStringLiteral("along")), true);
+        const std::optional<QString> screen = shortString(object.value(QStringLiteral("screen")), true);
+        if (!where || !along || !screen)
+            return docking ? QStringLiteral("dock needs an \"edge\", and may name \"along\" and \"screen\"")
+                           : QStringLiteral("at needs a \"place\", and may name a \"screen\"");
+        (docking ? request.text : request.place) = *where;
+        if (docking)
+            request.place = *along;
+        request.screen = *screen;
+        break;
+    }
+    case CommandInfo::Switch: {
+        const QJsonValue on = object.value(QStringLiteral("on"));
+        if (!on.isBool())
+            return QStringLiteral("on-top needs \"on\", true or false");
+        request.on = on.toBool();
+        break;
+    }
+    case CommandInfo::Formats: {
+        const std::optional<QString> date = shortString(object.value(QStringLiteral("date")), true);
+        const std::optional<QString> time = shortString(object.value(QStringLiteral("time")), true);
+        const QJsonValue locale = object.value(QStringLiteral("locale"));
+        if (!date || !time || !(locale.isUndefined() || locale.isBool()))
+            return QStringLiteral(
+                "stamps may give \"date\" and \"time\" formats and \"locale\", true or false");
+        request.dateFormat = *date;
+        request.timeFormat = *time;
+        request.on = locale.toBool();
+        break;
+    }
     }
     return request;
 }
@@ -147,10 +216,36 @@ QByteArray encodeRequest(const Request &request)
         break;
     case CommandInfo::Path:
         object.insert(QStringLiteral("path"), request.text);
+        if (request.force)
+            object.insert(QStringLiteral("force"), true);
         break;
     case CommandInfo::Number:
         object.insert(request.command == Command::Speed ? QStringLiteral("speed") : QStringLiteral("passes"),
                       request.number);
+        break;
+    case CommandInfo::Point:
+        object.insert(QStringLiteral("x"), request.point.x());
+        object.insert(QStringLiteral("y"), request.point.y());
+        break;
+    case CommandInfo::Placement:
+    case CommandInfo::Docking:
+        if (info(request.command).argument == CommandInfo::Docking) {
+            object.insert(QStringLiteral("edge"), request.text);
+            if (!request.place.isEmpty())
+                object.insert(QStringLiteral("along"), request.place);
+        } else {
+            object.insert(QStringLiteral("place"), request.place);
+        }
+        if (!request.screen.isEmpty())
+            object.insert(QStringLiteral("screen"), request.screen);
+        break;
+    case CommandInfo::Switch:
+        object.insert(QStringLiteral("on"), request.on);
+        break;
+    case CommandInfo::Formats:
+        object.insert(QStringLiteral("date"), request.dateFormat);
+        object.insert(QStringLiteral("time"), request.timeFormat);
+        object.insert(QStringLiteral("locale"), request.on);
         break;
     }
     return encodeLine(object);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -34,14 +35,26 @@ enum class Command {
     Watch,
     Pause,
     Resume,
-    Quit, // close the window, which ends the program
+    Quit,   // close the window, which ends the program
+    Move,   // point: the window's top-left
+    At,     // place ("top-left", ...), and screen where given
+    OnTop,  // on
+    Dock,   // text: "top", "bottom" or "off"; place: along the edge; screen where given
+    Stamps, // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
 };
 
 struct Request
 {
     Command command = Command::Status;
-    QString text;
+    QString text{};
     int number = 0;
+    bool force = false; // picture-folder: take a folder that holds no blank glyph
+    QPoint point{};
+    QString place{};
+    QString screen{}; // a monitor's number or name; empty: the primary
+    bool on = false;
+    QString dateFormat{};
+    QString timeFormat{};
 
     bool operator==(const Request &) const = default;
 };

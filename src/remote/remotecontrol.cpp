@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/remotecontrol.h"
 
+#include "banner/glyphname.h"
 #include "remote/window.h"
 #include "run/runcontroller.h"
 #include "settings/settings.h"
@@ -117,30 +118,68 @@ QJsonObject Control::run(const Request &request)
         const QFileInfo folder(request.text);
         if (!folder.isDir())
             return errorReply(QStringLiteral("no such folder: ") + request.text);
+        // A folder without the blank glyph would leave the banner unable to start, with no word why.
+        if (!request.force &&
+            !QFileInfo(QDir(folder.absoluteFilePath()).filePath(BlankGlyph.toString())).isFile())
+            return errorReply(QStringLiteral("no space.bmp in %1, so the banner could not start from it "
+                                             "(--force takes it all the same)")
+                                  .arg(request.text));
         m_run.setPictureFolder(Settings::folderValue(QDir::cleanPath(folder.absoluteFilePath())));
         return status();
     }
     case Command::Speed:
         m_run.setSpeed(request.number);
         return status();
+    case Command::Stamps:
+        m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});
+        return status();
     case Command::Shrink:
     case Command::Restore:
     case Command::Show:
-        if (!m_window)
-            return errorReply(QStringLiteral("this banner has no window"));
-        if (request.command == Command::Shrink)
-            m_window->shrink();
-        else if (request.command == Command::Restore)
-            m_window->restore();
-        else
-            m_window->show();
-        return status();
+    case Command::Move:
+    case Command::At:
+    case Command::OnTop:
+    case Command::Dock:
+        return windowCommand(request);
     case Command::WaitPass:
     case Command::Watch:
     case Command::Quit:
         break;
     }
     return {};
+}
+
+QJsonObject Control::windowCommand(const Request &request)
+{
+    if (!m_window)
+        return errorReply(QStringLiteral("this banner has no window"));
+    QString problem;
+    switch (request.command) {
+    case Command::Shrink:
+        m_window->shrink();
+        break;
+    case Command::Restore:
+        m_window->restore();
+        break;
+    case Command::Show:
+        m_window->show();
+        break;
+    case Command::Move:
+        m_window->moveTo(request.point);
+        break;
+    case Command::At:
+        problem = m_window->placeAt(request.place, request.screen);
+        break;
+    case Command::OnTop:
+        m_window->setOnTop(request.on);
+        break;
+    case Command::Dock:
+        problem = m_window->dock(request.text, request.place, request.screen);
+        break;
+    default:
+        break;
+    }
+    return problem.isEmpty() ? status() : errorReply(problem);
 }
 
 QJsonObject Control::status() const
@@ -163,6 +202,7 @@ QJsonObject Control::status() const
         {QStringLiteral("file"), m_run.textFile()},
         {QStringLiteral("pictureFolder"), m_run.pictureFolder()},
         {QStringLiteral("compact"), m_window && m_window->isCompact()},
+        {QStringLiteral("window"), windowPlace()},
         {QStringLiteral("prepared"), state.vantreltext},
         {QStringLiteral("pass"), running ? banner.pass() : 0},
         {QStringLiteral("frames"), running ? banner.passFrames() : 0},
@@ -170,6 +210,23 @@ QJsonObject Control::status() const
         // Each frame still to come is one tick interval away.
         {QStringLiteral("remainingMs"), qint64(remainingFrames) * state.speed},
     });
+}
+
+QJsonValue Control::windowPlace() const
+{
+    if (!m_window)
+        return QJsonValue::Null;
+    const Window::Place place = m_window->place();
+    return QJsonObject{
+        {QStringLiteral("x"), place.frame.x()},
+        {QStringLiteral("y"), place.frame.y()},
+        {QStringLiteral("width"), place.frame.width()},
+        {QStringLiteral("height"), place.frame.height()},
+        {QStringLiteral("screen"), place.screen},
+        {QStringLiteral("onTop"), place.onTop},
+        {QStringLiteral("docked"),
+         place.docked.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(place.docked)},
+    };
 }
 
 void Control::passEnded(int pass)

@@ -39,6 +39,9 @@ private:
     void broadcast(const QJsonObject &event);
     // The status, or why the command that should have left the banner running did not.
     QJsonObject statusUnlessStopped(bool startedAgain);
+    QJsonObject windowCommand(const Request &request);
+    // Where the window stands, for the status; null without a window.
+    QJsonValue windowPlace() const;
 
     struct Waiter
     {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QRect>
+#include <QString>
+
 namespace Remote {
 
 // What a script may do to a banner's window, beside the run itself: the few commands that are the
@@ -17,6 +20,25 @@ public:
     // The window's Close, which ends the program.
     virtual void close() = 0;
     virtual bool isCompact() const = 0;
+
+    // Where the window stands: its frame in the desktop's coordinates, its monitor, and how it is
+    // kept there.
+    struct Place
+    {
+        QRect frame;
+        QString screen;
+        bool onTop = false;
+        QString docked; // "top" or "bottom"; empty when not docked
+    };
+    virtual Place place() const = 0;
+    virtual void moveTo(const QPoint &topLeft) = 0;
+    // These say what is wrong with what they were asked, or nothing when done. A screen is a
+    // monitor's number or name; empty is the primary.
+    virtual QString placeAt(const QString &place, const QString &screen) = 0;
+    virtual void setOnTop(bool on) = 0;
+    // edge "top" or "bottom" docks the compact strip there, along it at place (left, centre or right,
+    // empty for centre); "off" ends docking.
+    virtual QString dock(const QString &edge, const QString &place, const QString &screen) = 0;
 };
 
 } // namespace Remote

@@ -18,18 +18,33 @@ RunController::~RunController() = default;
 
 bool RunController::prepareText()
 {
-    return PrepareText({m_source, m_typedWithCrLf, m_textFile}, m_clock, m_state.vantreltext);
+    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_stamps}, m_clock, m_state.vantreltext);
 }
 
-QString RunController::describeFailure(Banner::StartResult result) const
+RunController::Failure RunController::failureOf(Banner::StartResult result) const
 {
     if (result == Banner::StartResult::NoBlankGlyph)
-        return QStringLiteral("the picture folder has no readable space.bmp: %1").arg(m_pictureFolder);
+        return Failure::NoBlankGlyph;
     if (m_source == Source::Text)
-        return QStringLiteral("the text could not be prepared");
-    if (m_textFile.isEmpty())
+        return Failure::TextNotPrepared;
+    return m_textFile.isEmpty() ? Failure::NoTextFile : Failure::TextFileUnreadable;
+}
+
+QString RunController::describe(Failure failure) const
+{
+    switch (failure) {
+    case Failure::None:
+        break;
+    case Failure::NoTextFile:
         return QStringLiteral("no text file is chosen");
-    return QStringLiteral("the text file cannot be read: %1").arg(m_textFile);
+    case Failure::TextFileUnreadable:
+        return QStringLiteral("the text file cannot be read: %1").arg(m_textFile);
+    case Failure::TextNotPrepared:
+        return QStringLiteral("the text could not be prepared");
+    case Failure::NoBlankGlyph:
+        return QStringLiteral("the picture folder has no readable space.bmp: %1").arg(m_pictureFolder);
+    }
+    return {};
 }
 
 bool RunController::start()
@@ -40,11 +55,13 @@ bool RunController::start()
     if (result != Banner::StartResult::Started) {
         // Nothing of the failed start remains but a row that may have been blanked.
         m_banner.Stop();
-        m_startFailure = describeFailure(result);
+        m_failure = failureOf(result);
+        m_startFailure = describe(m_failure);
         Q_EMIT startFailed(m_startFailure);
         return false;
     }
     m_startFailure.clear();
+    m_failure = Failure::None;
     m_timer->setInterval(m_state.speed);
     m_timer->start();
     Q_EMIT started();
@@ -178,6 +195,14 @@ void RunController::setSpeed(int index)
     if (isRunning())
         m_timer->setInterval(m_state.speed);
     Q_EMIT speedChanged(index);
+}
+
+void RunController::setStampFormats(const StampFormats &formats)
+{
+    if (formats == m_stamps)
+        return;
+    m_stamps = formats;
+    Q_EMIT stampFormatsChanged(m_stamps);
 }
 
 bool RunController::useTypedText(const QString &text)

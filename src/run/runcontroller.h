@@ -42,6 +42,7 @@ public:
     // Ends with a directory separator; empty while none is chosen.
     const QString &pictureFolder() const { return m_pictureFolder; }
     int speedIndex() const { return m_speedIndex; }
+    const StampFormats &stampFormats() const { return m_stamps; }
 
     const BannerState &state() const { return m_state; }
     const Banner &banner() const { return m_banner; }
@@ -50,6 +51,9 @@ public:
     bool isPaused() const { return m_paused; }
     // Why the last Start failed, in a sentence; empty after one that succeeded.
     const QString &startFailure() const { return m_startFailure; }
+    enum class Failure { None, NoTextFile, TextFileUnreadable, TextNotPrepared, NoBlankGlyph };
+    // The same, as a kind, for those who tell it in their own words.
+    Failure startFailureKind() const { return m_failure; }
 
     // The timer that steps the banner, for those who watch its ticks or hold it to tick by hand.
     TickTimer *timer() const { return m_timer; }
@@ -72,6 +76,8 @@ public Q_SLOTS:
     // An entry of SpeedIntervals; while running the next ticks follow it. Announced even when it
     // is the speed already chosen.
     void setSpeed(int index);
+    // How /d and /t are written, from the next pass on.
+    void setStampFormats(const StampFormats &formats);
 
     // Start: the first frame comes one interval later. Nothing changes while running.
     bool start();
@@ -109,10 +115,12 @@ Q_SIGNALS:
     void textFileChanged(const QString &path);
     void pictureFolderChanged(const QString &folder);
     void speedChanged(int index);
+    void stampFormatsChanged(const StampFormats &formats);
 
 private:
     bool prepareText();
-    QString describeFailure(Banner::StartResult result) const;
+    Failure failureOf(Banner::StartResult result) const;
+    QString describe(Failure failure) const;
     void assignSource(Source source);
     void assignTextFile(const QString &path);
 
@@ -126,6 +134,8 @@ private:
     QString m_textFile;
     QString m_pictureFolder;
     int m_speedIndex = DefaultSpeed;
+    StampFormats m_stamps;
     bool m_paused = false;
     QString m_startFailure;
+    Failure m_failure = Failure::None;
 };

@@ -66,6 +66,19 @@ void ExpandStamp(QString &text, QStringView token, QStringView format, const Clo
     ReplaceToken(text, token, [&] { return FormatStamp(clock(), format); });
 }
 
+QString FormatStamp(const QDateTime &when, QStringView token, const StampFormats &formats)
+{
+    const bool date = token == DateToken;
+    const QString &given = date ? formats.date : formats.time;
+    // The user's own formats, in the desktop's language (month and day names).
+    if (!given.isEmpty())
+        return date ? QLocale().toString(when.date(), given) : QLocale().toString(when.time(), given);
+    if (formats.locale)
+        return date ? QLocale().toString(when.date(), QLocale::ShortFormat)
+                    : QLocale().toString(when.time(), QLocale::ShortFormat);
+    return FormatStamp(when, date ? DateFormat : TimeFormat);
+}
+
 bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantreltext)
 {
     // Every expansion makes the text longer, so the first MaxTextLength characters of the result
@@ -83,8 +96,8 @@ bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantrelt
     QString text = NfcText(content ? *content : inputs.typedText, sourceLimit);
     text.truncate(LeftCodePoints(text, sourceLimit).size());
     ExpandReturns(text);
-    ExpandStamp(text, DateToken, DateFormat, clock);
-    ExpandStamp(text, TimeToken, TimeFormat, clock);
+    for (const QStringView token : {DateToken, TimeToken})
+        ReplaceToken(text, token, [&] { return FormatStamp(clock(), token, inputs.stamps); });
     text.truncate(LeftCodePoints(text, MaxTextLength).size());
     vantreltext = std::move(text);
     return true;

@@ -22,12 +22,24 @@ using Clock = std::function<QDateTime()>;
 
 enum class Source { File, Text };
 
+// How the date and time tokens are written: month/day/year and h:mm AM/PM, whatever the desktop's
+// language, unless given Qt's QDate and QTime format strings, or the desktop's short formats.
+struct StampFormats
+{
+    QString date;        // a QDate format; empty: DateFormat
+    QString time;        // a QTime format; empty: TimeFormat
+    bool locale = false; // the desktop's short formats where no format is given
+
+    bool operator==(const StampFormats &) const = default;
+};
+
 // What the main window's controls hold when a pass is prepared.
 struct TextInputs
 {
     Source source = Source::Text;
     QString typedText; // line breaks as CR LF
     QString filePath;
+    StampFormats stamps{};
 };
 
 // The file's text as DecodeText reads it (UTF-8 when its bytes are, 8-bit otherwise), through the
@@ -45,6 +57,8 @@ void ExpandReturns(QString &text);
 void ExpandStamp(QString &text, QStringView token, QStringView format, const Clock &clock);
 
 QString FormatStamp(const QDateTime &when, QStringView format);
+// The token's text at when, as formats write it (token: DateToken or TimeToken).
+QString FormatStamp(const QDateTime &when, QStringView token, const StampFormats &formats);
 
 // Builds the text for one pass: taken from its source, normalized to NFC (NfcText), tokens
 // expanded (returns, dates, times), and cut to MaxTextLength characters. Leaves vantreltext

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void handOverAppliesOptionsInOrder();
     void theProgramAnswersWithoutADisplay_data();
     void theProgramAnswersWithoutADisplay();
+    void noDisplayIsOneLine_data();
+    void noDisplayIsOneLine();
     void theWindowStartsAsTheOptionsSay();
     void aFailedStartSaysWhyAndLeavesTheWindowStopped();
 
@@ -97,6 +99,31 @@ void TestCommandLine::options_data()
         << QStringList{"-text", "x", "-speed", "3", "-start", "-shrink", "-instance", "lobby-2"} << all;
     QTest::newRow("Qt's own options pass")
         << QStringList{"-platform", "offscreen", "-style", "Fusion"} << Options{};
+
+    using WindowGeometry::Edge;
+    using WindowGeometry::Place;
+    Options position;
+    position.position = QPoint(-40, 1300);
+    QTest::newRow("position, past a monitor's corner") << QStringList{"--position", "-40,1300"} << position;
+    Options at;
+    at.at = Place::BottomRight;
+    at.screen = QStringLiteral("HDMI-1");
+    at.onTop = true;
+    QTest::newRow("at a place of a monitor, above the others")
+        << QStringList{"--at", "bottom-right", "--screen", "HDMI-1", "--on-top"} << at;
+    Options american;
+    american.at = Place::Centre;
+    QTest::newRow("center, as Americans write it") << QStringList{"--at", "center"} << american;
+    Options docked;
+    docked.dock = Edge::Bottom;
+    docked.at = Place::Left;
+    docked.screen = QStringLiteral("2");
+    Options stamps;
+    stamps.stamps = {QStringLiteral("dd.MM."), QStringLiteral("HH:mm"), true};
+    QTest::newRow("date and time as the user writes them")
+        << QStringList{"--date-format", "dd.MM.", "--time-format", "HH:mm", "--locale-tokens"} << stamps;
+    QTest::newRow("docked along the left of an edge")
+        << QStringList{"--dock", "bottom", "--at", "left", "--screen", "2"} << docked;
 }
 
 void TestCommandLine::options()
@@ -113,7 +140,11 @@ void TestCommandLine::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown option") << QStringList{"--sped", "3"} << "vantrel: Unknown option 'sped'.";
+    QTest::newRow("unknown option") << QStringList{"--sped", "3"}
+                                    << "vantrel: --sped: no such option; vantrel --help lists them";
+    QTest::newRow("unknown short option")
+        << QStringList{"-q"} << "vantrel: -q: no such option; vantrel --help lists them";
+    QTest::newRow("a value for a switch") << QStringList{"--start=now"} << "vantrel: --start: takes no value";
     QTest::newRow("speed 9") << QStringList{"--speed", "9"} << "vantrel: --speed: expected 0 to 6, not \"9\"";
     QTest::newRow("speed 7, one past the last")
         << QStringList{"--speed", "7"} << "vantrel: --speed: expected 0 to 6, not \"7\"";
@@ -121,14 +152,33 @@ void TestCommandLine::refusals_data()
                               << "vantrel: --speed: expected 0 to 6, not \"-1\"";
     QTest::newRow("speed word") << QStringList{"--speed", "fast"}
                                 << "vantrel: --speed: expected 0 to 6, not \"fast\"";
-    QTest::newRow("speed without value")
-        << QStringList{"--speed"} << "vantrel: Missing value after '--speed'.";
+    QTest::newRow("speed without value") << QStringList{"--speed"} << "vantrel: --speed: needs a value";
     QTest::newRow("text and file") << QStringList{"--text", "a", "--file", m_file}
                                    << "vantrel: --text and --file cannot be used together";
+    QTest::newRow("position not a point")
+        << QStringList{"--position", "10;20"}
+        << "vantrel: --position: expected X,Y in whole pixels, not \"10;20\"";
+    QTest::newRow("position of three") << QStringList{"--position", "1,2,3"}
+                                       << "vantrel: --position: expected X,Y in whole pixels, not \"1,2,3\"";
+    QTest::newRow("no such place")
+        << QStringList{"--at", "middle"}
+        << "vantrel: --at: expected top-left, top, top-right, left, centre, right, bottom-left, bottom, "
+           "bottom-right, not \"middle\"";
+    QTest::newRow("an empty format") << QStringList{"--time-format", ""}
+                                     << "vantrel: --time-format: needs a format";
+    QTest::newRow("dock at a side") << QStringList{"--dock", "left"}
+                                    << "vantrel: --dock: expected top or bottom, not \"left\"";
+    QTest::newRow("position and a place") << QStringList{"--position", "1,2", "--at", "top"}
+                                          << "vantrel: --position is a point on the whole desktop: it goes "
+                                             "with none of --at, --dock and --screen";
+    QTest::newRow("docked at a corner")
+        << QStringList{"--dock", "top", "--at", "top-left"}
+        << "vantrel: --at with --dock: left, centre or right along the edge, not "
+           "\"top-left\"";
     QTest::newRow("missing file") << QStringList{"--file", "/no/such/file.txt"}
                                   << "vantrel: --file: no such file: /no/such/file.txt";
-    QTest::newRow("file is a folder")
-        << QStringList{"--file", m_dir.path()} << "vantrel: --file: no such file: " + m_dir.path();
+    QTest::newRow("file is a folder") << QStringList{"--file", m_dir.path()}
+                                      << "vantrel: --file: " + m_dir.path() + " is a folder, not a text file";
     QTest::newRow("missing folder") << QStringList{"--picture-folder", "/no/such/dir"}
                                     << "vantrel: --picture-folder: no such folder: /no/such/dir";
     QTest::newRow("folder is a file")
@@ -162,6 +212,8 @@ void TestCommandLine::helpAndVersion_data()
                         << "Usage: ";
     QTest::newRow("--help") << "--help"
                             << "Usage: ";
+    QTest::newRow("--help-all") << "--help-all"
+                                << "Usage: ";
     QTest::newRow("-v") << "-v"
                         << "vantrel 1.0.0\n";
     QTest::newRow("--version") << "--version"
@@ -181,7 +233,11 @@ void TestCommandLine::helpAndVersion()
         for (const char *name : {"--text", "--file", "--speed", "--picture-folder", "--start", "--shrink",
                                  "--instance", "Exit status"})
             QVERIFY2(result.output.contains(QLatin1String(name)), name);
-        QVERIFY(!result.output.contains(QLatin1String("platform")));
+        // Qt's own options only where asked for, all of them.
+        const bool all = option == u"--help-all";
+        QCOMPARE(result.output.contains(QLatin1String("-platform <NAME>")), all);
+        QCOMPARE(result.output.contains(QLatin1String("-style <NAME>")), all);
+        QCOMPARE(result.output.contains(QLatin1String("-sync")), all);
     }
 }
 
@@ -199,6 +255,31 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
         commands.append(request.command);
     QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Shrink,
                                        Command::Start, Command::Show}));
+    // Where it stands, as the banner it would start would stand.
+    Options placed;
+    placed.dock = WindowGeometry::Edge::Top;
+    placed.at = WindowGeometry::Place::Right;
+    placed.screen = QStringLiteral("2");
+    placed.onTop = true;
+    const QList<Remote::Request> dock = handOverRequests(placed);
+    QCOMPARE(dock.size(), 3);
+    QCOMPARE(dock[0].command, Command::Dock);
+    QCOMPARE(dock[0].text, QStringLiteral("top"));
+    QCOMPARE(dock[0].place, QStringLiteral("right"));
+    QCOMPARE(dock[0].screen, QStringLiteral("2"));
+    QCOMPARE(dock[1].command, Command::OnTop);
+    QVERIFY(dock[1].on);
+    Options written;
+    written.stamps.date = QStringLiteral("d.M.");
+    QCOMPARE(handOverRequests(written).constFirst().command, Command::Stamps);
+    QCOMPARE(handOverRequests(written).constFirst().dateFormat, QStringLiteral("d.M."));
+    Options onAScreen;
+    onAScreen.screen = QStringLiteral("HDMI-1");
+    QCOMPARE(handOverRequests(onAScreen).constFirst().command, Command::At);
+    QCOMPARE(handOverRequests(onAScreen).constFirst().place, QStringLiteral("centre"));
+    Options moved;
+    moved.position = QPoint(5, 6);
+    QCOMPARE(handOverRequests(moved).constFirst().point, QPoint(5, 6));
     // A launch without options only brings the running banner up.
     QCOMPARE(handOverRequests(Options{}).size(), 1);
     QCOMPARE(handOverRequests(Options{}).constFirst().command, Command::Show);
@@ -215,7 +296,7 @@ void TestCommandLine::theProgramAnswersWithoutADisplay_data()
     QTest::newRow("version") << QStringList{"-v"} << 0 << "vantrel 1.0.0\n"
                              << "";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
-                                    << "vantrel: Unknown option 'bogus'.\n";
+                                    << "vantrel: --bogus: no such option; vantrel --help lists them\n";
     QTest::newRow("bad speed") << QStringList{"--speed", "9"} << 2 << ""
                                << "vantrel: --speed: expected 0 to 6, not \"9\"\n";
     QTest::newRow("text with file") << QStringList{"--text", "a", "--file", m_file} << 2 << ""
@@ -242,6 +323,51 @@ void TestCommandLine::theProgramAnswersWithoutADisplay()
     const QString stdoutText = QString::fromLocal8Bit(program.readAllStandardOutput());
     QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+}
+
+void TestCommandLine::noDisplayIsOneLine_data()
+{
+    QTest::addColumn<QString>("platform"); // empty: Qt's own choice
+    QTest::addColumn<QString>("display");  // empty: unset
+    QTest::addColumn<QString>("said");
+    QTest::newRow("X11 asked for, none set") << "xcb"
+                                             << ""
+                                             << "DISPLAY is not set, WAYLAND_DISPLAY is not set";
+    QTest::newRow("no platform asked for") << ""
+                                           << ""
+                                           << "DISPLAY is not set, WAYLAND_DISPLAY is not set";
+    QTest::newRow("a display that is not there") << "xcb"
+                                                 << ":4097"
+                                                 << "DISPLAY is \":4097\"";
+}
+
+void TestCommandLine::noDisplayIsOneLine()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, said);
+    QTemporaryDir config;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VANTREL_PROGRAM), {"--picture-folder", m_dir.path(), "--text", "Hi"});
+    QVERIFY(program.waitForFinished(30'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY2(err.startsWith(
+                 QStringLiteral("vantrel: cannot open a window: the \"xcb\" platform could not start (")) &&
+                 err.contains(said) && err.contains(QStringLiteral("xvfb-run")),
+             qPrintable(err));
 }
 
 namespace {

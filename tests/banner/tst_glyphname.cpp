@@ -71,22 +71,33 @@ void TestGlyphName::fileName()
     QCOMPARE(GlyphFileName(ch).value_or(NoGlyph), file);
 }
 
-// A complete folder holds 94 files, and no character whatever asks for a file outside them.
+// A complete folder holds 94 files, no character whatever asks for a file outside them, and the
+// list of them holds each once, with the character that asks for it.
 void TestGlyphName::everyUnitMapsIntoTheFolder()
 {
-    QSet<QString> ascii;
-    for (char16_t c = 0; c < 128; ++c) {
-        if (const auto name = GlyphFileName(QStringView(&c, 1)))
-            ascii.insert(*name);
-    }
-    QCOMPARE(ascii.size(), 94);
-    for (char32_t u = 128; u <= 0xffff; ++u) {
+    const QStringList listed = GlyphFileNames();
+    const QSet<QString> folder(listed.cbegin(), listed.cend());
+    QCOMPARE(listed.size(), 94);
+    QCOMPARE(folder.size(), 94);
+    QSet<QString> asked;
+    for (char32_t u = 0; u <= 0xffff; ++u) {
         const char16_t c = char16_t(u);
         const auto name = GlyphFileName(QStringView(&c, 1));
-        if (name && !ascii.contains(*name))
+        if (!name)
+            continue;
+        if (!folder.contains(*name))
             QFAIL(qPrintable(
                 QStringLiteral("U+%1 asks for %2").arg(int(u), 4, 16, QLatin1Char('0')).arg(*name)));
+        asked.insert(*name);
     }
+    QCOMPARE(asked, folder);
+    for (const QString &name : listed) {
+        const std::optional<char16_t> ch = GlyphFileCharacter(name);
+        QVERIFY2(ch, qPrintable(name));
+        QCOMPARE(GlyphFileName(QStringView(&*ch, 1)).value_or(NoGlyph), name);
+    }
+    QCOMPARE(GlyphFileCharacter(u"U+00E9.bmp"), std::nullopt);
+    QCOMPARE(GlyphFileCharacter(u"a.bmp"), std::nullopt);
 }
 
 QTEST_APPLESS_MAIN(TestGlyphName)

@@ -4,18 +4,23 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <linux/aio_abi.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // The real row remembers what each glyph file held last time; these check that what it
-// remembers never stands in for what the file holds now.
+// remembers never stands in for what the file holds now, however the file was changed.
 class CountingRow : public PictureRow
 {
 public:
@@ -39,12 +44,15 @@ private Q_SLOTS:
     void replacedBetweenFramesShowsInEveryCell_data();
     void replacedBetweenFramesShowsInEveryCell();
     void unreadableInAFrameIsReadAgainInTheNext();
-    void folderGoneFailsEveryLoad_data();
     void folderGoneFailsEveryLoad();
-    void unchangedFilesAreNotReadAgain();
-    void nameOfAnotherCaseIsLookedAtAgain();
-    void sharedMappingWritesShowAtEveryDraw();
-    void lostReportsMakeEveryFileReadAgain();
+    void eachFileIsReadOnceAFrame();
+    void missingNameIsLookedUpAtEveryDraw();
+    void sharedMappingWritesShowAtTheNextFrame_data();
+    void sharedMappingWritesShowAtTheNextFrame();
+    void writesThroughADescriptorOpenedBeforeShow_data();
+    void writesThroughADescriptorOpenedBeforeShow();
+    void fileMountedOverTheNameShows();
+    void replacedFilesAreNotKeptOpen();
 };
 
 namespace {
@@ -79,25 +87,10 @@ QByteArray native(const QString &path)
 // Puts new content where root/glyphs/A.bmp was, in one of the ways a file changes on disk.
 using Replace = std::function<bool(const QString &root, const QByteArray &content)>;
 
-// Whether the kernel reports every change to files in this folder; elsewhere the row reads every
-// file at every draw, and what it skips cannot be checked here.
-bool changesAreReported(const QString &folder)
-{
-    struct statfs info;
-    if (::statfs(native(folder).constData(), &info) != 0)
-        return false;
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53UL:     // ext4
-    case 0x01021994UL: // tmpfs
-    case 0x58465342UL: // xfs
-    case 0x9123683EUL: // btrfs
-        return true;
-    default:
-        return false;
-    }
-}
+// Does something to the folder of root/glyphs/A.bmp, or to the row, between two frames.
+using Disturb = std::function<bool(const QString &folder, PictureRow &row)>;
 
-// Writes over the start of a file through a shared mapping: no write call, so nothing reported.
+// Writes over a file through a shared mapping: no write call at all.
 class Mapping
 {
 public:
@@ -134,7 +127,8 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Replace)
-Q_DECLARE_METATYPE(ChangeReports::Use)
+Q_DECLARE_METATYPE(Disturb)
+Q_DECLARE_METATYPE(std::function<int(int, const QByteArray &)>)
 
 void TestPictureRow::everyDrawShowsWhatTheFileHoldsNow()
 {
@@ -238,7 +232,6 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<Replace>("prepare");
     QTest::addColumn<Replace>("replace");
-    QTest::addColumn<ChangeReports::Use>("reports");
 
     // Same size, same time stamp, same inode: only the bytes tell.
     const Replace inPlace = [](const QString &root, const QByteArray &content) {
@@ -251,9 +244,7 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
                ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
     };
     const auto row = [](const char *name, QSize size, const Replace &replace, const Replace &prepare = {}) {
-        // With the kernel's reports, and as on a file system that gives none.
-        QTest::addRow("%s", name) << size << prepare << replace << ChangeReports::Use::WhereReliable;
-        QTest::addRow("%s, no reports", name) << size << prepare << replace << ChangeReports::Use::Never;
+        QTest::addRow("%s", name) << size << prepare << replace;
     };
     row("rewritten in place, same size and time", QSize(20, 26), inPlace);
     row("large picture rewritten in place", QSize(600, 600), inPlace);
@@ -323,7 +314,6 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell()
     QFETCH(QSize, size);
     QFETCH(Replace, prepare);
     QFETCH(Replace, replace);
-    QFETCH(ChangeReports::Use, reports);
     // One level down, so that the folder's parent can be replaced too.
     QTemporaryDir base;
     const QString root = base.filePath("top");
@@ -333,7 +323,7 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell()
     if (prepare)
         QVERIFY(prepare(root, {}));
 
-    CountingRow row(reports);
+    CountingRow row;
     const auto frame = [&] {
         row.beginFrame();
         for (int cell : {3, 7, 9})
@@ -376,24 +366,16 @@ void TestPictureRow::unreadableInAFrameIsReadAgainInTheNext()
     QCOMPARE(pixel(row.picture(1)), qRgb(60, 60, 60));
 }
 
-void TestPictureRow::folderGoneFailsEveryLoad_data()
-{
-    QTest::addColumn<ChangeReports::Use>("reports");
-    QTest::newRow("reports") << ChangeReports::Use::WhereReliable;
-    QTest::newRow("no reports") << ChangeReports::Use::Never;
-}
-
 // The folder's parent renamed with nothing put in its place: the folder itself neither moved nor
 // changed, but its path names nothing now, and nothing known of its files may stand in for them.
 void TestPictureRow::folderGoneFailsEveryLoad()
 {
-    QFETCH(ChangeReports::Use, reports);
     QTemporaryDir base;
     QVERIFY(QDir(base.path()).mkpath("top/glyphs"));
     const QString a = base.filePath("top/glyphs/A.bmp"), b = base.filePath("top/glyphs/B.bmp");
     QVERIFY(writeBytes(a, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
     QVERIFY(writeBytes(b, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
-    CountingRow row(reports);
+    CountingRow row;
     QVERIFY(row.setCellPicture(0, a));
     QVERIFY(row.setCellPicture(1, b));
     QVERIFY(QDir(base.path()).rename("top", "gone"));
@@ -407,13 +389,11 @@ void TestPictureRow::folderGoneFailsEveryLoad()
     QCOMPARE(pixel(row.picture(0)), qRgb(2, 2, 2));
 }
 
-// A file nothing was done to is not read again: not for another cell, nor in a later frame. Any
-// change to it or to its name brings it back at the next draw.
-void TestPictureRow::unchangedFilesAreNotReadAgain()
+// Each frame reads every file it shows once, however many cells show it and whatever was done to
+// the file or its folder since; a file that comes back the same is not painted again.
+void TestPictureRow::eachFileIsReadOnceAFrame()
 {
     GlyphFolder folder(QStringList{"A.bmp", "B.bmp"});
-    if (!changesAreReported(folder.path()))
-        QSKIP("the temporary folder's file system reports no changes: every file is read at every draw");
     const QString a = folder.filePath("A.bmp"), b = folder.filePath("B.bmp");
     const QString missing = folder.filePath("U+0416.bmp");
     CountingRow row;
@@ -428,109 +408,252 @@ void TestPictureRow::unchangedFilesAreNotReadAgain()
     QCOMPARE(row.fileReads(), 3u); // A, B and the file that is not there
     for (int i = 0; i < 5; ++i)
         frame();
-    QCOMPARE(row.fileReads(), 3u);
+    QCOMPARE(row.fileReads(), 18u);
     QCOMPARE(folder.nameOf(row.picture(2)), QStringLiteral("A.bmp"));
     QCOMPARE(folder.nameOf(row.picture(1)), QStringLiteral("B.bmp"));
+    QCOMPARE(row.changed, (QList<int>{0, 1, 2}));
 
     // A file put under the missing name, whole, by renaming it there.
     QVERIFY(writeBytes(folder.filePath("new"), bmpBytes(qRgb(9, 9, 9), QSize(20, 26))));
     QVERIFY(QFile::rename(folder.filePath("new"), missing));
     frame();
     QCOMPARE(pixel(row.picture(3)), qRgb(9, 9, 9));
-    QCOMPARE(row.fileReads(), 4u);
-    frame();
-    QCOMPARE(row.fileReads(), 4u);
+    QCOMPARE(row.fileReads(), 21u);
 
-    // Its permissions changed: read once more, and left alone again after that.
+    // Permissions changed, a file opened by someone else: read once a frame all the same.
     QVERIFY(QFile::setPermissions(b, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    frame();
-    frame();
-    QCOMPARE(row.fileReads(), 5u);
-
-    // Opened by someone else, who may write it at any time without a report: read at every draw.
     {
         QFile reader(a);
         QVERIFY(reader.open(QIODevice::ReadOnly));
     }
-    for (int i = 0; i < 3; ++i)
-        frame();
-    QCOMPARE(row.fileReads(), 8u);
-
-    // Where no reports are used, every file is read at every draw.
-    CountingRow plain(ChangeReports::Use::Never);
-    for (int i = 0; i < 3; ++i) {
-        const CellRow::Frame scope(plain);
-        QVERIFY(plain.setCellPicture(0, a));
-        QVERIFY(plain.setCellPicture(1, a));
-        QVERIFY(plain.setCellPicture(2, b));
-    }
-    QCOMPARE(plain.fileReads(), 6u);
+    frame();
+    QCOMPARE(row.fileReads(), 24u);
+    QCOMPARE(row.changed, (QList<int>{0, 1, 2, 3}));
 }
 
-// Where a folder ignores letter case (FAT, exFAT, case-folding folders), a file put there as
-// "u+0416.bmp" is what opening "U+0416.bmp" finds; so such a name has the file looked at again.
-void TestPictureRow::nameOfAnotherCaseIsLookedAtAgain()
+// A name with no file is looked up at every draw. Where a folder ignores letter case (FAT, exFAT,
+// case-folding folders), a file put there as "u+0416.bmp" is what opening "U+0416.bmp" finds.
+void TestPictureRow::missingNameIsLookedUpAtEveryDraw()
 {
     GlyphFolder folder(QStringList{"A.bmp"});
-    if (!changesAreReported(folder.path()))
-        QSKIP("the temporary folder's file system reports no changes: every file is read at every draw");
     const QString missing = folder.filePath("U+0416.bmp");
     CountingRow row;
     QVERIFY(!row.setCellPicture(0, missing));
     QVERIFY(!row.setCellPicture(0, missing));
-    QCOMPARE(row.fileReads(), 1u);
+    QCOMPARE(row.fileReads(), 2u);
     QVERIFY(writeBytes(folder.filePath("u+0416.bmp"), bmpBytes(qRgb(3, 3, 3), QSize(20, 26))));
     row.setCellPicture(0, missing);
-    QCOMPARE(row.fileReads(), 2u);
+    QCOMPARE(row.fileReads(), 3u);
+    QVERIFY(writeBytes(missing, bmpBytes(qRgb(4, 4, 4), QSize(20, 26))));
+    QVERIFY(row.setCellPicture(0, missing));
+    QCOMPARE(pixel(row.picture(0)), qRgb(4, 4, 4));
 }
 
-// A shared mapping writes a file with no write call and no report of it: a file mapped after the
-// row read it shows every write made through the mapping, at the next draw.
-void TestPictureRow::sharedMappingWritesShowAtEveryDraw()
+void TestPictureRow::sharedMappingWritesShowAtTheNextFrame_data()
 {
+    QTest::addColumn<Disturb>("between");
+
+    QTest::newRow("nothing in between") << Disturb([](const QString &, PictureRow &) { return true; });
+    QTest::newRow("folder touched") << Disturb([](const QString &folder, PictureRow &) {
+        return ::utimensat(AT_FDCWD, native(folder).constData(), nullptr, 0) == 0;
+    });
+    QTest::newRow("folder's permissions changed") << Disturb(
+        [](const QString &folder, PictureRow &) { return ::chmod(native(folder).constData(), 0750) == 0; });
+    QTest::newRow("a name of another case made and removed")
+        << Disturb([](const QString &folder, PictureRow &) {
+               return writeBytes(folder + "/a.BMP", "x") && QFile::remove(folder + "/a.BMP");
+           });
+    QTest::newRow("moved out of the folder and back") << Disturb([](const QString &folder, PictureRow &) {
+        return QFile::rename(folder + "/A.bmp", folder + "/../A.bmp") &&
+               QFile::rename(folder + "/../A.bmp", folder + "/A.bmp");
+    });
+    // More than a queue of change reports holds (16,384 by default on Linux).
+    QTest::newRow("a flood of names made in the folder") << Disturb([](const QString &folder, PictureRow &) {
+        const QByteArray prefix = native(folder) + "/x";
+        for (int i = 0; i < 17000; ++i) {
+            const int fd =
+                ::open((prefix + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+        }
+        return true;
+    });
+    QTest::newRow("a file of another folder drawn") << Disturb([](const QString &folder, PictureRow &row) {
+        const QString other = folder + "/../other.bmp";
+        return writeBytes(other, bmpBytes(qRgb(9, 9, 9), QSize(20, 26))) && row.setCellPicture(1, other);
+    });
+}
+
+// A shared mapping writes a file with no write call. Every write through it shows at the next
+// frame, before and after anything else done to the file, its name or its folder.
+void TestPictureRow::sharedMappingWritesShowAtTheNextFrame()
+{
+    QFETCH(Disturb, between);
     QTemporaryDir root;
-    const QString path = root.filePath("A.bmp");
+    QVERIFY(QDir(root.path()).mkdir("glyphs"));
+    const QString folder = root.filePath("glyphs");
+    const QString path = folder + "/A.bmp";
     QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
     CountingRow row;
     QVERIFY(row.setCellPicture(0, path));
     QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
-    QVERIFY(row.setCellPicture(0, path));
     Mapping mapping(path);
-    for (const QRgb colour : {qRgb(2, 2, 2), qRgb(3, 3, 3), qRgb(4, 4, 4)}) {
+    QVERIFY(mapping.write(bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
+    QVERIFY(row.setCellPicture(0, path));
+    QCOMPARE(pixel(row.picture(0)), qRgb(2, 2, 2));
+    QVERIFY(between(folder, row));
+    QVERIFY(row.setCellPicture(0, path));
+    QCOMPARE(pixel(row.picture(0)), qRgb(2, 2, 2));
+    for (const QRgb colour : {qRgb(3, 3, 3), qRgb(4, 4, 4)}) {
         QVERIFY(mapping.write(bmpBytes(colour, QSize(20, 26))));
         QVERIFY(row.setCellPicture(0, path));
         QCOMPARE(pixel(row.picture(0)), colour);
     }
 }
 
-// Reports that were lost when the kernel's queue overflowed cannot vouch for any file.
-void TestPictureRow::lostReportsMakeEveryFileReadAgain()
+namespace {
+
+// Writes bytes at the start of the file open as fd through Linux's own asynchronous I/O, and waits
+// for it: -1 when this kernel has none to give.
+int aioWrite(int fd, const QByteArray &bytes)
 {
-    QTemporaryDir root;
-    if (!changesAreReported(root.path()))
-        QSKIP("the temporary folder's file system reports no changes");
-    QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-    const int limit = limitFile.open(QIODevice::ReadOnly) ? limitFile.readAll().trimmed().toInt() : 0;
-    if (limit <= 0 || limit > 200000)
-        QSKIP("the kernel's queue of reports is too long to fill here");
-    const QString path = root.filePath("A.bmp");
+    aio_context_t context = 0;
+    if (::syscall(SYS_io_setup, 1, &context) != 0)
+        return -1;
+    iocb request{};
+    request.aio_fildes = std::uint32_t(fd);
+    request.aio_lio_opcode = IOCB_CMD_PWRITE;
+    request.aio_buf = std::uint64_t(quintptr(bytes.constData()));
+    request.aio_nbytes = std::uint64_t(bytes.size());
+    iocb *requests[] = {&request};
+    io_event done{};
+    const bool written = ::syscall(SYS_io_submit, context, 1, requests) == 1 &&
+                         ::syscall(SYS_io_getevents, context, 1, 1, &done, nullptr) == 1 &&
+                         done.res == bytes.size();
+    ::syscall(SYS_io_destroy, context);
+    return written ? 1 : 0;
+}
+
+} // namespace
+
+void TestPictureRow::writesThroughADescriptorOpenedBeforeShow_data()
+{
+    // Writes bytes over the file open as fd: 1 written, 0 failed, -1 not possible here.
+    QTest::addColumn<std::function<int(int, const QByteArray &)>>("write");
+    QTest::newRow("pwrite") << std::function<int(int, const QByteArray &)>(
+        [](int fd, const QByteArray &bytes) {
+            return ::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), 0) == bytes.size() ? 1 : 0;
+        });
+    QTest::newRow("Linux AIO (io_submit)") << std::function<int(int, const QByteArray &)>(aioWrite);
+    QTest::newRow("a shared mapping of it")
+        << std::function<int(int, const QByteArray &)>([](int fd, const QByteArray &bytes) {
+               void *at =
+                   ::mmap(nullptr, std::size_t(bytes.size()), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+               if (at == MAP_FAILED)
+                   return 0;
+               std::memcpy(at, bytes.constData(), std::size_t(bytes.size()));
+               ::munmap(at, std::size_t(bytes.size()));
+               return 1;
+           });
+}
+
+// A program that opened a glyph file before the banner first read it writes it through that
+// descriptor: each write shows at the next frame.
+void TestPictureRow::writesThroughADescriptorOpenedBeforeShow()
+{
+    using Write = std::function<int(int, const QByteArray &)>;
+    QFETCH(Write, write);
+    GlyphFolder folder(QStringList{"A.bmp"});
+    const QString path = folder.filePath("A.bmp");
     QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
+    const int fd = ::open(native(path).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     CountingRow row;
     QVERIFY(row.setCellPicture(0, path));
-    QVERIFY(row.setCellPicture(0, path));
-    QCOMPARE(row.fileReads(), 1u);
-
-    // Fill the queue with names the row never reads, then change the file: that report is lost.
-    const QByteArray folder = native(root.path()) + '/';
-    for (int i = 0; i <= limit; ++i) {
-        const int fd =
-            ::open((folder + "x" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0);
-        ::close(fd);
+    QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
+    for (const QRgb colour : {qRgb(2, 2, 2), qRgb(3, 3, 3)}) {
+        const int written = write(fd, bmpBytes(colour, QSize(20, 26)));
+        if (written < 0)
+            QSKIP("this kernel gives no asynchronous I/O (io_setup failed)");
+        QCOMPARE(written, 1);
+        const CellRow::Frame frame(row);
+        QVERIFY(row.setCellPicture(0, path));
+        QVERIFY(row.setCellPicture(5, path));
+        QCOMPARE(pixel(row.picture(0)), colour);
+        QCOMPARE(pixel(row.picture(5)), colour);
     }
-    QVERIFY(writeBytes(path, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
+}
+
+// Another file mounted over a glyph's name, written while mounted, and the mount taken away: each
+// shows at the next frame.
+void TestPictureRow::fileMountedOverTheNameShows()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir("glyphs"));
+    const QString path = root.filePath("glyphs/A.bmp"), other = root.filePath("other.bmp");
+    QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
+    QVERIFY(writeBytes(other, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
+    CountingRow row;
+    QVERIFY(row.setCellPicture(0, path));
+    QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
+
+    if (::mount(native(other).constData(), native(path).constData(), nullptr, MS_BIND, nullptr) != 0) {
+        const QByteArray reason = QByteArray("cannot bind-mount a file here: ") + std::strerror(errno);
+        QSKIP(reason.constData());
+    }
+    bool mounted = true;
+    const auto unmount = [&] {
+        mounted = mounted && ::umount2(native(path).constData(), MNT_DETACH) != 0;
+        return !mounted;
+    };
+    const auto cleanup = qScopeGuard([&] { unmount(); });
     QVERIFY(row.setCellPicture(0, path));
     QCOMPARE(pixel(row.picture(0)), qRgb(2, 2, 2));
+    Mapping mapping(other);
+    QVERIFY(mapping.write(bmpBytes(qRgb(3, 3, 3), QSize(20, 26))));
+    QVERIFY(row.setCellPicture(0, path));
+    QCOMPARE(pixel(row.picture(0)), qRgb(3, 3, 3));
+    QVERIFY(unmount());
+    QVERIFY(row.setCellPicture(0, path));
+    QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
+}
+
+namespace {
+
+// How many descriptors of this process are open on a file of that name, whether or not the file is
+// still in its folder.
+int descriptorsOn(const QString &name)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        count += target.endsWith(u'/' + name) || target.endsWith(u'/' + name + QStringLiteral(" (deleted)"));
+    }
+    return count;
+}
+
+} // namespace
+
+// A file replaced on disk is let go of once its new one has been read, and a name that leads to
+// nothing holds nothing open.
+void TestPictureRow::replacedFilesAreNotKeptOpen()
+{
+    GlyphFolder folder(QStringList{"A.bmp"});
+    const QString path = folder.filePath("A.bmp");
+    CountingRow row;
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(writeBytes(folder.filePath("next"), bmpBytes(qRgb(i, i, i), QSize(20, 26))));
+        QCOMPARE(::rename(native(folder.filePath("next")).constData(), native(path).constData()), 0);
+        QVERIFY(row.setCellPicture(0, path));
+        QCOMPARE(pixel(row.picture(0)), qRgb(i, i, i));
+    }
+    QVERIFY2(descriptorsOn("A.bmp") <= 1, qPrintable(QString::number(descriptorsOn("A.bmp"))));
+    folder.remove("A.bmp");
+    QVERIFY(!row.setCellPicture(0, path));
+    QCOMPARE(descriptorsOn("A.bmp"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPictureRow)

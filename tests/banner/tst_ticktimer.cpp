@@ -35,8 +35,11 @@ void TestTickTimer::clockKeepsItsDeadlines()
 {
     QFETCH(bool, kernelTimer);
     PreciseClock clock(nullptr, kernelTimer);
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX) && !defined(VANTREL_PORTABLE_PLATFORM)
     QCOMPARE(clock.usesKernelTimer(), kernelTimer);
+#else
+    // Only the QTimer fallback keeps the deadlines here, asked for the kernel's or not.
+    QVERIFY(!clock.usesKernelTimer());
 #endif
     QList<qint64> early;
     int ticks = 0;

@@ -3,6 +3,7 @@
 
 // What the reliability tests measure about their own process, and the hostile files they make.
 
+#include "banner/glyphname.h"
 #include "support/glyphfolder.h"
 
 #include <QByteArray>
@@ -103,12 +104,26 @@ private:
 };
 
 // Open file descriptors of the process, from /proc/self/fd (the listing's own one included, the
-// same each time).
+// same each time): those open on glyph pictures (*.bmp), which the picture row keeps open between
+// frames, apart (glyphs true) or left out (glyphs false).
+inline int countDescriptors(bool glyphs)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        const bool glyph =
+            target.endsWith(QLatin1String(".bmp")) || target.endsWith(QLatin1String(".bmp (deleted)"));
+        count += glyph == glyphs;
+    }
+    return count;
+}
+
+// Every descriptor but the glyph files held open, so that the banner's first look at a glyph does
+// not count as a leak; how many of those it holds, the soak run bounds.
 inline int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
+    return countDescriptors(false);
 }
 
 // Ends the process with a message when a piece of work does not finish in time: a hang shows as
@@ -233,7 +248,7 @@ inline QString glyphNameOf(const QImage &picture)
     if (picture.isNull())
         return {};
     const QRgb colour = picture.pixel(0, 0) & RGB_MASK;
-    for (const QString &name : GlyphFolder::allFileNames()) {
+    for (const QString &name : GlyphFileNames()) {
         if ((GlyphFolder::colourOf(name) & RGB_MASK) == colour)
             return name;
     }
@@ -243,7 +258,7 @@ inline QString glyphNameOf(const QImage &picture)
 // Writes the full set of 94 glyph files into an existing folder, in GlyphFolder's colours.
 inline bool writeGlyphSet(const QString &folder)
 {
-    for (const QString &name : GlyphFolder::allFileNames()) {
+    for (const QString &name : GlyphFileNames()) {
         if (!writeFile(QDir(folder).filePath(name), solidPicture(GlyphFolder::colourOf(name))))
             return false;
     }

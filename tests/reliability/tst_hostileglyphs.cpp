@@ -204,7 +204,9 @@ void TestHostileGlyphs::glyphFile()
     clock.start();
     {
         const HangGuard guard("loading a hostile glyph file", 30s);
-        QVERIFY(f.load());
+        // Given for this run, as --picture-folder gives it: a stored folder whose space.bmp is no
+        // file would open the chooser instead.
+        QVERIFY(w.Load(QDir::cleanPath(f.glyphs.path())));
         w.txtVantrel->setPlainText("BA");
         w.cmdStart_Click();
 
@@ -250,7 +252,7 @@ void TestHostileGlyphs::largeGlyphsKeepMemoryBounded()
             text.append(QChar(c));
     }
     text += "abcdefghijklmnopqrstuvwxyz ";
-    const QStringList names = GlyphFolder::allFileNames();
+    const QStringList names = GlyphFileNames();
     QCOMPARE(text.size(), names.size());
     // 600 x 600 pictures, each of its own colour, in a few bytes of RLE each: 1.4 MB decoded.
     for (const QString &name : names) {
@@ -334,7 +336,7 @@ void TestHostileGlyphs::folderChangesWhileRunning()
     case FolderChange::ReplacedByAnotherSet:
         // The same names in colours no glyph of the old set has.
         QVERIFY(QDir().mkdir(folder));
-        for (const QString &name : GlyphFolder::allFileNames())
+        for (const QString &name : GlyphFileNames())
             QVERIFY(writeFile(folder + '/' + name, solidPicture(~GlyphFolder::colourOf(name) & RGB_MASK)));
         break;
     }
@@ -360,9 +362,9 @@ void TestHostileGlyphs::folderChangesWhileRunning()
 
     if (anotherSet) {
         // The next pass blanked the whole row again, so every cell is drawn from the new set.
-        for (GlyphCell *cell : w.picVantrel) {
-            QVERIFY(!cell->picture().isNull());
-            QCOMPARE(glyphNameOf(cell->picture()), QString());
+        for (int i = 0; i < CellRow::CellCount; ++i) {
+            QVERIFY(!w.picVantrel->picture(i).isNull());
+            QCOMPARE(glyphNameOf(w.picVantrel->picture(i)), QString());
         }
     } else if (comesBack) {
         // Frame 13 of a pass of HELLO: the word in cells 8 to 12.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "probes.h"
+#include "support/folderchooser.h"
 #include "support/formfixture.h"
 #include "ui/dialogs/frmpicpath.h"
 
@@ -43,11 +44,7 @@ ModalAnswerer::Answer chooseFolder(const QString &folder)
         QVERIFY(chooser);
         chooser->Dir1->setPath(folder);
         // Where the folder cannot be stored, the chooser says so before it closes.
-        const ModalAnswerer warning([](QWidget *box) {
-            if (auto *message = qobject_cast<QMessageBox *>(box))
-                message->accept();
-        });
-        chooser->cmdOK->click();
+        pressOkForAnyFolder(*chooser);
     };
 }
 
@@ -127,21 +124,19 @@ void TestHostileSettings::staleStoredFolder()
     QVERIFY(f.settings.setPicPath(value));
     QCOMPARE(Settings().picPath(), value);
 
-    const ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)), ModalAnswerer::Scope::EveryDialog);
+    // No folder the banner could start from: the chooser opens as on a first run, says why, and its
+    // choice is stored and runs.
+    QString said;
+    const ModalAnswerer chooser(
+        [&](QWidget *dialog) {
+            if (auto *picPath = qobject_cast<frmPicPath *>(dialog))
+                said = picPath->lblFolder->text();
+            chooseFolder(folderOf(f.glyphs))(dialog);
+        },
+        ModalAnswerer::Scope::EveryDialog);
     QVERIFY(f.load());
-    // Used as stored: no chooser, nothing to show, and Start stops at once.
-    QCOMPARE(chooser.count(), 0);
-    // (A line edit holds at most 32767 characters, far more than any real path.)
-    QCOMPARE(w.txtPicPath->text(), value.left(32767));
-    QCOMPARE(f.cellNames(), QStringList(20, QString()));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
-    w.cmdStart_Click();
-    QCOMPARE(w.run().state().mode, BannerState::Stopped);
-    QVERIFY(!w.Timer1->isActive());
-
-    // The user picks a folder again, and the banner runs.
-    w.cmdBrowseP_Click();
     QCOMPARE(chooser.count(), 1);
+    QVERIFY2(said.startsWith(QStringLiteral("The picture folder chosen before, ")), qPrintable(said));
     QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
     QCOMPARE(Settings().picPath(), f.glyphs.path());
     QVERIFY(runsFrom(f));
@@ -150,7 +145,7 @@ void TestHostileSettings::staleStoredFolder()
 void TestHostileSettings::corruptSettingsFile_data()
 {
     QTest::addColumn<QByteArray>("content"); // "<glyphs>" stands for the glyph folder
-    QTest::addColumn<bool>("used");          // the stored folder is read; otherwise the chooser opens
+    QTest::addColumn<bool>("used"); // the glyph folder is read from it; otherwise the chooser opens
 
     QByteArray noise(4096, '\0');
     QRandomGenerator random(4);
@@ -161,9 +156,9 @@ void TestHostileSettings::corruptSettingsFile_data()
     QTest::newRow("the key outside its section") << QByteArray("PicPath=<glyphs>\n") << false;
     QTest::newRow("an invalid value") << QByteArray("[Settings]\nPicPath=@Invalid()\n") << false;
     QTest::newRow("an unterminated value") << QByteArray("[Settings]\nPicPath=\"<glyphs>") << true;
-    QTest::newRow("a value cut mid-line") << QByteArray("[Settings]\nPicPath=/t") << true;
+    QTest::newRow("a value cut mid-line") << QByteArray("[Settings]\nPicPath=/t") << false;
     QTest::newRow("a byte-array value") << QByteArray("[Settings]\nPicPath=@ByteArray(<glyphs>)\n") << true;
-    QTest::newRow("a 1 MB line") << "[Settings]\nPicPath=" + QByteArray(1024 * 1024, 'x') + "\n" << true;
+    QTest::newRow("a 1 MB line") << "[Settings]\nPicPath=" + QByteArray(1024 * 1024, 'x') + "\n" << false;
     QTest::newRow("the key twice") << QByteArray("[Settings]\nPicPath=/nonexistent/\nPicPath=<glyphs>\n")
                                    << true;
     QTest::newRow("a UTF-8 byte-order mark")
@@ -185,14 +180,10 @@ void TestHostileSettings::corruptSettingsFile()
     const ModalAnswerer chooser(chooseFolder(folderOf(f.glyphs)), ModalAnswerer::Scope::EveryDialog);
     QVERIFY(f.load());
     qInfo("chooser shown: %d, folder: %s", chooser.count(), qPrintable(w.txtPicPath->text().left(60)));
+    // What is read is used only where the banner could start from it; otherwise the chooser opens.
     QCOMPARE(chooser.count(), used ? 0 : 1);
-    QVERIFY(!w.txtPicPath->text().isEmpty());
-    if (!used || w.txtPicPath->text() == f.glyphs.path()) {
-        QVERIFY(runsFrom(f));
-    } else {
-        w.cmdStart_Click();
-        QCOMPARE(w.run().state().mode, BannerState::Stopped);
-    }
+    QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
+    QVERIFY(runsFrom(f));
     // Choosing a folder now stores it, whatever the file held before.
     w.cmdBrowseP_Click();
     QCOMPARE(w.txtPicPath->text(), f.glyphs.path());
@@ -243,7 +234,7 @@ void TestHostileSettings::unwritableSettings()
     QCOMPARE(w.txtPicPath->text(), other.path());
     QVERIFY(w.run().state().mode != BannerState::Stopped);
     w.Timer1_Timer();
-    QCOMPARE(w.picVantrel[19]->picture().pixel(0, 0) & RGB_MASK, otherH & RGB_MASK);
+    QCOMPARE(w.picVantrel->picture(19).pixel(0, 0) & RGB_MASK, otherH & RGB_MASK);
     QCOMPARE(Settings().picPath(), QString());
 }
 

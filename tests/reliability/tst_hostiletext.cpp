@@ -395,7 +395,7 @@ void TestHostileText::unusualNames()
 
     // As the picture folder, chosen with the folder chooser at the first start.
     QCOMPARE(::mkdir(raw.constData(), 0755), 0);
-    for (const QString &glyph : GlyphFolder::allFileNames()) {
+    for (const QString &glyph : GlyphFileNames()) {
         const QByteArray bytes = solidPicture(GlyphFolder::colourOf(glyph));
         const int fd = ::open((raw + '/' + QFile::encodeName(glyph)).constData(), O_WRONLY | O_CREAT, 0644);
         QVERIFY(fd >= 0);
@@ -405,12 +405,15 @@ void TestHostileText::unusualNames()
     FormFixture f;
     Form1 &w = *f.form;
     if (!usable) {
-        // Stored by an earlier run under a name this one cannot open: nothing can be shown.
+        // Stored by an earlier run under a name this one cannot open: no folder to start from, so the
+        // chooser opens as on a first run, and Cancel there ends the program as it would then.
         QVERIFY(f.settings.setPicPath(path + '/'));
-        QVERIFY(f.load());
-        QCOMPARE(f.cellNames(), QStringList(20, QString()));
-        w.cmdStart_Click();
-        QCOMPARE(w.run().state().mode, BannerState::Stopped);
+        const ModalAnswerer cancel([](QWidget *dialog) {
+            QVERIFY(qobject_cast<frmPicPath *>(dialog));
+            qobject_cast<frmPicPath *>(dialog)->cmdCancel->click();
+        });
+        QVERIFY(!f.load());
+        QCOMPARE(cancel.count(), 1);
         return;
     }
     QVERIFY(f.settings.setPicPath(QString()));
@@ -428,8 +431,8 @@ void TestHostileText::unusualNames()
     w.Timer1_Timer();
     w.Timer1_Timer();
     QStringList shown;
-    for (GlyphCell *cell : w.picVantrel)
-        shown.append(glyphNameOf(cell->picture()));
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        shown.append(glyphNameOf(w.picVantrel->picture(i)));
     QStringList expected(18, "space.bmp");
     expected << "H.bmp"
              << "_i.bmp";

@@ -35,6 +35,7 @@ struct Sample
     qint64 ms;
     qint64 resident;
     int descriptors;
+    int glyphDescriptors;
 };
 
 // The next pass's text: any length a user might give, tokens and 8-bit characters included.
@@ -94,7 +95,7 @@ void TestSoak::fastestSpeedWithChangingFiles()
     QString tornGlyph;
     QByteArray tornRest;
     quint32 colour = 0;
-    const QStringList glyphs = GlyphFolder::allFileNames();
+    const QStringList glyphs = GlyphFileNames();
 
     auto replaceGlyph = [&](const QString &name) {
         const QByteArray bytes = solidPicture(qRgb(int(colour & 0xff), int((colour >> 8) & 0xff), 77));
@@ -156,7 +157,7 @@ void TestSoak::fastestSpeedWithChangingFiles()
     QTimer sampler;
     sampler.setInterval(1000);
     connect(&sampler, &QTimer::timeout, &w, [&] {
-        samples.append({clock.elapsed(), residentBytes(), openDescriptors()});
+        samples.append({clock.elapsed(), residentBytes(), openDescriptors(), countDescriptors(true)});
     });
 
     clock.start();
@@ -184,11 +185,12 @@ void TestSoak::fastestSpeedWithChangingFiles()
     // back, up to a bound only a leak reaches.
     (void)QTest::qWaitFor([&] { return openDescriptors() == baseline; }, 10000);
     const int descriptorsAfter = openDescriptors();
-    int fewest = baseline, most = baseline;
+    int fewest = baseline, most = baseline, mostGlyphs = 0;
     qint64 residentMost = warm->resident;
     for (auto s = warm; s != samples.cend(); ++s) {
         fewest = std::min(fewest, s->descriptors);
         most = std::max(most, s->descriptors);
+        mostGlyphs = std::max(mostGlyphs, s->glyphDescriptors);
         residentMost = std::max(residentMost, s->resident);
     }
     const qint64 growth = residentMost - warm->resident;
@@ -196,8 +198,9 @@ void TestSoak::fastestSpeedWithChangingFiles()
           "replacements (%lld in place, %lld renamed, %lld half-written for a frame)",
           double(elapsed) / 1000, int(w.run().state().speed), ticks, double(ticks) * 1000 / double(elapsed),
           passes, textRewrites, inPlace + renamed + torn, inPlace, renamed, torn);
-    qInfo("soak: open descriptors %d before Start, %d after warm-up, %d..%d while running, %d after Stop",
-          descriptorsBefore, baseline, fewest, most, descriptorsAfter);
+    qInfo("soak: open descriptors %d before Start, %d after warm-up, %d..%d while running, %d after Stop; "
+          "at most %d glyph files held open",
+          descriptorsBefore, baseline, fewest, most, descriptorsAfter, mostGlyphs);
     qInfo("soak: resident %.1f MB before Start, %.1f MB after warm-up (%.0f s), at most %.1f MB later "
           "(+%.2f MB), %.1f MB at the end, %lld samples",
           double(residentBefore) / MiB, double(warm->resident) / MiB, double(warm->ms) / 1000,
@@ -212,6 +215,8 @@ void TestSoak::fastestSpeedWithChangingFiles()
     QCOMPARE(fewest, baseline);
     QCOMPARE(most, baseline);
     QCOMPARE(descriptorsAfter, baseline);
+    // A file replaced on disk is let go of once its new one is read: never more held than names.
+    QVERIFY2(mostGlyphs <= glyphs.size(), qPrintable(QString::number(mostGlyphs)));
     if (underAddressSanitizer())
         qInfo("soak: resident memory not judged: the sanitizer's quarantine grows by design");
     else

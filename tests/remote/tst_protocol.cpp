@@ -43,6 +43,9 @@ void TestProtocol::parsesRequests_data()
                           << Request{Command::File, QStringLiteral("/tmp/a b.txt"), 0};
     QTest::newRow("picture folder") << QByteArray(R"({"command":"picture-folder","path":"/g"})")
                                     << Request{Command::PictureFolder, QStringLiteral("/g"), 0};
+    QTest::newRow("picture folder, forced")
+        << QByteArray(R"({"command":"picture-folder","path":"/g","force":true})")
+        << Request{Command::PictureFolder, QStringLiteral("/g"), 0, true};
     QTest::newRow("slowest") << QByteArray(R"({"command":"speed","speed":0})")
                              << Request{Command::Speed, {}, 0};
     QTest::newRow("fastest, written as 6.0")
@@ -52,6 +55,22 @@ void TestProtocol::parsesRequests_data()
     QTest::newRow("wait-pass 3") << QByteArray(R"({"command":"wait-pass","passes":3})")
                                  << Request{Command::WaitPass, {}, 3};
     QTest::newRow("watch") << QByteArray(R"( {"command":"watch"} )") << Request{Command::Watch, {}, 0};
+    QTest::newRow("move") << QByteArray(R"({"command":"move","x":-20,"y":1500})")
+                          << Request{Command::Move, {}, 0, false, QPoint(-20, 1500)};
+    Request at{Command::At};
+    at.place = QStringLiteral("top-left");
+    at.screen = QStringLiteral("2");
+    QTest::newRow("at") << QByteArray(R"({"command":"at","place":"top-left","screen":"2"})") << at;
+    Request onTop{Command::OnTop};
+    onTop.on = true;
+    QTest::newRow("on-top") << QByteArray(R"({"command":"on-top","on":true})") << onTop;
+    Request dock{Command::Dock, QStringLiteral("bottom")};
+    dock.place = QStringLiteral("left");
+    QTest::newRow("dock") << QByteArray(R"({"command":"dock","edge":"bottom","along":"left"})") << dock;
+    Request stamps{Command::Stamps};
+    stamps.timeFormat = QStringLiteral("HH:mm");
+    stamps.on = true;
+    QTest::newRow("stamps") << QByteArray(R"({"command":"stamps","time":"HH:mm","locale":true})") << stamps;
     // The longest line taken: the bound is the line's, not the text's.
     const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
     const qsizetype fill = Remote::MaxLineLength - head.size() - tail.size();
@@ -94,6 +113,15 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("wait-pass 0") << QByteArray(R"({"command":"wait-pass","passes":0})");
     QTest::newRow("wait-pass too many") << QByteArray(R"({"command":"wait-pass","passes":1000001})");
     QTest::newRow("truncated") << QByteArray(R"({"command":"sta)");
+    QTest::newRow("move without y") << QByteArray(R"({"command":"move","x":1})");
+    QTest::newRow("move off any desktop") << QByteArray(R"({"command":"move","x":1e9,"y":0})");
+    QTest::newRow("at without a place") << QByteArray(R"({"command":"at","screen":"1"})");
+    QTest::newRow("a place too long to be one")
+        << QByteArray(R"({"command":"at","place":")") + QByteArray(65, 'x') + QByteArray(R"("})");
+    QTest::newRow("on-top as a word") << QByteArray(R"({"command":"on-top","on":"yes"})");
+    QTest::newRow("dock without an edge") << QByteArray(R"({"command":"dock"})");
+    QTest::newRow("force not true or false")
+        << QByteArray(R"({"command":"picture-folder","path":"/g","force":1})");
     QTest::newRow("too long") << QByteArray(R"({"command":"text","text":")") +
                                      QByteArray(Remote::MaxLineLength, 'a') + QByteArray(R"("})");
     const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
@@ -116,6 +144,12 @@ void TestProtocol::everyRequestSurvivesItsOwnEncoding()
         {Command::Text, QStringLiteral("line\r\nbreak \"quoted\" \\ /n"), 0},
         {Command::File, QStringLiteral("/path/with spaces/ü.txt"), 0},
         {Command::PictureFolder, QStringLiteral("/glyphs"), 0},
+        {Command::PictureFolder, QStringLiteral("/glyphs"), 0, true},
+        {Command::Move, {}, 0, false, QPoint(-1, 2)},
+        {Command::OnTop, {}, 0, false, {}, {}, {}, true},
+        {Command::At, {}, 0, false, {}, QStringLiteral("bottom"), QStringLiteral("HDMI-1")},
+        {Command::Dock, QStringLiteral("off")},
+        {Command::Dock, QStringLiteral("top"), 0, false, {}, QStringLiteral("right"), QStringLiteral("1")},
         {Command::Speed, {}, 5},
         {Command::WaitPass, {}, 1'000'000},
         {Command::Restore, {}, 0},

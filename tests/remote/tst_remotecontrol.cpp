@@ -291,11 +291,24 @@ void TestRemoteControl::speedAndPictureFolder()
     QCOMPARE(r.run.state().speed, 1);
     QCOMPARE(speeds.size(), 1);
 
-    QTemporaryDir other;
+    GlyphFolder other;
     QVERIFY(ok(call(r.instance, req(Command::PictureFolder, other.path()))));
     QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
     QCOMPARE(error(call(r.instance, req(Command::PictureFolder, QStringLiteral("/no/such/dir")))),
              QStringLiteral("no such folder: /no/such/dir"));
+
+    // A folder the banner could not start from is taken only when forced.
+    QTemporaryDir empty;
+    const Ctl refused = runCtl({"--instance", r.instance, "picture-folder", empty.path()});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err,
+             QStringLiteral("vantrel-ctl: no space.bmp in %1, so the banner could not start from it "
+                            "(--force takes it all the same)\n")
+                 .arg(empty.path())
+                 .toLocal8Bit());
+    QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
+    QCOMPARE(runCtl({"--instance", r.instance, "picture-folder", "--force", empty.path()}).exitCode, 0);
+    QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(empty.path()).absolutePath()));
 }
 
 void TestRemoteControl::windowCommandsReachTheWindow()
@@ -307,6 +320,27 @@ void TestRemoteControl::windowCommandsReachTheWindow()
     QVERIFY(ok(call(r.instance, req(Command::Show))));
     QCOMPARE(r.window.calls, (QStringList{"shrink", "restore", "show"}));
     QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), false);
+
+    // Where it stands, and what status says of it.
+    QVERIFY(ok(call(r.instance, Request{Command::Move, {}, 0, false, QPoint(-5, 30)})));
+    QVERIFY(ok(call(r.instance,
+                    Request{Command::At, {}, 0, false, {}, QStringLiteral("top"), QStringLiteral("2")})));
+    QVERIFY(ok(call(r.instance, Request{Command::OnTop, {}, 0, false, {}, {}, {}, true})));
+    QVERIFY(ok(call(r.instance,
+                    Request{Command::Dock, QStringLiteral("bottom"), 0, false, {}, QStringLiteral("left")})));
+    QCOMPARE(r.window.calls.mid(3), (QStringList{"move -5,30", "at top 2", "on-top on", "dock bottom left"}));
+    const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
+    QCOMPARE(window.value("x").toInt(), -5);
+    QCOMPARE(window.value("y").toInt(), 30);
+    QCOMPARE(window.value("width").toInt(), 402);
+    QCOMPARE(window.value("screen").toString(), QStringLiteral("FAKE-1"));
+    QCOMPARE(window.value("onTop").toBool(), true);
+    QVERIFY(window.value("docked").isNull());
+    // What the window cannot do, it says, and the client hears.
+    r.window.problem = QStringLiteral("no monitor \"7\"");
+    QCOMPARE(error(call(r.instance,
+                        Request{Command::At, {}, 0, false, {}, QStringLiteral("top"), QStringLiteral("7")})),
+             QStringLiteral("no monitor \"7\""));
     // The run is no concern of theirs.
     QVERIFY(!r.run.isRunning());
 }

@@ -32,7 +32,29 @@ QString FormFixture::chooseTextFile(const QString &name, const QByteArray &conte
 QStringList FormFixture::cellNames() const
 {
     QStringList names;
-    for (GlyphCell *cell : form->picVantrel)
-        names.append(glyphs.nameOf(cell->picture()));
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        names.append(glyphs.nameOf(form->picVantrel->picture(i)));
     return names;
+}
+
+FormTest::FormTest()
+{
+    isolateSettings(m_settingsDir);
+}
+
+FormTest::~FormTest() = default;
+
+void FormTest::init()
+{
+    m_fixture = std::make_unique<FormFixture>();
+    f = m_fixture.get();
+    w = f->form.get();
+    QVERIFY(f->load());
+}
+
+void FormTest::cleanup()
+{
+    w = nullptr;
+    f = nullptr;
+    m_fixture.reset();
 }

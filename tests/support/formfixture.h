@@ -58,3 +58,28 @@ struct FormFixture
     FixedClock clock;
     std::unique_ptr<Form1> form;
 };
+
+// The base of the window's tests: a settings store of the test's own for the whole run, and before
+// each test function (each row of its data) a window started up as FormFixture does, gone after it.
+// A test that needs another start-up (a first run, a folder without glyphs) makes a FormFixture of
+// its own.
+class FormTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    FormTest();
+    ~FormTest() override;
+
+protected Q_SLOTS:
+    void init();
+    void cleanup();
+
+protected:
+    FormFixture *f = nullptr;
+    Form1 *w = nullptr;
+
+private:
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<FormFixture> m_fixture;
+};

@@ -8,7 +8,7 @@
 #include <QHash>
 
 GlyphFolder::GlyphFolder()
-    : GlyphFolder(allFileNames())
+    : GlyphFolder(GlyphFileNames())
 {}
 
 GlyphFolder::GlyphFolder(const QStringList &fileNames)
@@ -52,20 +52,9 @@ QString GlyphFolder::nameOf(const QImage &picture) const
     return m_names.value(picture.pixel(0, 0) & RGB_MASK);
 }
 
-QStringList GlyphFolder::allFileNames()
-{
-    QStringList names;
-    for (char16_t c = 0; c < 128; ++c) {
-        const std::optional<QString> name = GlyphFileName(QStringView(&c, 1));
-        if (name && !names.contains(*name))
-            names.append(*name);
-    }
-    return names;
-}
-
 QRgb GlyphFolder::colourOf(const QString &fileName)
 {
-    static const QStringList all = allFileNames();
+    static const QStringList all = GlyphFileNames();
     if (const qsizetype i = all.indexOf(fileName); i >= 0)
         return qRgb(int(10 + 2 * i), int(200 - i), int((53 * i) % 256));
     const size_t h = qHash(fileName, 0x5eed);

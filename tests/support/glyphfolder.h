@@ -12,7 +12,7 @@
 class GlyphFolder
 {
 public:
-    // All 94 glyph files, or only the given file names.
+    // All 94 glyph files (GlyphFileNames), or only the given file names.
     GlyphFolder();
     explicit GlyphFolder(const QStringList &fileNames);
 
@@ -29,7 +29,6 @@ public:
     // The file name whose colour the picture carries; empty for an unknown or null picture.
     QString nameOf(const QImage &picture) const;
 
-    static QStringList allFileNames();
     static QRgb colourOf(const QString &fileName);
 
 private:

@@ -30,8 +30,32 @@ public:
     void close() override { calls.append(QStringLiteral("close")); }
     bool isCompact() const override { return compact; }
 
+    Place place() const override { return where; }
+    void moveTo(const QPoint &topLeft) override
+    {
+        calls.append(QStringLiteral("move %1,%2").arg(topLeft.x()).arg(topLeft.y()));
+        where.frame.moveTopLeft(topLeft);
+    }
+    QString placeAt(const QString &place, const QString &screen) override
+    {
+        calls.append(QStringLiteral("at %1 %2").arg(place, screen).trimmed());
+        return problem;
+    }
+    void setOnTop(bool on) override
+    {
+        calls.append(on ? QStringLiteral("on-top on") : QStringLiteral("on-top off"));
+        where.onTop = on;
+    }
+    QString dock(const QString &edge, const QString &along, const QString &screen) override
+    {
+        calls.append(QStringLiteral("dock %1 %2 %3").arg(edge, along, screen).simplified());
+        return problem;
+    }
+
     QStringList calls;
     bool compact = false;
+    Place where{QRect(100, 200, 402, 275), QStringLiteral("FAKE-1"), false, {}};
+    QString problem; // what placeAt and dock answer
 };
 
 // A banner's run with no window: a controller drawing into a fake row, with a fixed clock and a

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/twipslayout.h"
 
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/classicfont.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(StampFormats)
+
 namespace {
 
 QDateTime at(int year, int month, int day, int hour, int minute)
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void expansions();
     void stamps_data();
     void stamps();
+    void stampsAsTheUserWrites_data();
+    void stampsAsTheUserWrites();
     void clockIsReadAtEachReplacement();
     void passLengthFollowsTheClock();
     void typedLineBreaksBecomeCrLf();
@@ -179,6 +183,34 @@ void TestPrepareText::stamps()
     QCOMPARE(FormatStamp(when, DateFormat), date);
     QCOMPARE(FormatStamp(when, TimeFormat), time);
     QLocale::setDefault(saved);
+}
+
+void TestPrepareText::stampsAsTheUserWrites_data()
+{
+    QTest::addColumn<StampFormats>("formats");
+    QTest::addColumn<QString>("prepared");
+    // In German: the desktop's language names the months and decides its short forms.
+    QTest::newRow("none given: the fixed forms") << StampFormats{} << "3/9/2026 9:05 AM";
+    QTest::newRow("a date format") << StampFormats{QStringLiteral("dd.MM.yyyy"), {}} << "09.03.2026 9:05 AM";
+    QTest::newRow("a time format") << StampFormats{{}, QStringLiteral("HH:mm")} << "3/9/2026 09:05";
+    QTest::newRow("month names in the desktop's language")
+        << StampFormats{QStringLiteral("d. MMMM"), QStringLiteral("H.mm 'Uhr'")} << "9. März 9.05 Uhr";
+    QTest::newRow("the desktop's short forms") << StampFormats{{}, {}, true} << "09.03.26 09:05";
+    QTest::newRow("a format over the desktop's")
+        << StampFormats{QStringLiteral("yyyy"), {}, true} << "2026 09:05";
+}
+
+void TestPrepareText::stampsAsTheUserWrites()
+{
+    QFETCH(StampFormats, formats);
+    QFETCH(QString, prepared);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    FixedClock clock;
+    QString text;
+    QVERIFY(PrepareText({Source::Text, QStringLiteral("/d /t"), {}, formats}, clock.clock(), text));
+    QLocale::setDefault(saved);
+    QCOMPARE(text, prepared);
 }
 
 void TestPrepareText::clockIsReadAtEachReplacement()

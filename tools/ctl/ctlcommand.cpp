@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/ctlcommand.h"
 
+#include "app/parsermistake.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -16,11 +18,23 @@ Commands:
   stop               Stop it.
   text TEXT          Show TEXT (the Text source). While the banner runs, the next pass shows it.
   file PATH          Show the text file PATH (the File source); a running banner starts again.
-  picture-folder DIR Draw from the glyphs in DIR for this run only.
+  picture-folder [--force] DIR
+                     Draw from the glyphs in DIR for this run only. A folder without
+                     space.bmp, from which the banner could not start, only with --force.
   speed 0-6          Select a speed, 0 the slowest (1000 ms a frame) to 6 the fastest (1 ms).
   shrink             Show the compact strip.
   restore            Show the whole window.
   show               Bring the window up.
+  move X Y           Put the window's top-left corner at X,Y on the desktop.
+  at PLACE [SCREEN]  Put the window at PLACE of a monitor's work area (top-left, top,
+                     top-right, left, centre, right, bottom-left, bottom, bottom-right);
+                     SCREEN is a monitor's number (1 is the primary) or name.
+  on-top on|off      Keep the window above other windows, or not.
+  dock top|bottom|off [left|centre|right] [SCREEN]
+                     Dock the compact strip at an edge of a monitor, or end docking.
+  stamps [DATE [TIME]] | stamps locale
+                     How /d and /t are written from the next pass: Qt's QDate and QTime
+                     formats ("" for month/day/year or h:mm AM/PM), or the desktop's own.
   wait-pass [N]      Wait until N passes (default 1) have ended.
   pause              Hold the banner on its frame.
   resume             Go on from the frame it was paused on.
@@ -60,7 +74,7 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
                                  QStringLiteral("command [argument]"));
 
     if (!parser.parse(arguments))
-        return usage(parser.errorText());
+        return usage(parserMistake(parser, QStringLiteral("vantrel-ctl")));
     CtlCommand result;
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
@@ -91,7 +105,7 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
     Remote::Request &request = result.request;
     request.command = *command;
     const QString name = words.constFirst();
-    const QStringList rest = words.mid(1);
+    QStringList rest = words.mid(1);
     const auto arity = [&](qsizetype low, qsizetype high) {
         return rest.size() >= low && rest.size() <= high;
     };
@@ -102,11 +116,65 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
             return usage(QStringLiteral("text takes one argument, the text"));
         request.text = rest.constFirst();
         break;
-    case Command::File:
     case Command::PictureFolder:
+        if (!rest.isEmpty() && rest.constFirst() == u"--force") {
+            request.force = true;
+            rest.removeFirst();
+        }
+        [[fallthrough]];
+    case Command::File:
         if (!arity(1, 1) || rest.constFirst().isEmpty())
             return usage(QStringLiteral("%1 takes one argument, a path").arg(name));
         request.text = QFileInfo(rest.constFirst()).absoluteFilePath();
+        break;
+    case Command::Move: {
+        bool okX = false;
+        bool okY = false;
+        const int x = arity(2, 2) ? rest[0].toInt(&okX) : 0;
+        const int y = arity(2, 2) ? rest[1].toInt(&okY) : 0;
+        if (!okX || !okY)
+            return usage(QStringLiteral("move takes two whole numbers, X and Y"));
+        request.point = QPoint(x, y);
+        break;
+    }
+    case Command::At:
+        if (!arity(1, 2))
+            return usage(QStringLiteral("at takes a place, and a monitor where given"));
+        request.place = rest[0];
+        request.screen = rest.value(1);
+        break;
+    case Command::OnTop:
+        if (!arity(1, 1) || (rest[0] != u"on" && rest[0] != u"off"))
+            return usage(QStringLiteral("on-top takes on or off"));
+        request.on = rest[0] == u"on";
+        break;
+    case Command::Dock: {
+        if (!arity(1, 3))
+            return usage(
+                QStringLiteral("dock takes top, bottom or off, then where along the edge and the monitor "
+                               "where given"));
+        request.text = rest[0];
+        QStringList more = rest.mid(1);
+        const QStringList along = {QStringLiteral("left"), QStringLiteral("centre"), QStringLiteral("center"),
+                                   QStringLiteral("right")};
+        if (!more.isEmpty() && along.contains(more.constFirst()))
+            request.place = more.takeFirst();
+        if (more.size() > 1)
+            return usage(
+                QStringLiteral("dock takes top, bottom or off, then where along the edge and the monitor "
+                               "where given"));
+        request.screen = more.value(0);
+        break;
+    }
+    case Command::Stamps:
+        if (!arity(0, 2))
+            return usage(QStringLiteral("stamps takes a date format and a time format, or locale"));
+        if (rest.size() == 1 && rest[0] == u"locale") {
+            request.on = true;
+        } else {
+            request.dateFormat = rest.value(0);
+            request.timeFormat = rest.value(1);
+        }
         break;
     case Command::Speed: {
         bool ok = false;

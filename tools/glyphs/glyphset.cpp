@@ -11,8 +11,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <algorithm>
-
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -175,16 +173,9 @@ WriteResult intoExistingFolder(const QString &target, const QList<GlyphEntry> &e
 
 QList<GlyphEntry> GlyphSetEntries(const QList<char32_t> &extra)
 {
-    QList<GlyphEntry> entries{{U' ', BlankGlyph.toString()}};
-    for (char16_t c = 0; c < 128; ++c) {
-        const std::optional<QString> name = GlyphFileName(QStringView(&c, 1));
-        if (!name)
-            continue;
-        const bool known = std::any_of(entries.begin(), entries.end(),
-                                       [&](const GlyphEntry &entry) { return entry.fileName == *name; });
-        if (!known)
-            entries.append({c, *name});
-    }
+    QList<GlyphEntry> entries;
+    for (const QString &name : GlyphFileNames())
+        entries.append({char32_t(GlyphFileCharacter(name).value_or(u' ')), name});
     QSet<char32_t> added;
     for (const char32_t c : extra) {
         if (HasCodePointFile(c) && !added.contains(c)) {

@@ -15,9 +15,9 @@ struct GlyphEntry
     QString fileName;
 };
 
-// Every file name GlyphFileName gives, once each, in the order of the first ASCII character that
-// asks for it; the blank glyph shows the space. Then a file named by its code point for each extra
-// character the banner would look for under one, in the order given.
+// Every file name GlyphFileName gives, once each, in the order of GlyphFileNames, with the
+// character it shows. Then a file named by its code point for each extra character the banner
+// would look for under one, in the order given.
 QList<GlyphEntry> GlyphSetEntries(const QList<char32_t> &extra = {});
 
 // Writes one picture to path; on failure returns false and says why in *error.

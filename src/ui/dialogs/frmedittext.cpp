@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/dialogs/frmedittext.h"
 
-#include "ui/dialogs/captionfit.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/captions.h"
-#include "ui/dialogs/classicfont.h"
-#include "ui/dialogs/wraplabel.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ui/dialogs/classicdialog.h"
+#include "ui/classic/classicdialog.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 #include "ui/dialogs/frmpreview.h"
 
 #include "text/filechannel.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

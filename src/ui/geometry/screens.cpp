@@ -24,11 +24,35 @@ QList<QRect> geometries()
     return areas;
 }
 
-QRect workAreaOf(const QRect &outer)
+QScreen *screenOf(const QRect &outer)
 {
     const QList<QScreen *> screens = inOrder();
     const std::optional<qsizetype> home = WindowGeometry::screenFor(outer, geometries());
-    return home ? screens[*home]->availableGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+    return home ? screens[*home] : QGuiApplication::primaryScreen();
+}
+
+QRect workAreaOf(const QRect &outer)
+{
+    return screenOf(outer)->availableGeometry();
+}
+
+QScreen *find(const QString &numberOrName, QString *problem)
+{
+    const QList<QScreen *> screens = inOrder();
+    bool isNumber = false;
+    const int number = numberOrName.toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= screens.size())
+        return screens[number - 1];
+    for (QScreen *screen : screens) {
+        if (!isNumber && screen->name() == numberOrName)
+            return screen;
+    }
+    QStringList known;
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        known.append(QStringLiteral("%1 %2").arg(i + 1).arg(screens[i]->name()));
+    *problem =
+        QStringLiteral("no monitor \"%1\"; there are %2").arg(numberOrName, known.join(QStringLiteral(", ")));
+    return nullptr;
 }
 
 } // namespace Screens

@@ -15,5 +15,11 @@ QList<QScreen *> inOrder();
 QList<QRect> geometries();
 // The work area (without panels) of the monitor outer is on, or the primary's when it is on none.
 QRect workAreaOf(const QRect &outer);
+// The monitor outer is on, as workAreaOf finds it.
+QScreen *screenOf(const QRect &outer);
+
+// A monitor by its number in inOrder() (1 is the primary) or by its name ("HDMI-1"); nothing, with
+// the monitors there are in problem, when there is no such monitor.
+QScreen *find(const QString &numberOrName, QString *problem);
 
 } // namespace Screens

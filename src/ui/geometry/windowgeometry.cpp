@@ -149,4 +149,129 @@ QMargins frameMargins(const QRect &client, const QRect &outer)
                     outer.bottom() - client.bottom());
 }
 
+namespace {
+
+struct PlaceInfo
+{
+    Place place;
+    const char16_t *name;
+    int column; // 0 left, 1 middle, 2 right
+    int row;    // 0 top, 1 middle, 2 bottom
+};
+
+constexpr PlaceInfo Places[] = {
+    {Place::TopLeft, u"top-left", 0, 0},
+    {Place::Top, u"top", 1, 0},
+    {Place::TopRight, u"top-right", 2, 0},
+    {Place::Left, u"left", 0, 1},
+    {Place::Centre, u"centre", 1, 1},
+    {Place::Right, u"right", 2, 1},
+    {Place::BottomLeft, u"bottom-left", 0, 2},
+    {Place::Bottom, u"bottom", 1, 2},
+    {Place::BottomRight, u"bottom-right", 2, 2},
+};
+
+const PlaceInfo &infoOf(Place place)
+{
+    return *std::find_if(std::begin(Places), std::end(Places),
+                         [place](const PlaceInfo &info) { return info.place == place; });
+}
+
+// From the low edge (0), the middle (1) or the high edge (2) of a span, kept within it.
+int along(int start, int span, int size, int where)
+{
+    const int room = std::max(0, span - size);
+    return start + (where == 0 ? 0 : where == 1 ? room / 2 : room);
+}
+
+} // namespace
+
+std::optional<Place> placeFromName(QStringView name)
+{
+    if (name == u"center")
+        return Place::Centre;
+    for (const PlaceInfo &info : Places) {
+        if (name == QStringView(info.name))
+            return info.place;
+    }
+    return std::nullopt;
+}
+
+QString placeName(Place place)
+{
+    return QString::fromUtf16(infoOf(place).name);
+}
+
+QString placeNames()
+{
+    QStringList names;
+    for (const PlaceInfo &info : Places)
+        names.append(QString::fromUtf16(info.name));
+    return names.join(QStringLiteral(", "));
+}
+
+QPoint placeIn(const QSize &outer, const QRect &area, Place place)
+{
+    const PlaceInfo &info = infoOf(place);
+    return {along(area.left(), area.width(), outer.width(), info.column),
+            along(area.top(), area.height(), outer.height(), info.row)};
+}
+
+QPoint besideOthers(const QRect &wanted, const QList<QRect> &others, const QRect &area)
+{
+    const auto taken = [&](const QRect &r) {
+        return std::any_of(others.begin(), others.end(), [&](const QRect &o) { return overlap(r, o) > 0; });
+    };
+    if (!taken(wanted) || wanted.height() <= 0)
+        return wanted.topLeft();
+    QRect next = wanted;
+    // As many steps as fit in the area, and once round.
+    const int steps = std::max(1, area.height() / wanted.height()) + 1;
+    for (int i = 0; i < steps; ++i) {
+        next.translate(0, wanted.height());
+        if (bottomOf(next) > bottomOf(area))
+            next.moveTop(area.top());
+        if (!taken(next))
+            return next.topLeft();
+    }
+    return wanted.topLeft();
+}
+
+std::optional<Edge> edgeFromName(QStringView name)
+{
+    if (name == u"top")
+        return Edge::Top;
+    if (name == u"bottom")
+        return Edge::Bottom;
+    return std::nullopt;
+}
+
+QString edgeName(Edge edge)
+{
+    return edge == Edge::Top ? QStringLiteral("top") : QStringLiteral("bottom");
+}
+
+QPoint dockedAt(const QSize &outer, const QRect &screen, Edge edge, Place along_)
+{
+    const int column = infoOf(along_).column;
+    return {along(screen.left(), screen.width(), outer.width(), column),
+            edge == Edge::Top ? screen.top() : bottomOf(screen) - outer.height()};
+}
+
+std::array<std::uint32_t, 12> strutFor(const QRect &strip, const QSize &root, Edge edge)
+{
+    std::array<std::uint32_t, 12> strut{};
+    const auto unsignedOf = [](int v) { return std::uint32_t(std::max(0, v)); };
+    if (edge == Edge::Top) {
+        strut[2] = unsignedOf(bottomOf(strip));
+        strut[8] = unsignedOf(strip.left());
+        strut[9] = unsignedOf(rightOf(strip) - 1);
+    } else {
+        strut[3] = unsignedOf(root.height() - strip.top());
+        strut[10] = unsignedOf(strip.left());
+        strut[11] = unsignedOf(rightOf(strip) - 1);
+    }
+    return strut;
+}
+
 } // namespace WindowGeometry

@@ -5,8 +5,8 @@ class QString;
 class QWidget;
 
 // What assistive technology is told about the main window. The banner row is one object, named
-// "Banner", whose description is the text of the pass being shown; the twenty picture cells behind
-// it are left out, since one glyph each says nothing to a listener.
+// "Banner", whose description is the text of the pass being shown; its twenty picture cells have
+// no objects of their own, since one glyph each says nothing to a listener.
 namespace BannerAccessibility {
 
 // Installs the interfaces for the window and its banner row; once per program, on first call.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main/form1.h"
 
+#include "banner/glyphname.h"
 #include "settings/settings.h"
+#include "ui/classic/classicfont.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/aboutbox.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/dialogs/captions.h"
 #include "ui/dialogs/frmedittext.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/frmpreview.h"
@@ -11,10 +14,12 @@
 #include "ui/geometry/screens.h"
 #include "ui/geometry/windowgeometry.h"
 #include "ui/main/banneraccessibility.h"
+#include "ui/main/dockstrut.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -30,15 +36,11 @@
 
 namespace {
 
+// The window's own flags: a fixed border, a title and a close box, no minimize or maximize button.
+constexpr Qt::WindowFlags WindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
 // Looked up when shown, so that they follow the translation installed at start-up.
-QString stoppedCaption()
-{
-    return Form1::tr("Vantrel - Stopped");
-}
-QString runningCaption()
-{
-    return Form1::tr("Vantrel - Running");
-}
 QString startMenuCaption()
 {
     return Form1::tr("&Start Vantrel");
@@ -55,22 +57,21 @@ QString restoreTip()
 } // namespace
 
 Form1::Form1(Settings &settings, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : QWidget(parent, WindowFlags)
     , m_settings(settings)
     , m_chooser(std::make_unique<DialogTextFileChooser>())
 {
     // Before anything asks for the window's accessible interface, which is then kept.
     BannerAccessibility::install();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(stoppedCaption());
+    setWindowTitle(caption(false));
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
     buildControls();
     buildMenu();
     connectHandlers();
 
-    m_row = std::make_unique<GlyphCellRow>(picVantrel);
-    m_run = std::make_unique<RunController>(*m_row);
+    // The row is a child of the window, and so outlives the run, which goes with the members.
+    m_run = std::make_unique<RunController>(*picVantrel);
     // The run's timer steps the banner; its ticks are the window's Timer1 only by name.
     Timer1 = m_run->timer();
     followRun();
@@ -88,7 +89,10 @@ void Form1::followRun()
     RunController *run = m_run.get();
     connect(run, &RunController::started, this, &Form1::showRunning);
     connect(run, &RunController::stopped, this, &Form1::showStopped);
-    connect(run, &RunController::startFailed, this, &Form1::showStopped);
+    connect(run, &RunController::startFailed, this, [this] {
+        showStopped();
+        showStartFailure();
+    });
     connect(run, &RunController::sourceChanged, this, &Form1::showSourceChoice);
     connect(run, &RunController::typedTextChanged, this, &Form1::showTypedText);
     connect(run, &RunController::textFileChanged, this, &Form1::showTextFile);
@@ -101,10 +105,8 @@ void Form1::followRun()
 
 void Form1::connectHandlers()
 {
-    for (std::size_t i = 0; i < picVantrel.size(); ++i) {
-        connect(picVantrel[i], &GlyphCell::clicked, this, &Form1::picVantrel_Click);
-        connect(picVantrel[i], &GlyphCell::rightPressed, this, &Form1::picVantrel_MouseDown);
-    }
+    connect(picVantrel, &GlyphRow::clicked, this, &Form1::picVantrel_Click);
+    connect(picVantrel, &GlyphRow::rightPressed, this, &Form1::picVantrel_MouseDown);
     for (std::size_t i = 0; i < optUse.size(); ++i) {
         connect(optUse[i], &QRadioButton::toggled, this, [this, i](bool checked) {
             keepTabStopOnCheckedOption();
@@ -144,9 +146,22 @@ void Form1::setTextFileChooser(std::unique_ptr<TextFileChooser> chooser)
 
 bool Form1::Load(const std::optional<QString> &pictureFolder)
 {
-    m_run->setPictureFolder(pictureFolder ? Settings::folderValue(*pictureFolder) : m_settings.picPath());
+    QString reason;
+    if (pictureFolder) {
+        m_run->setPictureFolder(Settings::folderValue(*pictureFolder));
+    } else {
+        // A stored folder the banner could not start from is no choice at all: the chooser opens
+        // as on a first run, and says why.
+        const QString stored = m_settings.picPath();
+        if (!stored.isEmpty() && !QFileInfo(stored).isDir())
+            reason = tr("The picture folder chosen before, %1, is no longer there.").arg(stored);
+        else if (!stored.isEmpty() && !QFileInfo(stored + BlankGlyph.toString()).isFile())
+            reason = tr("The picture folder chosen before, %1, holds no space.bmp.").arg(stored);
+        else
+            m_run->setPictureFolder(stored);
+    }
     if (m_run->pictureFolder().isEmpty()) {
-        choosePictureFolder();
+        choosePictureFolder(reason);
         if (m_run->pictureFolder().isEmpty())
             return false;
     }
@@ -155,7 +170,7 @@ bool Form1::Load(const std::optional<QString> &pictureFolder)
     m_run->blankRow();
     selectSpeed(DefaultSpeedIndex);
 
-    centreOnScreen();
+    applyPlacement();
     Timer2->start();
     return true;
 }
@@ -174,9 +189,34 @@ void Form1::showRunning()
         control->setEnabled(false);
     cmdStop->setEnabled(true);
     setWindowTitle(m_run->source() == Source::File
-                       ? runningCaption() + QStringLiteral(" [") + m_run->textFile() + u']'
-                       : runningCaption());
+                       ? caption(true) + QStringLiteral(" [") + m_run->textFile() + u']'
+                       : caption(true));
     mnuStartStop->setText(stopMenuCaption());
+    Label1->setText(TipsCaption());
+}
+
+void Form1::showStartFailure()
+{
+    // Said where the user looks after pressing Start, in place of the tips, until the next Start;
+    // no box to dismiss.
+    QString why;
+    switch (m_run->startFailureKind()) {
+    case RunController::Failure::None:
+        return;
+    case RunController::Failure::NoTextFile:
+        why = tr("Start failed: no text file is chosen.");
+        break;
+    case RunController::Failure::TextFileUnreadable:
+        why = tr("Start failed: the text file cannot be read.");
+        break;
+    case RunController::Failure::TextNotPrepared:
+        why = tr("Start failed: the text could not be prepared.");
+        break;
+    case RunController::Failure::NoBlankGlyph:
+        why = tr("Start failed: the picture folder has no space.bmp.");
+        break;
+    }
+    Label1->setText(why);
 }
 
 void Form1::cmdStop_Click()
@@ -198,7 +238,7 @@ void Form1::showStopped()
     optUse[0]->setEnabled(true);
     optUse[1]->setEnabled(true);
     cmdStop->setEnabled(false);
-    setWindowTitle(stoppedCaption());
+    setWindowTitle(caption(false));
     mnuStartStop->setText(startMenuCaption());
 }
 
@@ -302,12 +342,14 @@ void Form1::cmdAbout_Click()
 
 void Form1::cmdBrowseP_Click()
 {
-    choosePictureFolder();
+    choosePictureFolder({});
 }
 
-void Form1::choosePictureFolder()
+void Form1::choosePictureFolder(const QString &reason)
 {
     frmPicPath chooser([this](const QString &folder) { m_run->setPictureFolder(folder); }, m_settings, this);
+    if (!reason.isEmpty())
+        chooser.setReason(reason);
     chooser.exec();
 }
 
@@ -316,10 +358,120 @@ void Form1::cmdClose_Click()
     close();
 }
 
-void Form1::centreOnScreen()
+QString Form1::caption(bool running) const
 {
-    // Where the window first appears: the whole primary screen, as the first-run chooser does.
-    moveOuterTo(WindowGeometry::centreOn(outerGeometry(), QGuiApplication::primaryScreen()->geometry()));
+    // The default instance keeps the captions as they always were; another names itself.
+    if (m_instanceName.isEmpty())
+        return running ? tr("Vantrel - Running") : tr("Vantrel - Stopped");
+    return (running ? tr("Vantrel [%1] - Running") : tr("Vantrel [%1] - Stopped")).arg(m_instanceName);
+}
+
+void Form1::setInstanceName(const QString &name)
+{
+    m_instanceName = name;
+    setWindowTitle(m_run->isRunning() ? caption(true) : caption(false));
+    if (m_run->isRunning())
+        showRunning();
+}
+
+void Form1::setPlacement(const Placement &placement)
+{
+    if (m_placement.kind == Placement::Kind::Docked && placement.kind != Placement::Kind::Docked)
+        endDocking();
+    m_placement = placement;
+    applyPlacement();
+}
+
+void Form1::setOtherWindows(const QList<QRect> &others)
+{
+    m_others = others;
+}
+
+QScreen *Form1::placementScreen() const
+{
+    return m_placement.screen ? m_placement.screen.data() : QGuiApplication::primaryScreen();
+}
+
+void Form1::applyPlacement()
+{
+    const QRect outer = outerGeometry();
+    QScreen *screen = placementScreen();
+    switch (m_placement.kind) {
+    case Placement::Kind::Centred: {
+        // Where the window first appears: the whole primary screen, as the first-run chooser does;
+        // beside another banner's window that stands there already.
+        const QPoint centred = WindowGeometry::centreOn(outer, screen->geometry());
+        moveOuterTo(WindowGeometry::besideOthers(QRect(centred, outer.size()), m_others,
+                                                 screen->availableGeometry()));
+        break;
+    }
+    case Placement::Kind::Position:
+        moveOuterTo(m_placement.position);
+        break;
+    case Placement::Kind::At:
+        moveOuterTo(WindowGeometry::placeIn(outer.size(), screen->availableGeometry(), m_placement.place));
+        break;
+    case Placement::Kind::Docked:
+        dockNow();
+        break;
+    }
+}
+
+void Form1::dockNow()
+{
+    if (!m_compact)
+        Shrink();
+    // A strip of its own at the screen's edge: no title bar, above the other windows. (Qt drops the
+    // frameless hint from flags that ask for a title.)
+    setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QScreen *screen = placementScreen();
+    const QRect outer = outerGeometry();
+    moveOuterTo(
+        WindowGeometry::dockedAt(outer.size(), screen->geometry(), m_placement.edge, m_placement.place));
+    // What the desktop keeps free for it, in the root window's device pixels.
+    const qreal ratio = devicePixelRatioF();
+    const QRect device(QPointF(outerGeometry().topLeft() * ratio).toPoint(),
+                       QSizeF(outer.size() * ratio).toSize());
+    const QSize root = (QSizeF(screen->virtualGeometry().size()) * ratio).toSize();
+    setDockStrut(*this, WindowGeometry::strutFor(device, root, m_placement.edge));
+}
+
+void Form1::endDocking()
+{
+    setDockStrut(*this, std::nullopt);
+    setFlagsKeepingVisibility(m_onTop ? WindowFlags | Qt::WindowStaysOnTopHint : WindowFlags);
+    // From here the window stays where it is, as a window the user has moved.
+    m_placement = Placement::at(outerGeometry().topLeft());
+}
+
+void Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
+{
+    if (windowFlags() == flags)
+        return;
+    const bool visible = isVisible();
+    const QPoint at = outerGeometry().topLeft();
+    // Changing a top-level window's flags hides it: show it again, where it was.
+    setWindowFlags(flags);
+    moveOuterTo(at);
+    if (visible)
+        show();
+}
+
+void Form1::setOnTop(bool on)
+{
+    m_onTop = on;
+    if (!isDocked())
+        setFlagsKeepingVisibility(on ? WindowFlags | Qt::WindowStaysOnTopHint : WindowFlags);
+}
+
+bool Form1::isOnTop() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+bool Form1::isDocked() const
+{
+    return m_placement.kind == Placement::Kind::Docked;
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -336,7 +488,7 @@ void Form1::showEvent(QShowEvent *event)
     connect(wait, &QTimer::timeout, this, [this, wait, tries = 0]() mutable {
         const bool framed = frameGeometry() != geometry();
         if (framed)
-            centreOnScreen();
+            applyPlacement();
         if (framed || ++tries >= 25)
             wait->deleteLater();
     });
@@ -379,18 +531,21 @@ void Form1::Shrink()
     }
     m_compact = true;
     setFixedSize(Twips(ClientWidth), Twips(RowHeight));
-    for (GlyphCell *cell : picVantrel)
-        cell->setToolTip(restoreTip());
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        picVantrel->setCellToolTip(i, restoreTip());
 }
 
 void Form1::Restore()
 {
+    // A docked strip is a window again once restored.
+    if (isDocked())
+        endDocking();
     // The work area of the monitor the strip is on, taken before it grows down onto another one.
     const QRect area = Screens::workAreaOf(outerGeometry());
     const bool wasCompact = std::exchange(m_compact, false);
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
-    for (GlyphCell *cell : picVantrel)
-        cell->setToolTip(QString());
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        picVantrel->setCellToolTip(i, QString());
     if (wasCompact) {
         for (const QPointer<QWidget> &control : std::exchange(m_hiddenInStrip, {}))
             if (control)
@@ -404,12 +559,12 @@ void Form1::Restore()
         moveOuterTo(*lifted);
 }
 
-void Form1::picVantrel_Click()
+void Form1::picVantrel_Click(int)
 {
     Restore();
 }
 
-void Form1::picVantrel_MouseDown(const QPoint &globalPos)
+void Form1::picVantrel_MouseDown(int, const QPoint &globalPos)
 {
     if (m_compact)
         mnuPopUp->exec(globalPos);
@@ -417,8 +572,8 @@ void Form1::picVantrel_MouseDown(const QPoint &globalPos)
 
 void Form1::popUpAtBanner()
 {
-    const GlyphCell *first = picVantrel.front();
-    mnuPopUp->exec(first->mapToGlobal(QPoint(0, first->height())));
+    const QRect first = picVantrel->cellRect(0);
+    mnuPopUp->exec(picVantrel->mapToGlobal(first.bottomLeft() + QPoint(0, 1)));
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

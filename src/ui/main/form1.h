@@ -2,9 +2,11 @@
 #pragma once
 
 #include "run/runcontroller.h"
-#include "ui/main/glyphcell.h"
+#include "ui/geometry/windowgeometry.h"
+#include "ui/main/glyphrow.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <array>
@@ -20,6 +22,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+
 class QTimer;
 class Settings;
 class TextFileChooser;
@@ -97,8 +100,8 @@ public:
     QPushButton *cmdStop;
     QPushButton *cmdShrink;
     QPushButton *cmdClose;
-    std::array<GlyphCell *, CellRow::CellCount> picVantrel;
-    TickTimer *Timer1; // the run's
+    GlyphRow *picVantrel; // the banner row: its cells picVantrel(0) to picVantrel(19) go by index
+    TickTimer *Timer1;    // the run's
     QTimer *Timer2;
 
     QMenu *mnuPopUp;
@@ -127,8 +130,8 @@ public Q_SLOTS:
     void cmdBrowseP_Click();
     void cmdShrink_Click();
     void cmdClose_Click();
-    void picVantrel_Click();
-    void picVantrel_MouseDown(const QPoint &globalPos);
+    void picVantrel_Click(int index);
+    void picVantrel_MouseDown(int index, const QPoint &globalPos);
     void Timer1_Timer();
     void Timer2_Timer();
 
@@ -143,7 +146,46 @@ public Q_SLOTS:
     // Selects a speed entry from code; runs the speed selection even when it is already selected.
     void selectSpeed(int index);
 
-    void restoreWindow() { Restore(); }
+    // The compact strip and the whole window, whoever asks for them.
+    void Shrink();
+    void Restore();
+
+public:
+    // Where the window stands: centred on its screen, as always, unless told otherwise, and beside
+    // another banner's window that stands there (setOtherWindows); at a point; at one of the
+    // places of a monitor's work area; or the compact strip docked at an edge of a monitor, along
+    // it at place (left, centre or right), above other windows and keeping its space on desktops
+    // that allow it. A click on a docked strip restores the window, which ends the docking.
+    struct Placement
+    {
+        enum class Kind { Centred, Position, At, Docked };
+        Kind kind = Kind::Centred;
+        QPoint position; // Position: the frame's top-left
+        WindowGeometry::Place place = WindowGeometry::Place::Centre;
+        WindowGeometry::Edge edge = WindowGeometry::Edge::Top;
+        QPointer<QScreen> screen; // the primary when null
+
+        static Placement at(const QPoint &topLeft) { return {Kind::Position, topLeft, {}, {}, {}}; }
+        static Placement at(WindowGeometry::Place place, QScreen *screen)
+        {
+            return {Kind::At, {}, place, {}, screen};
+        }
+        static Placement docked(WindowGeometry::Edge edge, WindowGeometry::Place along, QScreen *screen)
+        {
+            return {Kind::Docked, {}, along, edge, screen};
+        }
+    };
+    void setPlacement(const Placement &placement);
+    const Placement &placement() const { return m_placement; }
+    // Frames of other banners' windows, as they stood when this one started.
+    void setOtherWindows(const QList<QRect> &others);
+    // Above other windows (a docked strip always is).
+    void setOnTop(bool on);
+    bool isOnTop() const;
+    bool isDocked() const;
+    // Named in the title, unless it is the default instance (empty).
+    void setInstanceName(const QString &name);
+    QRect outerGeometry() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -160,29 +202,37 @@ private:
     void followRun();
     void showRunning();
     void showStopped();
+    void showStartFailure();
     void showSourceChoice(Source source);
     void showTypedText(const QString &text);
     void showTextFile(const QString &path);
     void showSpeed(int index);
-    void Shrink();
-    void Restore();
     // The pop-up menu opened from the keyboard, at the banner.
     void popUpAtBanner();
     // One tab stop for the source options: the checked one, as in any group of options.
     void keepTabStopOnCheckedOption();
     void chooseTextFile();
-    void choosePictureFolder();
-    void centreOnScreen();
-    QRect outerGeometry() const;
+    // The chooser, saying why it opens where there is a reason.
+    void choosePictureFolder(const QString &reason);
+    QString caption(bool running) const;
+    QScreen *placementScreen() const;
+    void applyPlacement();
+    void dockNow();
+    void endDocking();
+    void setFlagsKeepingVisibility(Qt::WindowFlags flags);
     void moveOuterTo(const QPoint &topLeft);
 
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
-    std::unique_ptr<GlyphCellRow> m_row;
+    // Declared after the row's owner, the window, so that it goes first: the row outlives it.
     std::unique_ptr<RunController> m_run;
     // While the speed list hands its choice over: the menu's check marks stay where they are.
     bool m_speedFromList = false;
     bool m_compact = false;
+    Placement m_placement;
+    QList<QRect> m_others;
+    bool m_onTop = false; // asked for, beside docking
+    QString m_instanceName;
     QPointer<QWidget> m_focusBeforeShrink;
     QList<QPointer<QWidget>> m_hiddenInStrip; // the controls below the row, while compact
     bool m_shownBefore = false;

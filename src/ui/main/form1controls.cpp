@@ -3,11 +3,11 @@
 // is, where it stands in twips, what it reads and how it starts. The window wires them to its
 // handlers; nothing here runs the banner.
 
-#include "ui/dialogs/captionfit.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
+#include "ui/classic/designdpi.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/captions.h"
-#include "ui/dialogs/classicfont.h"
-#include "ui/dialogs/wraplabel.h"
-#include "ui/main/designdpi.h"
 #include "ui/main/form1.h"
 #include "ui/main/linecontrol.h"
 #include "ui/main/pathfield.h"
@@ -214,12 +214,10 @@ QFont designFont(Font font)
 
 void Form1::buildControls()
 {
-    for (std::size_t i = 0; i < picVantrel.size(); ++i) {
-        auto *cell = new GlyphCell(this);
-        cell->setObjectName(QStringLiteral("picVantrel%1").arg(i));
-        cell->setGeometry(TwipsRect(CellWidth * int(i), 0, CellWidth, RowHeight));
-        picVantrel[i] = cell;
-    }
+    // First, so that assistive technology lists the banner before the controls.
+    picVantrel = new GlyphRow(this);
+    picVantrel->setObjectName(QStringLiteral("picVantrel"));
+    picVantrel->setGeometry(TwipsRect(0, 0, CellWidth * CellRow::CellCount, RowHeight));
     // Controls of one kind, which share one font.
     std::map<std::pair<Kind, Font>, QList<QWidget *>> kinds;
     for (const ControlRow &row : Layout) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main/linecontrol.h"
 
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/classicfont.h"
 
 #include <QPainter>
 

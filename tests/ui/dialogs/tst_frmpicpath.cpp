@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "banner/glyphname.h"
 #include "settings/settings.h"
+#include "support/folderchooser.h"
+#include "support/glyphfolder.h"
 #include "support/modalanswerer.h"
 #include "support/settingsstore.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
 #include "ui/dialogs/frmpicpath.h"
 
 #include <QDir>
@@ -62,6 +65,10 @@ private Q_SLOTS:
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void okStillWorksWhenTheStoreCannotBeWritten();
+    void theFolderIsDescribed_data();
+    void theFolderIsDescribed();
+    void okWithoutTheBlankGlyphAsksFirst();
+    void theGlyphSetIsOneClickAway();
 
     void placement_data();
     void placement();
@@ -86,6 +93,11 @@ void TestFrmPicPath::initTestCase()
     QVERIFY(m_tree.isValid());
     for (const QString &path : {u"tree/alpha"_s, u"tree/Beta"_s, u"tree/gamma"_s})
         QVERIFY(QDir(m_tree.path()).mkpath(path));
+    // Folders a banner could start from, all but gamma: OK takes them without asking.
+    for (const QString &path : {u"tree"_s, u"tree/alpha"_s, u"tree/Beta"_s}) {
+        QFile blank(m_tree.filePath(path + u"/space.bmp"_s));
+        QVERIFY(blank.open(QIODevice::WriteOnly));
+    }
     m_savedCurrent = QDir::currentPath();
 }
 
@@ -142,8 +154,11 @@ void TestFrmPicPath::layout_data()
     QTest::newRow("Dir1") << u"Dir1"_s << QRect(0, 0, 305, 206);
     QTest::newRow("cmdOK") << u"cmdOK"_s << QRect(312, 8, 81, 25);
     QTest::newRow("cmdCancel") << u"cmdCancel"_s << QRect(312, 40, 81, 25);
-    // 6036 x 3192 twips of client area.
-    QTest::newRow("client area") << QString() << QRect(0, 0, 402, 213);
+    QTest::newRow("cmdGlyphSet") << u"cmdGlyphSet"_s << QRect(312, 72, 81, 25);
+    // Below the list, across the dialog: what the open folder holds.
+    QTest::newRow("lblFolder") << u"lblFolder"_s << QRect(4, 209, 394, 44);
+    // 6036 x 3852 twips of client area.
+    QTest::newRow("client area") << QString() << QRect(0, 0, 402, 257);
 }
 
 void TestFrmPicPath::layout()
@@ -250,7 +265,7 @@ void TestFrmPicPath::rootStoresADoubledSeparator()
         dialog.Dir1->setCurrentRow(0);
         doubleClick(*dialog.Dir1, dialog.Dir1->currentItem()->text());
         QCOMPARE(dialog.Dir1->path(), QDir::rootPath());
-        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        pressOkForAnyFolder(dialog);
     });
 
     QCOMPARE(m_taken, u"//"_s);
@@ -307,6 +322,93 @@ void TestFrmPicPath::okStillWorksWhenTheStoreCannotBeWritten()
     QCOMPARE(m_taken, folder() + u'/');
     QCOMPARE(said, u"Select Picture Folder|The picture folder could not be saved, so it is used only until "
                    u"Vantrel closes."_s);
+}
+
+void TestFrmPicPath::theFolderIsDescribed_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a whole set") << GlyphFileNames() << u"Glyph files here: 94, space.bmp among them."_s;
+    QTest::newRow("glyphs by code point count too")
+        << QStringList{u"space.bmp"_s, u"U+00E9.bmp"_s, u"U+1F600.bmp"_s}
+        << u"Glyph files here: 3, space.bmp among them."_s;
+    QTest::newRow("other files do not")
+        << QStringList{u"space.bmp"_s, u"readme.txt"_s, u"a.bmp"_s, u"U+e9.bmp"_s}
+        << u"Glyph files here: 1, space.bmp among them."_s;
+    QTest::newRow("no blank glyph")
+        << QStringList{u"A.bmp"_s, u"_a.bmp"_s}
+        << u"Glyph files here: 2, but no space.bmp: the banner could not start from this folder."_s;
+    QTest::newRow("nothing") << QStringList{}
+                             << u"No glyph files here: the banner could not start from this folder."_s;
+}
+
+void TestFrmPicPath::theFolderIsDescribed()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    frmPicPath dialog([this](const QString &taken) { m_taken = taken; }, m_settings, m_owner.get());
+    dialog.Dir1->setPath(dir.path());
+    QCOMPARE(dialog.lblFolder->text(), said);
+    // Why the chooser opened comes first, and stays as the folder changes.
+    dialog.setReason(u"The folder before is gone."_s);
+    QCOMPARE(dialog.lblFolder->text(), u"The folder before is gone.\n"_s + said);
+    dialog.Dir1->setPath(folder());
+    QCOMPARE(dialog.lblFolder->text(),
+             u"The folder before is gone.\nGlyph files here: 1, space.bmp among them."_s);
+}
+
+void TestFrmPicPath::okWithoutTheBlankGlyphAsksFirst()
+{
+    QStringList asked;
+    const int result = execWith([&](frmPicPath &dialog) {
+        doubleClick(*dialog.Dir1, u"gamma"_s);
+        // No: the chooser stays open on the folder, and nothing is taken.
+        {
+            const ModalAnswerer no([&](QWidget *box) {
+                auto *question = qobject_cast<QMessageBox *>(box);
+                QVERIFY(question);
+                asked.append(question->text());
+                question->button(QMessageBox::No)->click();
+            });
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(m_taken, QString());
+        QCOMPARE(Settings().picPath(), QString());
+        // Yes: taken and stored.
+        const ModalAnswerer yes([&](QWidget *box) {
+            asked.append(qobject_cast<QMessageBox *>(box)->text());
+            qobject_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click();
+        });
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.constFirst(),
+             u"This folder holds no space.bmp, the blank glyph, so the banner could not start "
+             u"from it. Use it all the same?"_s);
+    QCOMPARE(m_taken, folder(u"gamma"_s) + u'/');
+    QCOMPARE(Settings().picPath(), folder(u"gamma"_s) + u'/');
+}
+
+void TestFrmPicPath::theGlyphSetIsOneClickAway()
+{
+    frmPicPath dialog([this](const QString &taken) { m_taken = taken; }, m_settings, m_owner.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const std::optional<QString> set = frmPicPath::installedGlyphSet();
+    QCOMPARE(dialog.cmdGlyphSet->isVisible(), bool(set));
+    if (!set)
+        QSKIP("no glyph set beside this program");
+    QCOMPARE(dialog.cmdGlyphSet->toolTip(), QDir::toNativeSeparators(*set));
+    QTest::mouseClick(dialog.cmdGlyphSet, Qt::LeftButton);
+    QCOMPARE(dialog.Dir1->path(), *set);
+    QVERIFY(dialog.lblFolder->text().endsWith(u", space.bmp among them."_s));
 }
 
 void TestFrmPicPath::placement_data()

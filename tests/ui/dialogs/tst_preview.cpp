@@ -2,8 +2,8 @@
 #include "support/modalanswerer.h"
 #include "support/twipslayout.h"
 #include "text/filechannel.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
 #include "ui/dialogs/frmpreview.h"
 
 #include <QFile>

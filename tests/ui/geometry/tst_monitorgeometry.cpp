@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "support/folderchooser.h"
 #include "support/formfixture.h"
 #include "ui/dialogs/frmpicpath.h"
+#include "ui/geometry/screens.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -35,6 +38,11 @@ private Q_SLOTS:
     void watchdogKeepsTheWindowOnItsMonitor();
     void restoreLiftsOnTheStripsMonitor();
     void chooserAndMainWindowShareTheScreen();
+    void placedAsAsked_data();
+    void placedAsAsked();
+    void dockedAtAnEdgeOfAMonitor();
+    void opensBesideAnotherBanner();
+    void aNamedBannerSaysItsName();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -93,7 +101,7 @@ void TestMonitorGeometry::restoreLiftsOnTheStripsMonitor()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.cmdShrink->click();
     w.move(30, Second.bottom() - w.frameGeometry().height() - 5);
-    QTest::mouseClick(w.picVantrel[0], Qt::LeftButton);
+    QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(0).center());
     QCOMPARE(w.frameGeometry().bottom(), Second.bottom());
     QCOMPARE(w.frameGeometry().left(), 30);
 }
@@ -105,7 +113,7 @@ void TestMonitorGeometry::chooserAndMainWindowShareTheScreen()
     QRect chooser;
     ModalAnswerer answerer([&](QWidget *dialog) {
         chooser = dialog->frameGeometry();
-        qobject_cast<frmPicPath *>(dialog)->cmdOK->click();
+        pressOkForAnyFolder(*qobject_cast<frmPicPath *>(dialog));
     });
     QVERIFY(f.load());
     QCOMPARE(answerer.count(), 1);
@@ -114,6 +122,109 @@ void TestMonitorGeometry::chooserAndMainWindowShareTheScreen()
     QVERIFY2((chooser.center() - area.center()).manhattanLength() <= 2,
              qPrintable(QStringLiteral("chooser at %1,%2").arg(chooser.left()).arg(chooser.top())));
     QVERIFY((f.form->frameGeometry().center() - Primary.center()).manhattanLength() <= 2);
+}
+
+void TestMonitorGeometry::placedAsAsked_data()
+{
+    using WindowGeometry::Place;
+    QTest::addColumn<QString>("screen"); // as --screen gives it; empty for the primary
+    QTest::addColumn<QString>("place");  // empty: --position
+    QTest::addColumn<QPoint>("topLeft"); // the frame's, 404 x 258 on this platform
+    QTest::newRow("top-left of the primary") << ""
+                                             << "top-left" << Primary.topLeft();
+    QTest::newRow("bottom-right of the primary")
+        << ""
+        << "bottom-right" << Primary.bottomRight() - QPoint(404, 258) + QPoint(1, 1);
+    QTest::newRow("centre of the second, by number") << "2"
+                                                     << "centre" << QPoint(438, 321);
+    QTest::newRow("bottom of the second, by name") << "B-second"
+                                                   << "bottom" << QPoint(438, 900 - 258);
+    QTest::newRow("a point on the second") << ""
+                                           << "" << QPoint(20, 30);
+}
+
+void TestMonitorGeometry::placedAsAsked()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, place);
+    QFETCH(QPoint, topLeft);
+    FormFixture f;
+    QVERIFY(f.load());
+    QString problem;
+    QScreen *monitor = Screens::find(screen.isEmpty() ? QStringLiteral("1") : screen, &problem);
+    QVERIFY2(monitor, qPrintable(problem));
+    f.form->setPlacement(place.isEmpty()
+                             ? Form1::Placement::at(QPoint(20, 30))
+                             : Form1::Placement::at(*WindowGeometry::placeFromName(place), monitor));
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    // Placed again once the frame is known, as the window manager's frame comes after the window.
+    QTRY_COMPARE(f.form->frameGeometry().topLeft(), topLeft);
+    // The watchdog leaves it there: it is on a monitor.
+    f.form->Timer2_Timer();
+    QCOMPARE(f.form->frameGeometry().topLeft(), topLeft);
+    QVERIFY(!Screens::find(QStringLiteral("3"), &problem));
+    QCOMPARE(problem, QStringLiteral("no monitor \"3\"; there are 1 A-primary, 2 B-second"));
+}
+
+void TestMonitorGeometry::dockedAtAnEdgeOfAMonitor()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    Form1 &w = *f.form;
+    QString problem;
+    w.setPlacement(Form1::Placement::docked(WindowGeometry::Edge::Bottom, WindowGeometry::Place::Right,
+                                            Screens::find(QStringLiteral("2"), &problem)));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The strip alone, without a title bar, against the second's bottom edge at its right.
+    QVERIFY(w.isCompact());
+    QVERIFY(w.isDocked());
+    QVERIFY(w.isOnTop());
+    QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(w.frameGeometry(), w.geometry());
+    QCOMPARE(w.frameGeometry(), QRect(1280 - 400, 900 - 26, 400, 26));
+    w.Timer2_Timer();
+    QCOMPARE(w.frameGeometry().topLeft(), QPoint(880, 874));
+    // A click restores the window, and docking ends with it.
+    QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(3).center());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.isCompact());
+    QVERIFY(!w.isDocked());
+    QVERIFY(!w.isOnTop());
+    QVERIFY(!w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    // A window again on the monitor it was docked to, lifted so that its full height fits there; its
+    // frame back, it may reach across the seam to the next one, which the watchdog allows.
+    QCOMPARE(Screens::screenOf(w.frameGeometry())->name(), QStringLiteral("B-second"));
+    QCOMPARE(w.frameGeometry().bottom(), Second.bottom());
+    const QPoint before = w.frameGeometry().topLeft();
+    w.Timer2_Timer();
+    QCOMPARE(w.frameGeometry().topLeft(), before);
+}
+
+void TestMonitorGeometry::opensBesideAnotherBanner()
+{
+    // Another banner's window stands where this one would open, in the primary's middle.
+    FormFixture f;
+    const QRect other(QPoint(1280 + 438, 383), QSize(404, 258));
+    f.form->setOtherWindows({other});
+    QVERIFY(f.load());
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    QTRY_COMPARE(f.form->frameGeometry().topLeft(), other.topLeft() + QPoint(0, 258));
+}
+
+void TestMonitorGeometry::aNamedBannerSaysItsName()
+{
+    FormFixture f;
+    QVERIFY(f.load());
+    f.form->setInstanceName(QStringLiteral("news"));
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Vantrel [news] - Stopped"));
+    f.form->txtVantrel->setPlainText(QStringLiteral("Hi"));
+    f.form->cmdStart_Click();
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Vantrel [news] - Running"));
+    f.form->cmdStop_Click();
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Vantrel [news] - Stopped"));
 }
 
 int main(int argc, char **argv)

@@ -70,6 +70,14 @@ private Q_SLOTS:
     void centreOn();
     void centreClientKeepsTheFrameInTheArea_data();
     void centreClientKeepsTheFrameInTheArea();
+    void placeIn_data();
+    void placeIn();
+    void besideOthers_data();
+    void besideOthers();
+    void dockedAt_data();
+    void dockedAt();
+    void strutKeepsTheStripsOwnColumns_data();
+    void strutKeepsTheStripsOwnColumns();
 };
 
 void TestWindowGeometry::keepOnScreenCorrectsOneEdgeATick_data()
@@ -388,6 +396,124 @@ void TestWindowGeometry::centreClientKeepsTheFrameInTheArea()
     const QRect placed = centreClient(client.size(), anchor, frameMargins, workArea);
     QCOMPARE(placed, client);
     QVERIFY(workArea.contains(placed.marginsAdded(frameMargins)));
+}
+
+void TestWindowGeometry::placeIn_data()
+{
+    using WindowGeometry::Place;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("topLeft");
+    // The right monitor, its work area short of a 30-pixel panel at the bottom.
+    const QRect area(1280, 0, 1280, 994);
+    QTest::newRow("top-left") << "top-left" << area << Window << QPoint(1280, 0);
+    QTest::newRow("top") << "top" << area << Window << QPoint(1280 + 439, 0);
+    QTest::newRow("top-right") << "top-right" << area << Window << QPoint(2560 - 402, 0);
+    QTest::newRow("left") << "left" << area << Window << QPoint(1280, 359);
+    QTest::newRow("centre") << "centre" << area << Window << QPoint(1280 + 439, 359);
+    QTest::newRow("center, as some write it") << "center" << area << Window << QPoint(1280 + 439, 359);
+    QTest::newRow("right") << "right" << area << Window << QPoint(2560 - 402, 359);
+    QTest::newRow("bottom-left") << "bottom-left" << area << Window << QPoint(1280, 994 - 275);
+    QTest::newRow("bottom") << "bottom" << area << Window << QPoint(1280 + 439, 994 - 275);
+    QTest::newRow("bottom-right") << "bottom-right" << area << Window << QPoint(2560 - 402, 994 - 275);
+    QTest::newRow("larger than the area: its corner")
+        << "bottom-right" << QRect(0, 0, 300, 200) << Window << QPoint(0, 0);
+}
+
+void TestWindowGeometry::placeIn()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, area);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, topLeft);
+    const std::optional<WindowGeometry::Place> place = WindowGeometry::placeFromName(name);
+    QVERIFY(place);
+    QCOMPARE(WindowGeometry::placeIn(outer, area, *place), topLeft);
+    if (name != u"center")
+        QCOMPARE(WindowGeometry::placeName(*place), name);
+    QVERIFY(!WindowGeometry::placeFromName(u"middle"));
+    QVERIFY(!WindowGeometry::placeFromName(u"Top"));
+}
+
+void TestWindowGeometry::besideOthers_data()
+{
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<Screens>("others");
+    QTest::addColumn<QPoint>("topLeft");
+    const QRect centred = at(439, 374);
+    QTest::newRow("nobody there") << centred << Screens{} << centred.topLeft();
+    QTest::newRow("someone elsewhere") << centred << Screens{at(0, 0)} << centred.topLeft();
+    QTest::newRow("someone on the spot: one height down")
+        << centred << Screens{centred} << QPoint(439, 374 + 275);
+    // Below is taken too, as far as the bottom: from the top.
+    QTest::newRow("partly over it, and below") << centred << Screens{at(600, 500)} << QPoint(439, 0);
+    QTest::newRow("two stacked: the third below them")
+        << at(439, 100) << Screens{at(439, 100), at(439, 375)} << QPoint(439, 650);
+    // Past the bottom it starts again at the top.
+    QTest::newRow("near the bottom: from the top") << at(439, 700) << Screens{at(439, 700)} << QPoint(439, 0);
+    QTest::newRow("every step taken: where it was wanted")
+        << at(439, 0) << Screens{at(439, 0), at(439, 275), at(439, 550), at(439, 825)} << QPoint(439, 0);
+}
+
+void TestWindowGeometry::besideOthers()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(Screens, others);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(WindowGeometry::besideOthers(wanted, others, Screen), topLeft);
+}
+
+void TestWindowGeometry::dockedAt_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<QString>("along");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("top, centre") << "top"
+                                 << "centre" << QPoint(1280 + 440, 0);
+    QTest::newRow("top, left") << "top"
+                               << "left" << QPoint(1280, 0);
+    QTest::newRow("top, right") << "top"
+                                << "right" << QPoint(2560 - 400, 0);
+    QTest::newRow("bottom, centre") << "bottom"
+                                    << "centre" << QPoint(1280 + 440, 1024 - 26);
+    QTest::newRow("bottom, right") << "bottom"
+                                   << "right" << QPoint(2560 - 400, 1024 - 26);
+}
+
+void TestWindowGeometry::dockedAt()
+{
+    QFETCH(QString, edge);
+    QFETCH(QString, along);
+    QFETCH(QPoint, topLeft);
+    const QPoint placed = WindowGeometry::dockedAt(QSize(400, 26), Right, *WindowGeometry::edgeFromName(edge),
+                                                   *WindowGeometry::placeFromName(along));
+    QCOMPARE(placed, topLeft);
+    // A strip at the bottom edge is on its screen, whole: the watchdog leaves it there.
+    QCOMPARE(WindowGeometry::keepOnScreens(QRect(placed, QSize(400, 26)), {Left, Right}), std::nullopt);
+}
+
+void TestWindowGeometry::strutKeepsTheStripsOwnColumns_data()
+{
+    QTest::addColumn<QRect>("strip");
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<QList<uint>>("strut");
+    // Two monitors of different heights, side by side: the root window holds them both.
+    QTest::newRow("top of the left one")
+        << QRect(440, 0, 400, 26) << "top" << QList<uint>{0, 0, 26, 0, 0, 0, 0, 0, 440, 839, 0, 0};
+    QTest::newRow("bottom of the right one, which is shorter")
+        << QRect(1720, 742, 400, 26) << "bottom"
+        << QList<uint>{0, 0, 0, 1024 - 742, 0, 0, 0, 0, 0, 0, 1720, 2119};
+}
+
+void TestWindowGeometry::strutKeepsTheStripsOwnColumns()
+{
+    QFETCH(QRect, strip);
+    QFETCH(QString, edge);
+    QFETCH(QList<uint>, strut);
+    const std::array<std::uint32_t, 12> got =
+        WindowGeometry::strutFor(strip, QSize(2560, 1024), *WindowGeometry::edgeFromName(edge));
+    QCOMPARE(QList<uint>(got.begin(), got.end()), strut);
 }
 
 QTEST_APPLESS_MAIN(TestWindowGeometry)

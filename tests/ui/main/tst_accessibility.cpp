@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "support/formfixture.h"
-#include "ui/main/glyphrowview.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -10,103 +9,85 @@
 
 // What a screen reader learns of the main window: one banner object that carries the pass's text,
 // no picture cells, and names for the fields and buttons that their captions do not give.
-class TestAccessibility : public QObject
+class TestAccessibility : public FormTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-
     void bannerStandsForTheCells();
     void descriptionChangesOncePerPass();
     void fieldsAndButtonsHaveNames_data();
     void fieldsAndButtonsHaveNames();
-
-private:
-    QTemporaryDir m_settingsDir;
 };
 
 namespace {} // namespace
 
-void TestAccessibility::initTestCase()
-{
-    isolateSettings(m_settingsDir);
-}
-
 void TestAccessibility::bannerStandsForTheCells()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
 
-    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(w);
     QVERIFY(window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Vantrel - Stopped"));
-    for (int i = 0; i < window->childCount(); ++i)
-        QVERIFY2(!qobject_cast<GlyphCell *>(window->child(i)->object()),
-                 qPrintable(window->child(i)->object()->objectName()));
-
+    QCOMPARE(window->role(), QAccessible::Window);
     QAccessibleInterface *banner = window->child(0);
     QVERIFY(banner);
+    QCOMPARE(banner->object(), w->picVantrel);
     QCOMPARE(banner->text(QAccessible::Name), QStringLiteral("Banner"));
     QCOMPARE(banner->role(), QAccessible::Animation);
     QCOMPARE(banner->childCount(), 0);
-    QCOMPARE(banner->parent()->object(), &w);
+    QCOMPARE(banner->parent()->object(), w);
     QCOMPARE(window->indexOfChild(banner), 0);
     QVERIFY(!banner->state().invisible);
-    const QRect row(w.picVantrel.front()->mapToGlobal(QPoint()),
-                    w.picVantrel.back()->mapToGlobal(w.picVantrel.back()->rect().bottomRight()));
-    QCOMPARE(banner->rect(), row);
+    QCOMPARE(banner->rect(), QRect(w->mapToGlobal(QPoint()), QSize(400, 26)));
+    // Nothing else stands in the row for a screen reader to find, no cell of it.
+    for (int i = 1; i < window->childCount(); ++i)
+        QVERIFY2(!window->child(i)->rect().intersects(banner->rect()),
+                 qPrintable(window->child(i)->object()->objectName()));
 
     // Pointing at a cell finds the banner, in the full window and in the strip.
-    const QPoint cellCentre = w.picVantrel[7]->mapToGlobal(w.picVantrel[7]->rect().center());
+    const QPoint cellCentre = w->picVantrel->mapToGlobal(w->picVantrel->cellRect(7).center());
     QCOMPARE(window->childAt(cellCentre.x(), cellCentre.y()), banner);
-    w.cmdShrink->click();
+    w->cmdShrink->click();
     QCOMPARE(window->childAt(cellCentre.x(), cellCentre.y()), banner);
     // The controls the strip leaves out are not there to be found.
-    QVERIFY(window->childAt(w.mapToGlobal(w.cmdStart->geometry().center()).x(),
-                            w.mapToGlobal(w.cmdStart->geometry().center()).y()) == nullptr);
+    QVERIFY(window->childAt(w->mapToGlobal(w->cmdStart->geometry().center()).x(),
+                            w->mapToGlobal(w->cmdStart->geometry().center()).y()) == nullptr);
 }
 
 void TestAccessibility::descriptionChangesOncePerPass()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    auto *banner = w.findChild<GlyphRowView *>();
-    QVERIFY(banner);
     // The row announces each change to assistive technology as it tells this signal.
-    QSignalSpy changes(banner, &GlyphRowView::textChanged);
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(banner);
+    QSignalSpy changes(w->picVantrel, &GlyphRow::textChanged);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w->picVantrel);
     QCOMPARE(iface->text(QAccessible::Description), QString());
-    w.txtVantrel->setPlainText(QStringLiteral("AB /t"));
+    w->txtVantrel->setPlainText(QStringLiteral("AB /t"));
 
-    w.cmdStart->click();
-    QVERIFY(w.run().isRunning());
+    w->cmdStart->click();
+    QVERIFY(w->run().isRunning());
     QCOMPARE(changes.size(), 1);
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("AB 9:05 AM"));
 
     // Every frame of the pass but its last: nothing new to say.
-    const int frames = w.run().banner().passFrames();
+    const int frames = w->run().banner().passFrames();
     for (int i = 1; i < frames; ++i)
-        w.Timer1_Timer();
-    QCOMPARE(w.run().banner().pass(), 1);
+        w->Timer1_Timer();
+    QCOMPARE(w->run().banner().pass(), 1);
     QCOMPARE(changes.size(), 1);
 
     // The text typed while it runs is read at the next pass, and said then, once.
-    w.txtVantrel->setPlainText(QStringLiteral("Next"));
-    w.Timer1_Timer();
-    QCOMPARE(w.run().banner().pass(), 2);
+    w->txtVantrel->setPlainText(QStringLiteral("Next"));
+    w->Timer1_Timer();
+    QCOMPARE(w->run().banner().pass(), 2);
     QCOMPARE(changes.size(), 2);
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Next"));
     for (int i = 0; i < 5; ++i)
-        w.Timer1_Timer();
+        w->Timer1_Timer();
     QCOMPARE(changes.size(), 2);
 
     // Stopped, the row still shows the last pass's frame, and says what it was.
-    w.cmdStop->click();
+    w->cmdStop->click();
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Next"));
 }
 
@@ -130,14 +111,12 @@ void TestAccessibility::fieldsAndButtonsHaveNames()
 {
     QFETCH(QString, control);
     QFETCH(QString, name);
-    FormFixture f;
-    QVERIFY(f.load());
-    QWidget *widget = f.form->findChild<QWidget *>(control);
+    QWidget *widget = w->findChild<QWidget *>(control);
     QVERIFY(widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), name);
-    QVERIFY(QAccessible::queryAccessibleInterface(f.form.get())->indexOfChild(iface) >= 0);
+    QVERIFY(QAccessible::queryAccessibleInterface(f->form.get())->indexOfChild(iface) >= 0);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -2,12 +2,12 @@
 #include "support/formfixture.h"
 #include "support/settingsstore.h"
 #include "support/translation.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/frmedittext.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/frmpreview.h"
-#include "ui/dialogs/wraplabel.h"
 #include "ui/main/pathfield.h"
 
 #include <QComboBox>

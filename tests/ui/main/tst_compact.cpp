@@ -21,13 +21,11 @@ Q_DECLARE_METATYPE(SetUp)
 Q_DECLARE_METATYPE(FirstFix)
 Q_DECLARE_METATYPE(Source)
 
-class TestCompact : public QObject
+class TestCompact : public FormTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-
     void shrinkAndRestore();
     void restoreAtFullHeightOnlyClearsTips();
     void rightPressOpensTheMenuOnlyInTheStrip();
@@ -40,70 +38,54 @@ private Q_SLOTS:
     void watchdogKeepsTheWindowOnScreen();
     void restoreNearTheBottomMovesUp();
     void watchdogKeepsStartRight();
-
-private:
-    QTemporaryDir m_settingsDir;
 };
-
-void TestCompact::initTestCase()
-{
-    isolateSettings(m_settingsDir);
-}
 
 void TestCompact::shrinkAndRestore()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.txtVantrel->setPlainText("Hi");
-    w.cmdStart->click();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->txtVantrel->setPlainText("Hi");
+    w->cmdStart->click();
 
-    w.cmdShrink->click();
-    QVERIFY(w.isCompact());
-    QCOMPARE(w.size(), QSize(400, 26));
-    QVERIFY(!w.cmdStart->isVisibleTo(&w) || w.cmdStart->geometry().top() >= w.height());
-    for (GlyphCell *cell : w.picVantrel)
-        QCOMPARE(cell->toolTip(), QStringLiteral("Click to restore window."));
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.mnuStartStop->text(), QStringLiteral("Sto&p Vantrel"));
+    w->cmdShrink->click();
+    QVERIFY(w->isCompact());
+    QCOMPARE(w->size(), QSize(400, 26));
+    QVERIFY(!w->cmdStart->isVisibleTo(w) || w->cmdStart->geometry().top() >= w->height());
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        QCOMPARE(w->picVantrel->cellToolTip(i), QStringLiteral("Click to restore window."));
+    QVERIFY(w->Timer1->isActive());
+    QCOMPARE(w->mnuStartStop->text(), QStringLiteral("Sto&p Vantrel"));
 
-    QTest::mouseClick(w.picVantrel[7], Qt::LeftButton);
-    QVERIFY(!w.isCompact());
-    QCOMPARE(w.size(), QSize(400, 254));
-    for (GlyphCell *cell : w.picVantrel)
-        QCOMPARE(cell->toolTip(), QString());
-    QVERIFY(w.Timer1->isActive());
+    QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(7).center());
+    QVERIFY(!w->isCompact());
+    QCOMPARE(w->size(), QSize(400, 254));
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        QCOMPARE(w->picVantrel->cellToolTip(i), QString());
+    QVERIFY(w->Timer1->isActive());
 }
 
 void TestCompact::restoreAtFullHeightOnlyClearsTips()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    const QPoint before = w.pos();
-    w.picVantrel[0]->setToolTip("stale");
-    w.mnuRestore->trigger();
-    QCOMPARE(w.size(), QSize(400, 254));
-    QCOMPARE(w.pos(), before);
-    QCOMPARE(w.picVantrel[0]->toolTip(), QString());
+    w->show();
+    const QPoint before = w->pos();
+    w->picVantrel->setCellToolTip(0, "stale");
+    w->mnuRestore->trigger();
+    QCOMPARE(w->size(), QSize(400, 254));
+    QCOMPARE(w->pos(), before);
+    QCOMPARE(w->picVantrel->cellToolTip(0), QString());
 }
 
 void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
 
-    QTest::mousePress(w.picVantrel[3], Qt::RightButton);
+    const QPoint cell3 = w->picVantrel->cellRect(3).center();
+    QTest::mousePress(w->picVantrel, Qt::RightButton, {}, cell3);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    QTest::mouseRelease(w.picVantrel[3], Qt::RightButton);
+    QTest::mouseRelease(w->picVantrel, Qt::RightButton, {}, cell3);
 
-    w.cmdShrink->click();
+    w->cmdShrink->click();
     // The menu runs its own event loop; the first round of it finds the menu and closes it.
     QWidget *opened = nullptr;
     QTimer closer;
@@ -114,8 +96,8 @@ void TestCompact::rightPressOpensTheMenuOnlyInTheStrip()
             opened->close();
     });
     closer.start(0);
-    QTest::mousePress(w.picVantrel[3], Qt::RightButton);
-    QCOMPARE(opened, w.mnuPopUp);
+    QTest::mousePress(w->picVantrel, Qt::RightButton, {}, cell3);
+    QCOMPARE(opened, w->mnuPopUp);
 }
 
 void TestCompact::menuTree_data()
@@ -155,11 +137,8 @@ void TestCompact::menuTree()
     QFETCH(QString, caption);
     QFETCH(int, check);
     QFETCH(bool, enabled);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    QCOMPARE(f.form->mnuPopUp->title(), QStringLiteral("Pop-Up"));
-    auto *parent = f.form->findChild<QMenu *>(within);
+    QCOMPARE(w->mnuPopUp->title(), QStringLiteral("Pop-Up"));
+    auto *parent = w->findChild<QMenu *>(within);
     QVERIFY(parent);
     QAction *item = nullptr;
     for (QAction *a : parent->actions()) {
@@ -222,55 +201,48 @@ void TestCompact::menuCommands()
     QFETCH(bool, runningAfter);
     QFETCH(Source, sourceAfter);
     QFETCH(QString, menuCaption);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.txtVantrel->setPlainText("Typed");
-    source(f);
+    w->txtVantrel->setPlainText("Typed");
+    source(*f);
     if (running)
-        w.cmdStart->click();
-    QCOMPARE(w.run().state().mode != BannerState::Stopped, running);
+        w->cmdStart->click();
+    QCOMPARE(w->run().state().mode != BannerState::Stopped, running);
 
     FakeChooser::calls = 0;
-    w.findChild<QAction *>(command)->trigger();
+    w->findChild<QAction *>(command)->trigger();
 
-    QCOMPARE(w.run().state().mode != BannerState::Stopped, runningAfter);
-    QCOMPARE(w.mnuStartStop->text(), menuCaption);
+    QCOMPARE(w->run().state().mode != BannerState::Stopped, runningAfter);
+    QCOMPARE(w->mnuStartStop->text(), menuCaption);
     const bool file_ = sourceAfter == Source::File;
-    QCOMPARE(w.optUse[0]->isChecked(), file_);
-    QCOMPARE(w.optUse[1]->isChecked(), !file_);
-    QCOMPARE(w.mnuSwitchToFile->isChecked(), file_);
-    QCOMPARE(w.mnuSwitchToText->isChecked(), !file_);
-    QCOMPARE(w.mnuFileOptions->menuAction()->isEnabled(), file_);
-    QCOMPARE(w.mnuTextOptions->menuAction()->isEnabled(), !file_);
+    QCOMPARE(w->optUse[0]->isChecked(), file_);
+    QCOMPARE(w->optUse[1]->isChecked(), !file_);
+    QCOMPARE(w->mnuSwitchToFile->isChecked(), file_);
+    QCOMPARE(w->mnuSwitchToText->isChecked(), !file_);
+    QCOMPARE(w->mnuFileOptions->menuAction()->isEnabled(), file_);
+    QCOMPARE(w->mnuTextOptions->menuAction()->isEnabled(), !file_);
     if (command == "mnuFileBrowse")
         QCOMPARE(FakeChooser::calls, 1);
     if (runningAfter) {
-        QCOMPARE(w.run().state().vantreltext,
+        QCOMPARE(w->run().state().vantreltext,
                  file_ ? QStringLiteral("From a file") : QStringLiteral("Typed"));
-        QCOMPARE(w.run().state().mode, BannerState::Entering);
+        QCOMPARE(w->run().state().mode, BannerState::Entering);
     }
 }
 
 void TestCompact::speedCheckMarkMovesOnlyFromTheMenu()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.cboSpeed->setCurrentIndex(5);
-    QCOMPARE(w.run().state().speed, 100);
-    QVERIFY(w.mnuSpeed[3]->isChecked());
-    QVERIFY(!w.mnuSpeed[5]->isChecked());
+    w->cboSpeed->setCurrentIndex(5);
+    QCOMPARE(w->run().state().speed, 100);
+    QVERIFY(w->mnuSpeed[3]->isChecked());
+    QVERIFY(!w->mnuSpeed[5]->isChecked());
 
-    w.mnuSpeed[1]->trigger();
-    QCOMPARE(w.cboSpeed->currentIndex(), 1);
-    QCOMPARE(w.run().state().speed, 700);
+    w->mnuSpeed[1]->trigger();
+    QCOMPARE(w->cboSpeed->currentIndex(), 1);
+    QCOMPARE(w->run().state().speed, 700);
     for (int i = 0; i < 7; ++i)
-        QCOMPARE(w.mnuSpeed[i]->isChecked(), i == 1);
+        QCOMPARE(w->mnuSpeed[i]->isChecked(), i == 1);
     // Choosing the checked entry again keeps its check mark.
-    w.mnuSpeed[1]->trigger();
-    QVERIFY(w.mnuSpeed[1]->isChecked());
+    w->mnuSpeed[1]->trigger();
+    QVERIFY(w->mnuSpeed[1]->isChecked());
 }
 
 void TestCompact::watchdogKeepsTheWindowOnScreen_data()
@@ -305,61 +277,51 @@ void TestCompact::watchdogKeepsTheWindowOnScreen()
     QFETCH(QPoint, dragTo);
     QFETCH(int, ticks);
     QFETCH(FirstFix, fixedFirst);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.move(dragTo);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->move(dragTo);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    auto onScreen = [&] { return screen.contains(w.frameGeometry()); };
-    const QRect start = w.frameGeometry();
+    auto onScreen = [&] { return screen.contains(w->frameGeometry()); };
+    const QRect start = w->frameGeometry();
 
-    w.Timer2_Timer();
-    const QRect afterOne = w.frameGeometry();
+    w->Timer2_Timer();
+    const QRect afterOne = w->frameGeometry();
     QVERIFY2(fixedFirst(afterOne, start, screen), qPrintable(QString("from %1,%2 to %3,%4")
                                                                  .arg(start.left())
                                                                  .arg(start.top())
                                                                  .arg(afterOne.left())
                                                                  .arg(afterOne.top())));
     QCOMPARE(onScreen(), ticks <= 1);
-    w.Timer2_Timer();
+    w->Timer2_Timer();
     QVERIFY(onScreen());
 }
 
 void TestCompact::restoreNearTheBottomMovesUp()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.show();
-    w.cmdShrink->click();
+    w->show();
+    w->cmdShrink->click();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    w.move(30, screen.bottom() - w.frameGeometry().height() - 5);
-    QVERIFY(screen.contains(w.frameGeometry()));
-    QTest::mouseClick(w.picVantrel[0], Qt::LeftButton);
-    QCOMPARE(w.frameGeometry().bottom(), screen.bottom());
-    QCOMPARE(w.frameGeometry().left(), 30);
+    w->move(30, screen.bottom() - w->frameGeometry().height() - 5);
+    QVERIFY(screen.contains(w->frameGeometry()));
+    QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(0).center());
+    QCOMPARE(w->frameGeometry().bottom(), screen.bottom());
+    QCOMPARE(w->frameGeometry().left(), 30);
 }
 
 void TestCompact::watchdogKeepsStartRight()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.optUse[0]->click();
-    w.cmdStop_Click();
-    QVERIFY(w.cmdStart->isEnabled());
-    w.Timer2_Timer();
-    QVERIFY(!w.cmdStart->isEnabled());
-    w.optUse[1]->click();
-    w.Timer2_Timer();
-    QVERIFY(w.cmdStart->isEnabled());
+    w->optUse[0]->click();
+    w->cmdStop_Click();
+    QVERIFY(w->cmdStart->isEnabled());
+    w->Timer2_Timer();
+    QVERIFY(!w->cmdStart->isEnabled());
+    w->optUse[1]->click();
+    w->Timer2_Timer();
+    QVERIFY(w->cmdStart->isEnabled());
     // Running: the watchdog leaves Start alone.
-    w.cmdStart->click();
-    w.Timer2_Timer();
-    QVERIFY(!w.cmdStart->isEnabled());
+    w->cmdStart->click();
+    w->Timer2_Timer();
+    QVERIFY(!w->cmdStart->isEnabled());
 }
 
 QTEST_MAIN(TestCompact)

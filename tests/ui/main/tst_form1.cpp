@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "support/fakerow.h"
+#include "support/folderchooser.h"
 #include "support/formfixture.h"
 #include "support/twipslayout.h"
-#include "ui/dialogs/captionfit.h"
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/captionfit.h"
+#include "ui/classic/classicfont.h"
+#include "ui/classic/wraplabel.h"
 #include "ui/dialogs/frmpicpath.h"
-#include "ui/dialogs/wraplabel.h"
 #include "ui/main/linecontrol.h"
 
 #include <QComboBox>
@@ -60,13 +61,11 @@ private:
 
 Q_DECLARE_METATYPE(SetUp)
 
-class TestForm1 : public QObject
+class TestForm1 : public FormTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-
     void window();
     void layout_data();
     void layout();
@@ -90,37 +89,27 @@ private Q_SLOTS:
     void typedLineBreaksShowAsBlanks();
     void fileDeletedWhileRunningStops();
     void closeEndsTheWindow();
-
-private:
-    QTemporaryDir m_settingsDir;
 };
-
-void TestForm1::initTestCase()
-{
-    isolateSettings(m_settingsDir);
-}
 
 void TestForm1::window()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
-    QCOMPARE(w.size(), QSize(400, 254));
-    QCOMPARE(w.minimumSize(), w.maximumSize());
-    QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QCOMPARE(w->size(), QSize(400, 254));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(w->picVantrel->geometry(), QRect(0, 0, 400, 26));
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(w.picVantrel[i]->geometry(), QRect(20 * i, 0, 20, 26));
-    QVERIFY(!w.Timer1->isActive());
-    QCOMPARE(w.Timer1->timerType(), Qt::PreciseTimer);
-    QVERIFY(w.Timer2->isActive());
-    QCOMPARE(w.Timer2->interval(), 500);
+        QCOMPARE(w->picVantrel->cellRect(i), QRect(20 * i, 0, 20, 26));
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->Timer1->timerType(), Qt::PreciseTimer);
+    QVERIFY(w->Timer2->isActive());
+    QCOMPARE(w->Timer2->interval(), 500);
     // Centred on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QVERIFY(qAbs(w.geometry().center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(w.geometry().center().y() - screen.center().y()) <= 1);
+    QVERIFY(qAbs(w->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(w->geometry().center().y() - screen.center().y()) <= 1);
 }
 
 void TestForm1::layout_data()
@@ -166,36 +155,29 @@ void TestForm1::layout()
     QFETCH(TwipsRow, control);
     QFETCH(bool, enabled);
     QFETCH(QString, toolTip);
-
-    FormFixture f;
-    QVERIFY(f.load());
     if (control.caption == "<folder>")
-        control.caption = f.glyphs.path();
-    const QWidget *widget = checkTwipsRow(*f.form, control);
+        control.caption = f->glyphs.path();
+    const QWidget *widget = checkTwipsRow(*w, control);
     if (!widget)
         return;
     QCOMPARE(widget->isEnabled(), enabled);
     QCOMPARE(widget->toolTip(), toolTip);
-    QCOMPARE(widget->isVisible() || !f.form->isVisible(), true);
+    QCOMPARE(widget->isVisible() || !w->isVisible(), true);
 }
 
 void TestForm1::separatorLines()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    QCOMPARE(f.form->Line1->line(), QLine(0, 56, 288, 56));
-    QCOMPARE(f.form->Line2->line(), QLine(288, 76, 288, 56));
-    QCOMPARE(f.form->Line3->line(), QLine(400, 76, 288, 76));
-    QCOMPARE(f.form->Line2->geometry(), QRect(288, 56, 1, 21));
+    QCOMPARE(w->Line1->line(), QLine(0, 56, 288, 56));
+    QCOMPARE(w->Line2->line(), QLine(288, 76, 288, 56));
+    QCOMPARE(w->Line3->line(), QLine(400, 76, 288, 76));
+    QCOMPARE(w->Line2->geometry(), QRect(288, 56, 1, 21));
 }
 
 // Every caption must be readable in full in the size its control has.
 void TestForm1::captionsFit()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    f.form->show();
-    for (QPushButton *b : f.form->findChildren<QPushButton *>()) {
+    w->show();
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
         QStyleOptionButton option;
         option.initFrom(b);
         option.text = b->text();
@@ -206,7 +188,7 @@ void TestForm1::captionsFit()
         QVERIFY2(b->fontMetrics().height() <= b->height(), qPrintable(b->objectName()));
         Q_UNUSED(needed);
     }
-    for (QLabel *l : f.form->findChildren<QLabel *>()) {
+    for (QLabel *l : w->findChildren<QLabel *>()) {
         if (l->wordWrap()) {
             const QRect needed =
                 l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 10000), Qt::TextWordWrap, l->text());
@@ -216,7 +198,7 @@ void TestForm1::captionsFit()
                      qPrintable(l->objectName()));
         }
     }
-    for (QRadioButton *r : f.form->findChildren<QRadioButton *>()) {
+    for (QRadioButton *r : w->findChildren<QRadioButton *>()) {
         const int indicator = r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r) +
                               r->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, r);
         QVERIFY2(indicator + r->fontMetrics().size(Qt::TextShowMnemonic, r->text()).width() <= r->width(),
@@ -226,28 +208,24 @@ void TestForm1::captionsFit()
 
 void TestForm1::speedEntries()
 {
-    FormFixture f;
-    QVERIFY(f.load());
     const QStringList entries = {"0  Slowest", "1", "2", "3  Default", "4", "5", "6  Fastest"};
     const int speeds[] = {1000, 700, 500, 300, 200, 100, 1};
-    QCOMPARE(f.form->cboSpeed->count(), 7);
-    QVERIFY(!f.form->cboSpeed->isEditable());
+    QCOMPARE(w->cboSpeed->count(), 7);
+    QVERIFY(!w->cboSpeed->isEditable());
     for (int i = 0; i < 7; ++i) {
-        QCOMPARE(f.form->cboSpeed->itemText(i), entries[i]);
-        f.form->selectSpeed(i);
-        QCOMPARE(int(f.form->run().state().speed), speeds[i]);
+        QCOMPARE(w->cboSpeed->itemText(i), entries[i]);
+        w->selectSpeed(i);
+        QCOMPARE(int(w->run().state().speed), speeds[i]);
     }
 }
 
 void TestForm1::startUpWithStoredFolder()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    QCOMPARE(f.form->txtPicPath->text(), f.glyphs.path());
-    QCOMPARE(f.form->run().state().mode, BannerState::Stopped);
-    QCOMPARE(f.form->run().state().speed, 300);
-    QCOMPARE(f.form->cboSpeed->currentIndex(), 3);
-    QCOMPARE(f.cellNames(), QStringList(20, "space.bmp"));
+    QCOMPARE(w->txtPicPath->text(), f->glyphs.path());
+    QCOMPARE(w->run().state().mode, BannerState::Stopped);
+    QCOMPARE(w->run().state().speed, 300);
+    QCOMPARE(w->cboSpeed->currentIndex(), 3);
+    QCOMPARE(f->cellNames(), QStringList(20, "space.bmp"));
 }
 
 void TestForm1::firstRunChoosesAFolder()
@@ -256,7 +234,7 @@ void TestForm1::firstRunChoosesAFolder()
     f.settings.setPicPath(QString());
     ModalAnswerer answerer([](QWidget *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Picture Folder"));
-        qobject_cast<frmPicPath *>(dialog)->cmdOK->click();
+        pressOkForAnyFolder(*qobject_cast<frmPicPath *>(dialog));
     });
     const QString cwd = QDir::currentPath();
     QVERIFY(f.load());
@@ -279,7 +257,8 @@ void TestForm1::startUpWithoutBlankGlyphKeepsRunning()
 {
     FormFixture f;
     f.glyphs.remove("space.bmp");
-    QVERIFY(f.load());
+    // Given for this run, as --picture-folder gives it; stored, it would open the chooser instead.
+    QVERIFY(f.form->Load(QDir::cleanPath(f.glyphs.path())));
     QCOMPARE(f.cellNames(), QStringList(20, QString()));
     QCOMPARE(f.form->run().state().speed, 300);
     QVERIFY(f.form->Timer2->isActive());
@@ -323,80 +302,82 @@ void TestForm1::controlStates()
     QFETCH(QString, enabled);
     QFETCH(QString, caption);
     QFETCH(QString, menuCaption);
-
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    setUp(f);
+    setUp(*f);
     if (QTest::currentTestFailed())
         return;
     const QStringList decided = {"txtVantrel", "cmdBrowse", "cmdPreview", "optUse0",
                                  "optUse1",    "cmdStart",  "cmdStop"};
     for (const QString &name : decided) {
-        auto *control = w.findChild<QWidget *>(name);
+        auto *control = w->findChild<QWidget *>(name);
         QVERIFY(control);
         QVERIFY2(control->isEnabled() == enabled.split(' ').contains(name), qPrintable(name));
     }
     for (const char *always : {"cboSpeed", "cmdAbout", "cmdBrowseP", "cmdShrink", "cmdClose"})
-        QVERIFY(w.findChild<QWidget *>(always)->isEnabled());
-    QCOMPARE(w.windowTitle(), caption);
-    QCOMPARE(w.mnuStartStop->text(), menuCaption);
-    QCOMPARE(w.run().state().mode != BannerState::Stopped, running);
-    QCOMPARE(w.Timer1->isActive(), running);
+        QVERIFY(w->findChild<QWidget *>(always)->isEnabled());
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->mnuStartStop->text(), menuCaption);
+    QCOMPARE(w->run().state().mode != BannerState::Stopped, running);
+    QCOMPARE(w->Timer1->isActive(), running);
 }
 
 void TestForm1::startFailuresStop_data()
 {
     QTest::addColumn<SetUp>("failure");
-    QTest::newRow("file source, no file chosen") << SetUp([](FormFixture &f) { f.form->optUse[0]->click(); });
+    QTest::addColumn<QString>("said"); // in the tips' place
+    QTest::newRow("file source, no file chosen") << SetUp([](FormFixture &f) { f.form->optUse[0]->click(); })
+                                                 << "Start failed: no text file is chosen.";
     QTest::newRow("file deleted after it was chosen")
-        << SetUp([](FormFixture &f) { QFile::remove(f.chooseTextFile("text.txt", "text")); });
-    QTest::newRow("folder without space.bmp") << SetUp([](FormFixture &f) { f.glyphs.remove("space.bmp"); });
+        << SetUp([](FormFixture &f) { QFile::remove(f.chooseTextFile("text.txt", "text")); })
+        << "Start failed: the text file cannot be read.";
+    QTest::newRow("folder without space.bmp") << SetUp([](FormFixture &f) { f.glyphs.remove("space.bmp"); })
+                                              << "Start failed: the picture folder has no space.bmp.";
 }
 
 void TestForm1::startFailuresStop()
 {
     QFETCH(SetUp, failure);
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    failure(f);
-    w.cmdStart_Click();
-    QCOMPARE(w.run().state().mode, BannerState::Stopped);
-    QVERIFY(!w.Timer1->isActive());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
-    QCOMPARE(w.mnuStartStop->text(), QStringLiteral("&Start Vantrel"));
-    QVERIFY(w.cmdStart->isEnabled());
-    QVERIFY(!w.cmdStop->isEnabled());
-    QVERIFY(w.optUse[0]->isEnabled());
+    QFETCH(QString, said);
+    const QString tips = w->Label1->text();
+    failure(*f);
+    w->cmdStart_Click();
+    QCOMPARE(w->run().state().mode, BannerState::Stopped);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QCOMPARE(w->mnuStartStop->text(), QStringLiteral("&Start Vantrel"));
+    QVERIFY(w->cmdStart->isEnabled());
+    QVERIFY(!w->cmdStop->isEnabled());
+    QVERIFY(w->optUse[0]->isEnabled());
+    // Said where the tips were, with no box to dismiss, until the next Start.
+    QCOMPARE(w->Label1->text(), said);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(captionFits(*w->Label1));
+    f->glyphs.write("space.bmp");
+    w->optUse[1]->click();
+    w->cmdStart_Click();
+    QVERIFY(w->run().isRunning());
+    QCOMPARE(w->Label1->text(), tips);
 }
 
 void TestForm1::fileCaptionNamesThePath()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    const QString file = f.chooseTextFile("my text.txt", "Hello");
-    QCOMPARE(w.txtFile->text(), file);
-    w.cmdStart->click();
-    QCOMPARE(w.windowTitle(), "Vantrel - Running [" + file + "]");
-    QCOMPARE(w.run().state().vantreltext, QStringLiteral("Hello"));
+    const QString file = f->chooseTextFile("my text.txt", "Hello");
+    QCOMPARE(w->txtFile->text(), file);
+    w->cmdStart->click();
+    QCOMPARE(w->windowTitle(), "Vantrel - Running [" + file + "]");
+    QCOMPARE(w->run().state().vantreltext, QStringLiteral("Hello"));
 }
 
 // Type, Start, and watch: every frame the window shows is the frame the engine's model gives.
 void TestForm1::runShowsTheEnginesFrames()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.txtVantrel->setPlainText("Hi /t");
-    w.selectSpeed(6);
-    w.cmdStart->click();
-    QCOMPARE(w.run().state().vantreltext, QStringLiteral("Hi 9:05 AM"));
+    w->txtVantrel->setPlainText("Hi /t");
+    w->selectSpeed(6);
+    w->cmdStart->click();
+    QCOMPARE(w->run().state().vantreltext, QStringLiteral("Hi 9:05 AM"));
 
     BannerState modelState;
     FakeRow model;
-    const QString started = w.run().state().vantreltext;
+    const QString started = w->run().state().vantreltext;
     Banner engine(
         modelState, model, [] { return QStringLiteral("/"); },
         [&] {
@@ -407,43 +388,40 @@ void TestForm1::runShowsTheEnginesFrames()
 
     QStringList mismatches;
     int frames = 0;
-    connect(w.Timer1, &QTimer::timeout, this, [&] {
+    connect(w->Timer1, &QTimer::timeout, this, [&] {
         if (frames >= 29)
             return;
         engine.Tick();
         ++frames;
-        if (f.cellNames() != model.cells())
+        if (f->cellNames() != model.cells())
             mismatches.append(QString::number(frames));
         // The pass is over: hold the last frame still for the checks below.
         if (frames == 29)
-            w.Timer1->stop();
+            w->Timer1->stop();
     });
     QTRY_COMPARE_WITH_TIMEOUT(frames, 29, 30000);
     QCOMPARE(mismatches, QStringList());
-    QCOMPARE(f.cellNames().at(0), QStringLiteral("M.bmp"));
-    QCOMPARE(f.cellNames().at(19), QStringLiteral("space.bmp"));
+    QCOMPARE(f->cellNames().at(0), QStringLiteral("M.bmp"));
+    QCOMPARE(f->cellNames().at(19), QStringLiteral("space.bmp"));
 }
 
 void TestForm1::firstFrameComesOneIntervalAfterStart()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    const RowBeforeTicks before(f);
+    const RowBeforeTicks before(*f);
     QStringList firstFrame;
-    QSignalSpy ticks(w.Timer1, &QTimer::timeout);
-    connect(w.Timer1, &QTimer::timeout, this, [&] {
+    QSignalSpy ticks(w->Timer1, &QTimer::timeout);
+    connect(w->Timer1, &QTimer::timeout, this, [&] {
         if (ticks.count() == 1)
-            firstFrame = f.cellNames();
+            firstFrame = f->cellNames();
     });
-    w.txtVantrel->setPlainText("A");
-    w.selectSpeed(0);
-    w.cmdStart->click();
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.Timer1->interval(), 1000);
+    w->txtVantrel->setPlainText("A");
+    w->selectSpeed(0);
+    w->cmdStart->click();
+    QVERIFY(w->Timer1->isActive());
+    QCOMPARE(w->Timer1->interval(), 1000);
     // Start draws nothing itself, and ticks only through the timer.
     QCOMPARE(ticks.count(), 0);
-    QCOMPARE(f.cellNames(), QStringList(20, "space.bmp"));
+    QCOMPARE(f->cellNames(), QStringList(20, "space.bmp"));
 
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, 30000);
     // Nothing Start left queued drew either: the row was blank until the first timeout drew the A.
@@ -455,69 +433,59 @@ void TestForm1::firstFrameComesOneIntervalAfterStart()
 
 void TestForm1::speedSelection()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    w.selectSpeed(1);
-    QCOMPARE(w.run().state().speed, 700);
-    QVERIFY(!w.Timer1->isActive());
+    w->selectSpeed(1);
+    QCOMPARE(w->run().state().speed, 700);
+    QVERIFY(!w->Timer1->isActive());
 
-    w.txtVantrel->setPlainText("ABC");
-    w.cmdStart->click();
-    QCOMPARE(w.Timer1->interval(), 700);
+    w->txtVantrel->setPlainText("ABC");
+    w->cmdStart->click();
+    QCOMPARE(w->Timer1->interval(), 700);
     for (int i = 0; i < 3; ++i)
-        w.Timer1_Timer();
-    const auto mode = w.run().state().mode;
-    const auto position = w.run().state().position;
-    w.cboSpeed->setCurrentIndex(6);
-    QCOMPARE(w.run().state().speed, 1);
-    QCOMPARE(w.Timer1->interval(), 1);
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.run().state().mode, mode);
-    QCOMPARE(w.run().state().position, position);
+        w->Timer1_Timer();
+    const auto mode = w->run().state().mode;
+    const auto position = w->run().state().position;
+    w->cboSpeed->setCurrentIndex(6);
+    QCOMPARE(w->run().state().speed, 1);
+    QCOMPARE(w->Timer1->interval(), 1);
+    QVERIFY(w->Timer1->isActive());
+    QCOMPARE(w->run().state().mode, mode);
+    QCOMPARE(w->run().state().position, position);
 }
 
 void TestForm1::typedLineBreaksShowAsBlanks()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    f.form->txtVantrel->setPlainText("A\nB");
-    f.form->cmdStart->click();
-    QCOMPARE(f.form->run().state().vantreltext, QStringLiteral("A\r\nB"));
+    w->txtVantrel->setPlainText("A\nB");
+    w->cmdStart->click();
+    QCOMPARE(w->run().state().vantreltext, QStringLiteral("A\r\nB"));
     for (int i = 0; i < 4; ++i)
-        f.form->Timer1_Timer();
-    QCOMPARE(f.cellNames().mid(16), QStringList({"A.bmp", "space.bmp", "space.bmp", "B.bmp"}));
+        w->Timer1_Timer();
+    QCOMPARE(f->cellNames().mid(16), QStringList({"A.bmp", "space.bmp", "space.bmp", "B.bmp"}));
 }
 
 void TestForm1::fileDeletedWhileRunningStops()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    Form1 &w = *f.form;
-    const QString file = f.chooseTextFile("text.txt", "AB");
-    w.cmdStart->click();
+    const QString file = f->chooseTextFile("text.txt", "AB");
+    w->cmdStart->click();
     QFile::remove(file);
     for (int i = 0; i < 20; ++i)
-        w.Timer1_Timer();
-    QVERIFY(w.Timer1->isActive());
-    w.Timer1_Timer(); // the pass ends and the file is gone
-    QCOMPARE(w.run().state().mode, BannerState::Stopped);
-    QVERIFY(!w.Timer1->isActive());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel - Stopped"));
-    QVERIFY(w.cmdBrowse->isEnabled());
+        w->Timer1_Timer();
+    QVERIFY(w->Timer1->isActive());
+    w->Timer1_Timer(); // the pass ends and the file is gone
+    QCOMPARE(w->run().state().mode, BannerState::Stopped);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QVERIFY(w->cmdBrowse->isEnabled());
 }
 
 void TestForm1::closeEndsTheWindow()
 {
-    FormFixture f;
-    QVERIFY(f.load());
-    f.form->show();
-    f.form->txtVantrel->setPlainText("A");
-    f.form->cmdStart->click();
-    f.form->cmdClose->click();
-    QVERIFY(!f.form->isVisible());
-    QVERIFY(!f.form->Timer1->isActive());
-    QVERIFY(!f.form->Timer2->isActive());
+    w->show();
+    w->txtVantrel->setPlainText("A");
+    w->cmdStart->click();
+    w->cmdClose->click();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->Timer1->isActive());
+    QVERIFY(!w->Timer2->isActive());
 }
 
 QTEST_MAIN(TestForm1)

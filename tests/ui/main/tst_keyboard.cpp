@@ -171,7 +171,7 @@ void TestKeyboard::menuFromTheKeyboard()
         return;
     }
     QCOMPARE(opened, w.mnuPopUp);
-    QCOMPARE(at, w.picVantrel[0]->mapToGlobal(QPoint(0, w.picVantrel[0]->height())));
+    QCOMPARE(at, w.picVantrel->mapToGlobal(QPoint(0, w.picVantrel->cellRect(0).height())));
     QVERIFY(w.run().isRunning());
     QVERIFY(w.isCompact());
 }

@@ -180,11 +180,11 @@ void TestRemote::shrinkRestoreAndPictureFolder()
     RemoteFixture r;
     QVERIFY(ok(r.call(req(Command::Shrink))));
     QVERIFY(r.w().isCompact());
-    QCOMPARE(r.w().picVantrel[0]->toolTip(), QStringLiteral("Click to restore window."));
+    QCOMPARE(r.w().picVantrel->cellToolTip(0), QStringLiteral("Click to restore window."));
     QCOMPARE(r.call(req(Command::Status)).value("compact").toBool(), true);
     QVERIFY(ok(r.call(req(Command::Restore))));
     QVERIFY(!r.w().isCompact());
-    QCOMPARE(r.w().picVantrel[0]->toolTip(), QString());
+    QCOMPARE(r.w().picVantrel->cellToolTip(0), QString());
 
     GlyphFolder other;
     const QString stored = r.f.settings.picPath();

@@ -1,33 +1,87 @@
 // SPDX-License-Identifier: MIT
-#include "ui/main/glyphcell.h"
+#include "ui/main/glyphrow.h"
 
-#include "ui/main/glyphrowview.h"
-
-#include <QEvent>
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-GlyphCell::GlyphCell(QWidget *parent)
+GlyphRow::GlyphRow(QWidget *parent)
     : QWidget(parent)
 {
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
-    // The cell paints every pixel itself, background included, with one painter: Qt neither fills
+    // The row paints every pixel itself, background included, with one painter: Qt neither fills
     // the background first nor opens a second painter to do it, which halves the cost of a frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void GlyphCell::setPicture(const QImage &picture)
+QRect GlyphRow::cellRect(int index) const
 {
-    m_picture = picture;
-    if (m_view && m_view->isPainting())
-        m_view->cellChanged(this);
+    const int left = index * width() / CellCount;
+    const int right = (index + 1) * width() / CellCount;
+    return QRect(left, 0, right - left, height());
+}
+
+int GlyphRow::cellAt(const QPoint &pos) const
+{
+    for (int i = 0; i < CellCount; ++i) {
+        if (cellRect(i).contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+const QString &GlyphRow::cellToolTip(int index) const
+{
+    return m_toolTips.at(std::size_t(index));
+}
+
+void GlyphRow::setCellToolTip(int index, const QString &tip)
+{
+    m_toolTips.at(std::size_t(index)) = tip;
+}
+
+void GlyphRow::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+    Q_EMIT textChanged(m_text);
+}
+
+void GlyphRow::beginFrame()
+{
+    PictureRow::beginFrame();
+    ++m_held;
+}
+
+void GlyphRow::endFrame()
+{
+    PictureRow::endFrame();
+    if (m_held == 0 || --m_held > 0 || m_pending.isNull())
+        return;
+    // Painted now rather than asked for: a frame is one tick's whole work, and asking would wake
+    // the event loop a second time for it.
+    repaint(std::exchange(m_pending, QRect()));
+}
+
+void GlyphRow::pictureChanged(int cellIndex)
+{
+    const QRect area = cellRect(cellIndex);
+    // One area a frame, not one a cell: asking costs more than repainting the cells in between.
+    if (m_held > 0)
+        m_pending |= area;
     else
-        update();
+        update(area);
 }
 
 namespace {
@@ -80,8 +134,8 @@ bool isWhole(qreal scale)
 
 } // namespace
 
-void GlyphCell::paintPicture(QPainter &painter, const QRect &target, const QImage &picture,
-                             const QBrush &background)
+void GlyphRow::paintPicture(QPainter &painter, const QRect &target, const QImage &picture,
+                            const QBrush &background)
 {
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() == QTransform::TxScale && toDevice.m11() == toDevice.m22() &&
@@ -107,53 +161,47 @@ void GlyphCell::paintPicture(QPainter &painter, const QRect &target, const QImag
         painter.drawImage(target.topLeft(), picture, QRect(0, 0, w, h));
 }
 
-void GlyphCell::paintEvent(QPaintEvent *)
+void GlyphRow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    paintPicture(painter, rect(), m_picture, palette().brush(backgroundRole()));
+    const QBrush background = palette().brush(backgroundRole());
+    for (int i = 0; i < CellCount; ++i) {
+        const QRect target = cellRect(i);
+        if (event->region().intersects(target))
+            paintPicture(painter, target, picture(i), background);
+    }
 }
 
-void GlyphCell::mousePressEvent(QMouseEvent *event)
+bool GlyphRow::event(QEvent *event)
 {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int index = cellAt(help->pos());
+    if (index < 0 || cellToolTip(index).isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        // Shown while the pointer stays on that cell; on the next one it is asked for again.
+        QToolTip::showText(help->globalPos(), cellToolTip(index), this, cellRect(index));
+    }
+    return true;
+}
+
+void GlyphRow::mousePressEvent(QMouseEvent *event)
+{
+    const int index = cellAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
-        m_leftPressed = true;
-    else if (event->button() == Qt::RightButton)
-        Q_EMIT rightPressed(event->globalPosition().toPoint());
+        m_leftPressed = index;
+    else if (event->button() == Qt::RightButton && index >= 0)
+        Q_EMIT rightPressed(index, event->globalPosition().toPoint());
 }
 
-void GlyphCell::mouseReleaseEvent(QMouseEvent *event)
+void GlyphRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_leftPressed)
+    if (event->button() != Qt::LeftButton)
         return;
-    m_leftPressed = false;
-    if (rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
-}
-
-GlyphCellRow::GlyphCellRow(const Cells &cells)
-    : m_cells(cells)
-{
-    if (cells.front()->parentWidget())
-        new GlyphRowView(cells);
-}
-
-// The cells a frame changes are handed to the row's view at its end, as one area to repaint; the
-// view counts nested frames itself.
-void GlyphCellRow::beginFrame()
-{
-    PictureRow::beginFrame();
-    if (GlyphRowView *view = m_cells.front()->m_view)
-        view->holdUpdates();
-}
-
-void GlyphCellRow::endFrame()
-{
-    PictureRow::endFrame();
-    if (GlyphRowView *view = m_cells.front()->m_view)
-        view->releaseUpdates();
-}
-
-void GlyphCellRow::pictureChanged(int cellIndex)
-{
-    m_cells[static_cast<std::size_t>(cellIndex)]->setPicture(picture(cellIndex));
+    const int pressed = std::exchange(m_leftPressed, -1);
+    if (pressed >= 0 && cellAt(event->position().toPoint()) == pressed)
+        Q_EMIT clicked(pressed);
 }

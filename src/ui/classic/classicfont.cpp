@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/classicfont.h"
 
 #include <QStringList>
 

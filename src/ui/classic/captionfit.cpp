@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ui/dialogs/captionfit.h"
+#include "ui/classic/captionfit.h"
 
-#include "ui/dialogs/wraplabel.h"
+#include "ui/classic/wraplabel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +13,7 @@
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -64,8 +65,15 @@ bool wrappedFits(const WrapLabel &label)
 
 bool labelFits(const QLabel &label)
 {
-    const QSize needed = label.fontMetrics().size(Qt::TextShowMnemonic, label.text());
-    return needed.width() <= label.contentsRect().width() && needed.height() <= label.contentsRect().height();
+    const QRect area = label.contentsRect();
+    // A label that wraps needs its lines' height within its width.
+    const QSize needed = label.wordWrap()
+                             ? label.fontMetrics()
+                                   .boundingRect(QRect(0, 0, area.width(), std::numeric_limits<int>::max()),
+                                                 Qt::TextWordWrap | Qt::TextShowMnemonic, label.text())
+                                   .size()
+                             : label.fontMetrics().size(Qt::TextShowMnemonic, label.text());
+    return needed.width() <= area.width() && needed.height() <= area.height();
 }
 
 bool fieldFits(const QLineEdit &field)

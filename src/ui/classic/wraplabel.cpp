@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/dialogs/wraplabel.h"
+#include "ui/classic/wraplabel.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ui/dialogs/classicdialog.h"
+#include "ui/classic/classicdialog.h"
 
-#include "ui/dialogs/classicfont.h"
+#include "ui/classic/classicfont.h"
 #include "ui/geometry/screens.h"
 #include "ui/geometry/windowgeometry.h"
 

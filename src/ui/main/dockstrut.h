@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+// Asks the desktop to keep the space of a strip docked at a screen's edge free of other windows,
+// so that maximised windows stop short of it (on X11, _NET_WM_STRUT_PARTIAL and _NET_WM_STRUT);
+// nothing where the desktop has no such request. The strut is in the root window's pixels, as
+// WindowGeometry::strutFor gives it; nothing lets the space go again.
+void setDockStrut(QWidget &window, const std::optional<std::array<std::uint32_t, 12>> &strut);
+
+// Whether the desktop takes that request.
+bool desktopKeepsDockSpace();

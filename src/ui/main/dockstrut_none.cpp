@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+#include "ui/main/dockstrut.h"
+
+void setDockStrut(QWidget &, const std::optional<std::array<std::uint32_t, 12>> &) {}
+
+bool desktopKeepsDockSpace()
+{
+    return false;
+}

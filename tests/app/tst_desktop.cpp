@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: MIT
+#include "support/glyphfolder.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+
+namespace {
+
+// Waits only decide failure; a healthy run answers in a fraction of these.
+constexpr int AnswerMs = 30'000;
+const QSize Screen(1280, 1024);
+
+// A helper program left behind by a test that was killed would run on for good.
+void endWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+} // namespace
+
+// The program on an X desktop with a window manager (Xvfb and openbox, which the test starts):
+// banners placed beside each other, at a place of the screen, and docked at its bottom edge,
+// keeping their space from maximised windows.
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void twoBannersStandBesideEachOther();
+    void aBannerGoesWhereItIsPut();
+    void aDockedStripKeepsItsSpace();
+
+private:
+    QProcess *startBanner(const QString &instance, const QStringList &options);
+    QJsonObject window(const QString &instance);
+    QString run(const QString &program, const QStringList &arguments);
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    GlyphFolder m_glyphs;
+    QProcessEnvironment m_environment;
+    QProcess m_xvfb;
+    QProcess m_openbox;
+    std::vector<std::unique_ptr<QProcess>> m_banners;
+};
+
+void TestDesktop::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "openbox", "xprop"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    }
+    QFile::setPermissions(m_runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A display of its own, whose number the server picks and tells.
+    endWithTheTest(m_xvfb);
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {"-displayfd", "1", "-screen", "0",
+                  QStringLiteral("%1x%2x24").arg(Screen.width()).arg(Screen.height()), "-nolisten", "tcp"});
+    QVERIFY(QTest::qWaitFor([&] { return m_xvfb.canReadLine() || m_xvfb.state() == QProcess::NotRunning; },
+                            AnswerMs));
+    const QString display = u':' + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+    QVERIFY2(display.size() > 1, "Xvfb told no display");
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("DISPLAY"), display);
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    endWithTheTest(m_openbox);
+    m_openbox.setProcessEnvironment(m_environment);
+    m_openbox.start(QStringLiteral("openbox"), {"--sm-disable"});
+    // The window manager is there once it has said so on the root window.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(u"window id");
+        },
+        AnswerMs));
+}
+
+void TestDesktop::cleanupTestCase()
+{
+    for (const std::unique_ptr<QProcess> &banner : m_banners) {
+        banner->kill();
+        banner->waitForFinished(AnswerMs);
+    }
+    for (QProcess *process : {&m_openbox, &m_xvfb}) {
+        process->kill();
+        process->waitForFinished(AnswerMs);
+    }
+}
+
+QString TestDesktop::run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(program, arguments);
+    process.waitForFinished(AnswerMs);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QProcess *TestDesktop::startBanner(const QString &instance, const QStringList &options)
+{
+    auto banner = std::make_unique<QProcess>();
+    endWithTheTest(*banner);
+    banner->setProcessEnvironment(m_environment);
+    banner->setProcessChannelMode(QProcess::ForwardedChannels);
+    banner->start(QStringLiteral(VANTREL_PROGRAM),
+                  QStringList{"--picture-folder", m_glyphs.path(), "--instance", instance} + options);
+    m_banners.push_back(std::move(banner));
+    return m_banners.back().get();
+}
+
+// Where the banner's window stands once it is mapped with its frame, as it says.
+QJsonObject TestDesktop::window(const QString &instance)
+{
+    QJsonObject place;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            const QJsonObject status =
+                QJsonDocument::fromJson(
+                    run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "status"}).toUtf8())
+                    .object();
+            place = status.value(QStringLiteral("window")).toObject();
+            return !place.isEmpty();
+        },
+        AnswerMs);
+    return answered ? place : QJsonObject();
+}
+
+void TestDesktop::twoBannersStandBesideEachOther()
+{
+    startBanner(QStringLiteral("first"), {});
+    // The first stands in the middle, centred with its title bar, before the second asks.
+    QJsonObject first;
+    const bool centred = QTest::qWaitFor(
+        [&] {
+            first = window(QStringLiteral("first"));
+            const int width = first.value("width").toInt();
+            const int height = first.value("height").toInt();
+            return height > 254 && first.value("x").toInt() == (Screen.width() - width) / 2 &&
+                   first.value("y").toInt() == (Screen.height() - height) / 2;
+        },
+        AnswerMs);
+    QVERIFY2(centred, QJsonDocument(first).toJson(QJsonDocument::Compact).constData());
+    startBanner(QStringLiteral("second"), {});
+    // Right below the first, once its own frame is known too.
+    QJsonObject second;
+    const bool below = QTest::qWaitFor(
+        [&] {
+            second = window(QStringLiteral("second"));
+            return second.value("x").toInt() == first.value("x").toInt() &&
+                   second.value("y").toInt() == first.value("y").toInt() + first.value("height").toInt();
+        },
+        AnswerMs);
+    QVERIFY2(below, QJsonDocument(second).toJson(QJsonDocument::Compact).constData());
+    for (const char *name : {"first", "second"})
+        run(QStringLiteral(VANTREL_CTL), {"--instance", QString::fromLatin1(name), "quit"});
+}
+
+void TestDesktop::aBannerGoesWhereItIsPut()
+{
+    startBanner(QStringLiteral("corner"), {"--at", "bottom-right", "--on-top"});
+    QJsonObject place;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            place = window(QStringLiteral("corner"));
+            return place.value("x").toInt() + place.value("width").toInt() == Screen.width() &&
+                   place.value("y").toInt() + place.value("height").toInt() == Screen.height();
+        },
+        AnswerMs));
+    QVERIFY(place.value("onTop").toBool());
+    // Moved by a script, frame and all.
+    run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "move", "30", "40"});
+    QVERIFY(
+        QTest::qWaitFor([&] { return window(QStringLiteral("corner")).value("x").toInt() == 30; }, AnswerMs));
+    QCOMPARE(window(QStringLiteral("corner")).value("y").toInt(), 40);
+    run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "quit"});
+}
+
+void TestDesktop::aDockedStripKeepsItsSpace()
+{
+    startBanner(QStringLiteral("docked"), {"--dock", "bottom", "--text", "Docked", "--start"});
+    QJsonObject place;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            place = window(QStringLiteral("docked"));
+            return place.value("docked").toString() == u"bottom" &&
+                   place.value("y").toInt() + place.value("height").toInt() == Screen.height();
+        },
+        AnswerMs));
+    // The strip alone, no title bar, in the middle of the bottom edge.
+    QCOMPARE(place.value("height").toInt(), 26);
+    QCOMPARE(place.value("width").toInt(), 400);
+    QCOMPARE(place.value("x").toInt(), (Screen.width() - 400) / 2);
+    // Its space asked for in the window's properties, and kept by the window manager: the work area
+    // that maximised windows fill stops short of it.
+    const QString id =
+        run(QStringLiteral("xdotool"), {"search", "--name", "^Vantrel \\[docked\\]"}).trimmed();
+    if (!id.isEmpty()) {
+        const QString strut =
+            run(QStringLiteral("xprop"), {"-id", id.section(u'\n', 0, 0), "_NET_WM_STRUT_PARTIAL"});
+        QCOMPARE(strut.trimmed(),
+                 QStringLiteral("_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 440, 839"));
+    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"})
+                .contains(QStringLiteral("= 0, 0, %1, %2").arg(Screen.width()).arg(Screen.height() - 26));
+        },
+        AnswerMs));
+    // A click on the strip restores the window, and docking ends with it.
+    run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "restore"});
+    QVERIFY(
+        QTest::qWaitFor([&] { return window(QStringLiteral("docked")).value("docked").isNull(); }, AnswerMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"})
+                .contains(QStringLiteral("= 0, 0, %1, %2").arg(Screen.width()).arg(Screen.height()));
+        },
+        AnswerMs));
+    run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "quit"});
+}
+
+QTEST_GUILESS_MAIN(TestDesktop)
+#include "tst_desktop.moc"

@@ -1,0 +1,478 @@
+// SPDX-License-Identifier: MIT
+#include "support/glyphfolder.h"
+#include "ui/main/glyphrow.h"
+
+#include <QFile>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QtEndian>
+#include <QToolTip>
+#include <QtTest>
+
+// The banner row: each cell shows its picture at natural size from the top-left corner, cut off at
+// the cell's edges, on the window colour; a frame's changed cells are painted once, at its end; and
+// what the mouse does is told by the cell it does it on.
+class TestGlyphRow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void looksLikeItsPicture_data();
+    void looksLikeItsPicture();
+    void fractionalScaleKeepsPixelsWhole_data();
+    void fractionalScaleKeepsPixelsWhole();
+    void unchangedFileIsNotRepainted();
+    void rowLooksLikeItsCells_data();
+    void rowLooksLikeItsCells();
+    void frameIsPaintedOnceAtItsEnd();
+    void clickIsToldByCell_data();
+    void clickIsToldByCell();
+    void rightPressIsToldByCell();
+    void toolTipIsTheCellsUnderThePointer();
+};
+
+namespace {
+
+constexpr QSize CellSize(20, 26);
+const QColor Background(250, 240, 200);
+
+// A picture whose every pixel differs from its neighbours, so that an offset or a scale shows.
+QImage pattern(int width, int height, QImage::Format format = QImage::Format_RGB32, int alpha = 255)
+{
+    QImage picture(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelColor(x, y, QColor(8 * x % 256, 6 * y % 256, 100, alpha));
+    return picture;
+}
+
+void append32(QByteArray &bytes, quint32 value)
+{
+    char le[4];
+    qToLittleEndian(value, le);
+    bytes.append(le, 4);
+}
+
+// Saves picture as a glyph file. An opaque one as Qt writes a BMP; one with an alpha channel in
+// 32 bits with an alpha mask (a version 4 header), which Qt reads but does not write.
+bool writeGlyph(const QString &path, const QImage &picture)
+{
+    if (!picture.hasAlphaChannel())
+        return picture.save(path, "BMP");
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    constexpr quint32 FileHeader = 14, InfoHeader = 108;
+    const auto pixelBytes = quint32(argb.width() * argb.height() * 4);
+    QByteArray bytes("BM");
+    append32(bytes, FileHeader + InfoHeader + pixelBytes);
+    append32(bytes, 0);
+    append32(bytes, FileHeader + InfoHeader);
+    append32(bytes, InfoHeader);
+    append32(bytes, quint32(argb.width()));
+    append32(bytes, quint32(argb.height())); // rows from the bottom up
+    append32(bytes, 1 | (32 << 16));         // one plane, 32 bits a pixel
+    append32(bytes, 3);                      // the channels given by masks
+    append32(bytes, pixelBytes);
+    append32(bytes, 2835);
+    append32(bytes, 2835);
+    append32(bytes, 0);
+    append32(bytes, 0);
+    for (quint32 mask : {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u})
+        append32(bytes, mask);
+    append32(bytes, 0x73524742); // sRGB; the end points and gamma that follow are then unused
+    bytes.append(48, '\0');
+    for (int y = argb.height() - 1; y >= 0; --y)
+        for (int x = 0; x < argb.width(); ++x)
+            append32(bytes, argb.pixel(x, y));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The cell as it should look: its picture drawn over the window colour, cut at the cell's edges.
+QImage expectedCell(const QImage &picture)
+{
+    QImage expected(CellSize, QImage::Format_RGB32);
+    expected.fill(Background);
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, picture);
+    return expected;
+}
+
+// Records where the widgets of a window paint, in the window's coordinates.
+class PaintRecorder : public QObject
+{
+public:
+    void watch(QWidget *window)
+    {
+        for (QWidget *child : window->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    void clear()
+    {
+        m_painted = QRegion();
+        m_events.clear();
+    }
+    bool painted(const QRect &area) const { return m_painted.intersects(area); }
+    const QRegion &region() const { return m_painted; }
+    // How many paint events the widget had.
+    int events(const QWidget *widget) const { return m_events.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            m_painted |= static_cast<QPaintEvent *>(event)->region().translated(widget->pos());
+            ++m_events[widget];
+        }
+        return false;
+    }
+
+private:
+    QRegion m_painted;
+    QHash<const QWidget *, int> m_events;
+};
+
+// The row in a window, as the main window holds it, with the glyph files it is given written to a
+// folder of its own.
+struct Strip
+{
+    explicit Strip(QPoint at = {})
+        : row(new GlyphRow(&window))
+    {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Base, Background);
+        window.setPalette(palette);
+        window.resize(20 * CellRow::CellCount + 20, 80);
+        row->setGeometry(QRect(at, QSize(CellSize.width() * CellRow::CellCount, CellSize.height())));
+        marker = new QWidget(&window);
+        marker->setGeometry(0, 70, 10, 10);
+    }
+    // Shown, active, and done with the paints that showing and activating bring.
+    bool show()
+    {
+        painted.watch(&window);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowActive(&window) && settle();
+    }
+    // Waits until every repaint asked for so far has been done, then forgets them. The window
+    // paints everything that waits in one go, so once a marker apart from the row, repainted on
+    // purpose now, has been painted, so has whatever waited with it.
+    bool settle()
+    {
+        painted.clear();
+        marker->update();
+        const bool done = QTest::qWaitFor([this] { return painted.painted(marker->geometry()); }, 30000);
+        painted.clear();
+        return done;
+    }
+    // Shows picture in the cell through a glyph file of its own, as the banner draws.
+    bool load(int index, const QImage &picture)
+    {
+        const QString path = folder.filePath(QStringLiteral("%1.bmp").arg(++files));
+        return writeGlyph(path, picture) && row->setCellPicture(index, path);
+    }
+    // Where the cell stands in the window.
+    QRect cell(int index) const { return row->cellRect(index).translated(row->pos()); }
+    // The cells whose area was painted since the last clear.
+    QList<int> paintedCells() const
+    {
+        QList<int> cells;
+        for (int i = 0; i < CellRow::CellCount; ++i) {
+            if (painted.painted(cell(i)))
+                cells.append(i);
+        }
+        return cells;
+    }
+    // What the window shows in each cell is the cell's picture as a cell alone would show it.
+    void compareWithCells() const
+    {
+        const QImage screen =
+            window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < CellRow::CellCount; ++i)
+            QCOMPARE(screen.copy(cell(i)), expectedCell(row->picture(i)));
+    }
+
+    QWidget window;
+    GlyphRow *row;
+    QTemporaryDir folder;
+    int files = 0;
+    PaintRecorder painted;
+    QWidget *marker = nullptr;
+};
+
+} // namespace
+
+void TestGlyphRow::looksLikeItsPicture_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("none") << QImage();
+    QTest::newRow("smaller") << pattern(12, 20);
+    QTest::newRow("exactly the cell") << pattern(20, 26);
+    QTest::newRow("wider and taller") << pattern(33, 41);
+    QTest::newRow("narrower and taller") << pattern(9, 40);
+    QTest::newRow("wider and shorter") << pattern(30, 7);
+    QTest::newRow("half transparent") << pattern(15, 30, QImage::Format_ARGB32, 128);
+    QTest::newRow("fully transparent") << pattern(20, 26, QImage::Format_ARGB32, 0);
+}
+
+void TestGlyphRow::looksLikeItsPicture()
+{
+    QFETCH(QImage, picture);
+    constexpr int Shown = 7;
+    Strip strip;
+    if (!picture.isNull()) {
+        QVERIFY(strip.load(Shown, picture));
+        QCOMPARE(strip.row->picture(Shown).size(), picture.size());
+        QCOMPARE(strip.row->picture(Shown).hasAlphaChannel(), picture.hasAlphaChannel());
+    }
+
+    // Drawn over a colour no row has, so that any pixel the row leaves unpainted shows; the
+    // neighbours, never drawn, show the window colour alone.
+    QImage shown(strip.row->size(), QImage::Format_RGB32);
+    shown.fill(Qt::magenta);
+    strip.row->render(&shown);
+    for (int i = 0; i < CellRow::CellCount; ++i) {
+        QCOMPARE(shown.copy(strip.row->cellRect(i)),
+                 expectedCell(i == Shown ? strip.row->picture(Shown) : QImage()));
+    }
+}
+
+void TestGlyphRow::fractionalScaleKeepsPixelsWhole_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPointF>("origin"); // where the row starts, in logical pixels
+    QTest::addColumn<int>("factor");     // device pixels per picture pixel, each way
+    QTest::newRow("1.25, a cell's size") << 1.25 << CellSize << QPointF() << 1;
+    QTest::newRow("1.5, a cell's size") << 1.5 << CellSize << QPointF() << 1;
+    QTest::newRow("1.75, a cell's size, off the pixel grid") << 1.75 << CellSize << QPointF(3, 1) << 1;
+    QTest::newRow("2.5, a cell's size") << 2.5 << CellSize << QPointF() << 2;
+    QTest::newRow("1.5, small enough for two") << 1.5 << QSize(6, 8) << QPointF() << 2;
+    QTest::newRow("1.25, larger than the cell") << 1.25 << QSize(33, 41) << QPointF(1, 0) << 1;
+}
+
+void TestGlyphRow::fractionalScaleKeepsPixelsWhole()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QSize, size);
+    QFETCH(QPointF, origin);
+    QFETCH(int, factor);
+    const QImage picture = pattern(size.width(), size.height());
+    constexpr int Cells = 3;
+
+    QImage shown(QSize(80, 40) * scale, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(scale);
+    shown.fill(Qt::magenta);
+    {
+        QPainter painter(&shown);
+        painter.translate(origin);
+        for (int i = 0; i < Cells; ++i)
+            GlyphRow::paintPicture(painter, QRect(QPoint(i * CellSize.width(), 0), CellSize), picture,
+                                   Background);
+    }
+    const auto device = [scale](qreal logical) { return qRound(logical * scale); };
+    const QRect row(QPoint(device(origin.x()), device(origin.y())),
+                    QPoint(device(origin.x() + Cells * CellSize.width()) - 1,
+                           device(origin.y() + CellSize.height()) - 1));
+
+    // Every device pixel of the row is painted (no seam between cells), and none outside it.
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            QVERIFY2((shown.pixelColor(x, y) != Qt::magenta) == row.contains(x, y),
+                     qPrintable(QStringLiteral("device pixel %1,%2").arg(x).arg(y)));
+
+    // In each cell, every picture pixel shown covers a whole square of factor x factor device pixels,
+    // and the picture's visible part stands centred on the cell's design area, cut at its edge.
+    for (int i = 0; i < Cells; ++i) {
+        const QRect cell(QPoint(device(origin.x() + i * CellSize.width()), row.top()),
+                         QPoint(device(origin.x() + (i + 1) * CellSize.width()) - 1, row.bottom()));
+        QHash<QRgb, QRect> blocks;
+        QHash<QRgb, int> counts;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QRgb colour = shown.pixel(x, y);
+                if (colour == QColor(Background).rgb())
+                    continue;
+                blocks[colour] |= QRect(x, y, 1, 1);
+                ++counts[colour];
+            }
+        QVERIFY(!blocks.isEmpty());
+        QRect drawn;
+        for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
+            drawn |= *it;
+            const bool cutOff = it->right() == cell.right() || it->bottom() == cell.bottom();
+            if (!cutOff) {
+                QCOMPARE(it->size(), QSize(factor, factor));
+                QCOMPARE(counts[it.key()], factor * factor);
+            }
+        }
+        const QRect design = QRect(cell.topLeft(), size * scale).intersected(cell);
+        if (drawn.width() < design.width())
+            QVERIFY(qAbs((drawn.left() - design.left()) - (design.right() - drawn.right())) <= 1);
+        else
+            QCOMPARE(drawn.left(), cell.left());
+    }
+}
+
+void TestGlyphRow::unchangedFileIsNotRepainted()
+{
+    GlyphFolder folder;
+    Strip strip;
+    QVERIFY(strip.show());
+    QVERIFY(strip.row->setCellPicture(0, folder.filePath("A.bmp")));
+    QTRY_COMPARE_WITH_TIMEOUT(strip.paintedCells(), (QList<int>{0}), 30000);
+    QCOMPARE(folder.nameOf(strip.row->picture(0)), QStringLiteral("A.bmp"));
+
+    // Read again, byte for byte the same: nothing to paint, not even along with the marker.
+    QVERIFY(strip.settle());
+    QVERIFY(strip.row->setCellPicture(0, folder.filePath("A.bmp")));
+    strip.marker->update();
+    QTRY_VERIFY_WITH_TIMEOUT(strip.painted.painted(strip.marker->geometry()), 30000);
+    QCOMPARE(strip.paintedCells(), QList<int>());
+
+    // Replaced on disk: painted at once, and only that cell.
+    QVERIFY(strip.settle());
+    folder.write("A.bmp", qRgb(3, 2, 1));
+    QVERIFY(strip.row->setCellPicture(0, folder.filePath("A.bmp")));
+    QTRY_COMPARE_WITH_TIMEOUT(strip.paintedCells(), (QList<int>{0}), 30000);
+    QCOMPARE(strip.row->picture(0).pixel(0, 0), qRgb(3, 2, 1));
+}
+
+void TestGlyphRow::rowLooksLikeItsCells_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("at the window's corner") << QPoint();
+    QTest::newRow("away from the corner") << QPoint(7, 30);
+}
+
+void TestGlyphRow::rowLooksLikeItsCells()
+{
+    QFETCH(QPoint, at);
+    Strip strip(at);
+    QVERIFY(strip.show());
+    // Pictures smaller and larger than a cell, transparent ones, and a cell never drawn.
+    const QImage pictures[] = {pattern(12, 20), pattern(20, 26), pattern(33, 41),
+                               pattern(9, 40),  pattern(30, 7),  pattern(15, 30, QImage::Format_ARGB32, 128),
+                               QImage()};
+    {
+        CellRow::Frame frame(*strip.row);
+        for (int i = 0; i < CellRow::CellCount; ++i) {
+            const QImage &picture = pictures[std::size_t(i) % std::size(pictures)];
+            QVERIFY(picture.isNull() || strip.load(i, picture));
+        }
+    }
+    QVERIFY(strip.settle());
+    strip.compareWithCells();
+
+    // Large pictures drawn into two cells stay in their cells.
+    {
+        CellRow::Frame frame(*strip.row);
+        QVERIFY(strip.load(2, pattern(33, 41).mirrored(true, false)));
+        QVERIFY(strip.load(5, pattern(33, 41).mirrored(false, true)));
+    }
+    QVERIFY(strip.settle());
+    strip.compareWithCells();
+}
+
+void TestGlyphRow::frameIsPaintedOnceAtItsEnd()
+{
+    Strip strip;
+    QVERIFY(strip.show());
+    {
+        CellRow::Frame outer(*strip.row);
+        {
+            CellRow::Frame inner(*strip.row);
+            QVERIFY(strip.load(2, pattern(20, 26)));
+        }
+        QVERIFY(strip.load(5, pattern(12, 20)));
+        QCOMPARE(strip.painted.events(strip.row), 0);
+    }
+    // At the end of the outermost frame, before the event loop runs again: one paint event for the
+    // cells from the first changed to the last.
+    QCOMPARE(strip.painted.events(strip.row), 1);
+    QCOMPARE(strip.painted.region() & strip.row->geometry(), QRegion(strip.cell(2) | strip.cell(5)));
+
+    // Nothing left asked for: the event loop paints the marker alone.
+    strip.painted.clear();
+    strip.marker->update();
+    QTRY_VERIFY_WITH_TIMEOUT(strip.painted.painted(strip.marker->geometry()), 30000);
+    QCOMPARE(strip.paintedCells(), QList<int>());
+}
+
+void TestGlyphRow::clickIsToldByCell_data()
+{
+    QTest::addColumn<int>("pressOn");
+    QTest::addColumn<QPoint>("releaseAt"); // from the pressed cell's centre
+    QTest::addColumn<int>("clicked");      // the cell reported, or -1 for no click
+    QTest::newRow("first cell") << 0 << QPoint() << 0;
+    QTest::newRow("cell 7") << 7 << QPoint() << 7;
+    QTest::newRow("last cell") << 19 << QPoint() << 19;
+    QTest::newRow("moved within the cell") << 7 << QPoint(8, 11) << 7;
+    QTest::newRow("pressed on 3, released on 4") << 3 << QPoint(20, 0) << -1;
+    QTest::newRow("released below the row") << 3 << QPoint(0, 30) << -1;
+}
+
+void TestGlyphRow::clickIsToldByCell()
+{
+    QFETCH(int, pressOn);
+    QFETCH(QPoint, releaseAt);
+    QFETCH(int, clicked);
+    Strip strip;
+    QVERIFY(strip.show());
+    QSignalSpy clicks(strip.row, &GlyphRow::clicked);
+    const QPoint centre = strip.cell(pressOn).center();
+    QCOMPARE(strip.window.childAt(centre), strip.row);
+    QTest::mousePress(strip.window.windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(clicks.size(), 0);
+    QTest::mouseRelease(strip.window.windowHandle(), Qt::LeftButton, {}, centre + releaseAt);
+    QCOMPARE(clicks.size(), clicked < 0 ? 0 : 1);
+    if (clicked >= 0)
+        QCOMPARE(clicks.front().front().toInt(), clicked);
+}
+
+void TestGlyphRow::rightPressIsToldByCell()
+{
+    Strip strip(QPoint(7, 30));
+    QVERIFY(strip.show());
+    QSignalSpy clicks(strip.row, &GlyphRow::clicked);
+    QSignalSpy presses(strip.row, &GlyphRow::rightPressed);
+    for (int i : {0, 3, 19}) {
+        const QPoint at = strip.cell(i).topLeft() + QPoint(4, 9);
+        QTest::mousePress(strip.window.windowHandle(), Qt::RightButton, {}, at);
+        // On the press, where it was pressed.
+        QCOMPARE(presses.size(), 1);
+        QCOMPARE(presses.front().at(0).toInt(), i);
+        QCOMPARE(presses.front().at(1).toPoint(), strip.window.mapToGlobal(at));
+        QTest::mouseRelease(strip.window.windowHandle(), Qt::RightButton, {}, at);
+        QCOMPARE(presses.size(), 1);
+        presses.clear();
+    }
+    QCOMPARE(clicks.size(), 0);
+}
+
+void TestGlyphRow::toolTipIsTheCellsUnderThePointer()
+{
+    Strip strip(QPoint(7, 30));
+    QVERIFY(strip.show());
+    for (int i = 0; i < CellRow::CellCount; ++i)
+        strip.row->setCellToolTip(i, i == 5 ? QString() : QStringLiteral("tip %1").arg(i));
+    const auto askAt = [&strip](const QPoint &pos) {
+        QHelpEvent event(QEvent::ToolTip, pos, strip.row->mapToGlobal(pos));
+        QApplication::sendEvent(strip.row, &event);
+        return event.isAccepted();
+    };
+    QVERIFY(askAt(strip.row->cellRect(7).center()));
+    QCOMPARE(QToolTip::text(), QStringLiteral("tip 7"));
+    // Each cell's edges are its own.
+    QVERIFY(askAt(strip.row->cellRect(12).topLeft()));
+    QCOMPARE(QToolTip::text(), QStringLiteral("tip 12"));
+    QVERIFY(askAt(strip.row->cellRect(11).bottomRight()));
+    QCOMPARE(QToolTip::text(), QStringLiteral("tip 11"));
+    // A cell without one shows none.
+    QVERIFY(!askAt(strip.row->cellRect(5).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 30000);
+}
+
+QTEST_MAIN(TestGlyphRow)
+#include "tst_glyphrow.moc"
