@@ -3,6 +3,7 @@
 // known, and on the bitmap fonts Debian ships where they are installed.
 #include "fontfixtures.h"
 #include "glyphchecks.h"
+#include "glyphs/glyphset.h"
 #include "glyphs/gunzip.h"
 #include "toolrun.h"
 
@@ -407,14 +408,20 @@ void TestFontImport::sheetShowsEveryGlyph()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.outLines.value(0).contains("sheet in " + sheetPath), qPrintable(run.out));
     const QImage sheet(sheetPath);
-    // Six glyphs: space, A, H, j, the bar and é, in one row of tiles 46 by 86 pixels.
+    // Six glyphs (space, A, H, j, the bar and é) in the set's order, in one row of tiles 46 by 86.
+    QStringList order;
+    for (const GlyphEntry &entry : GlyphSetEntries({0xE9})) {
+        if (QFileInfo::exists(root.filePath("set/" + entry.fileName)))
+            order.append(entry.fileName);
+    }
+    QCOMPARE(order.size(), 6);
     QCOMPARE(sheet.size(), QSize(16 * 46 + 6, 86 + 6));
+    const int x = 6 + int(order.indexOf("A.bmp")) * 46;
     const QImage a = glyph(root.filePath("set"), "A.bmp");
-    const QImage tile =
-        sheet.copy(QRect(QPoint(6 + 46, 6), QSize(40, 52))).convertToFormat(QImage::Format_RGB32);
+    const QImage tile = sheet.copy(QRect(QPoint(x, 6), QSize(40, 52))).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(tile, a.scaled(40, 52));
     // The caption below each glyph is drawn.
-    QVERIFY(!inkBox(sheet.copy(QRect(6 + 46, 6 + 52, 40, 28)), sheet.pixelColor(0, 0)).isEmpty());
+    QVERIFY(!inkBox(sheet.copy(QRect(x, 6 + 52, 40, 28)), sheet.pixelColor(0, 0)).isEmpty());
 }
 
 // A set remembers how it was made: characters added later come in its own look, and --force
