@@ -307,7 +307,8 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
         if (++visited > FontLimits::Glyphs)
             return fail(QStringLiteral("maps more characters than there are"));
         const char32_t c = legacy ? legacy->toUnicode(quint32(code)) : char32_t(code);
-        if (c == 0 || c > 0x10FFFF || font.glyphs.contains(c))
+        // A code that is no character (past Unicode, or a surrogate) names nothing to draw.
+        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || font.glyphs.contains(c))
             continue;
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) || face->glyph->format != FT_GLYPH_FORMAT_BITMAP)
             return fail(QStringLiteral("has a damaged glyph for %1").arg(CodePointName(c)));
