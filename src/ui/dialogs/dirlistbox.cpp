@@ -2,7 +2,9 @@
 #include "ui/dialogs/dirlistbox.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -152,8 +154,16 @@ void DirListBox::fill()
 
     // An unreadable folder lists nothing, which is just what it shows: no sub-folders.
     const QDir openDir(m_path);
-    const QStringList children = openDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                   QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    QStringList children;
+    m_fileNames.clear();
+    QDirIterator it(m_path, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
+        (entry.isDir() ? children : m_fileNames).append(entry.fileName());
+    }
+    QCollator byName;
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(children.begin(), children.end(), byName);
     for (const QString &name : children)
         addEntry(openDir.filePath(name), name, int(chain.size()), false);
 

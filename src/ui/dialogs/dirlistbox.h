@@ -29,6 +29,9 @@ public:
     QString path() const { return m_path; }
     // Opens `folder`; a path that is not an existing folder is ignored.
     void setPath(const QString &folder);
+    // The names of the open folder's files, in no order, as the list last read the folder: one pass
+    // over a folder of tens of thousands of glyph files serves the list and whoever describes it.
+    const QStringList &fileNames() const { return m_fileNames; }
 
 Q_SIGNALS:
     void pathChanged(const QString &path);
@@ -45,6 +48,7 @@ private:
     void scrollToOpenFolder();
 
     QString m_path;
+    QStringList m_fileNames;
     // Where the list scrolls to depends on its height, known once it is shown.
     bool m_scrollPending = false;
 };

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -29,8 +28,9 @@ struct GlyphCount
     int files = 0;
 };
 
-// The glyph files in folder: the named ones and those named by a code point ("U+00E9.bmp").
-GlyphCount countGlyphs(const QString &folder)
+// The glyph files among a folder's files: the named ones and those named by a code point
+// ("U+00E9.bmp").
+GlyphCount countGlyphs(const QStringList &fileNames)
 {
     static const QSet<QString> named = [] {
         const QStringList names = GlyphFileNames();
@@ -38,9 +38,7 @@ GlyphCount countGlyphs(const QString &folder)
     }();
     static const QRegularExpression codePoint(QStringLiteral("^U\\+[0-9A-F]{4,6}\\.bmp$"));
     GlyphCount count;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        const QString name = it.nextFileInfo().fileName();
+    for (const QString &name : fileNames) {
         if (named.contains(name) || codePoint.match(name).hasMatch()) {
             ++count.files;
             count.blank = count.blank || name == BlankGlyph;
@@ -113,7 +111,9 @@ std::optional<QString> frmPicPath::installedGlyphSet()
 
 void frmPicPath::describeFolder()
 {
-    const GlyphCount count = countGlyphs(Dir1->path());
+    // The folder list has just read the folder; reading it again would double the wait on a large
+    // one.
+    const GlyphCount count = countGlyphs(Dir1->fileNames());
     m_hasBlankGlyph = count.blank;
     QString said;
     if (count.blank)
