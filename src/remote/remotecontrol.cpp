@@ -5,6 +5,7 @@
 #include "remote/window.h"
 #include "run/runcontroller.h"
 #include "settings/settings.h"
+#include "text/filenames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,23 +109,21 @@ QJsonObject Control::run(const Request &request)
         return m_run.resume() ? status() : notRunning();
     case Command::Text:
         return statusUnlessStopped(m_run.useTypedText(request.text));
-    case Command::File: {
-        const QFileInfo file(request.text);
-        if (!file.exists() || file.isDir())
+    case Command::File:
+        // By the system's own name, which may be no UTF-8 (text/filenames.h).
+        if (!PathExists(request.text) || IsDirectory(request.text))
             return errorReply(QStringLiteral("no such file: ") + request.text);
-        return statusUnlessStopped(m_run.useTextFile(file.absoluteFilePath()));
-    }
+        return statusUnlessStopped(m_run.useTextFile(QDir::cleanPath(request.text)));
     case Command::PictureFolder: {
-        const QFileInfo folder(request.text);
-        if (!folder.isDir())
+        if (!IsDirectory(request.text))
             return errorReply(QStringLiteral("no such folder: ") + request.text);
+        const QString folder = QDir::cleanPath(request.text);
         // A folder without the blank glyph would leave the banner unable to start, with no word why.
-        if (!request.force &&
-            !QFileInfo(QDir(folder.absoluteFilePath()).filePath(BlankGlyph.toString())).isFile())
+        if (!request.force && !IsRegularFile(folder + u'/' + BlankGlyph.toString()))
             return errorReply(QStringLiteral("no space.bmp in %1, so the banner could not start from it "
                                              "(--force takes it all the same)")
                                   .arg(request.text));
-        m_run.setPictureFolder(Settings::folderValue(QDir::cleanPath(folder.absoluteFilePath())));
+        m_run.setPictureFolder(Settings::folderValue(folder));
         return status();
     }
     case Command::Speed:
