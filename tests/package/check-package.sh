@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package with scripts/package into a folder of its own and holds it to what a
 # distribution checks: lintian with no errors and no warnings (its infos are printed), and the
-# menu entry and the software-centre metadata the package installs. Then to what a user copies from
-# it: the examples are all installed, and the autostart example, launched as a desktop launches it
-# (GLib's gio) in a fresh home folder, makes its text file and starts the program in the installed
-# glyph set.
+# menu entry and the software-centre metadata the package installs. Then to what a user reads and
+# copies from it: the README speaks of installed paths that are there, the examples are all
+# installed, and the autostart example, launched as a desktop launches it (GLib's gio) in a fresh
+# home folder, makes its text file and starts the program in the installed glyph set.
 # Exits 77, which CTest reports as skipped, where the tools are not installed.
 # Usage: check-package.sh SOURCE_DIR
 set -euo pipefail
@@ -52,6 +52,27 @@ for metainfo in "$work"/root/usr/share/metainfo/*.metainfo.xml; do
 done
 
 doc="$work/root/usr/share/doc/vantrel"
+# debhelper compresses documents of more than 4 kB.
+readme=
+for candidate in "$doc/README.md" "$doc/README.md.gz"; do
+    [ -f "$candidate" ] && readme=$candidate
+done
+if [ -z "$readme" ]; then
+    echo "FAIL: no /usr/share/doc/vantrel/README.md"
+    status=1
+else
+    zcat -f "$readme" >"$work/README.md"
+    if grep -n -e 'build/' -e 'scripts/' "$work/README.md"; then
+        echo "FAIL: the installed README speaks of the source tree (above)"
+        status=1
+    fi
+    grep -q '/usr/share/vantrel/glyphs/led-amber' "$work/README.md" ||
+        { echo "FAIL: the installed README does not name the installed glyph set"; status=1; }
+    while read -r path; do
+        [ -e "$work/root$path" ] || { echo "FAIL: the installed README names $path, not in the package"; status=1; }
+    done < <(grep -o '/usr/[^][ `"()<>]*' "$work/README.md" | sed 's/[.,;:]*$//' | sort -u)
+fi
+
 for example in "$source_dir"/docs/examples/*; do
     name=$(basename "$example")
     if [ ! -f "$doc/examples/$name" ]; then
