@@ -45,6 +45,9 @@ Control::Control(RunController &run, Window *window, QString instance, QObject *
                                               {QStringLiteral("frames"), frames}}));
     });
     connect(&m_run, &RunController::passEnded, this, &Control::passEnded);
+    connect(&m_run, &RunController::passStarted, this, &Control::noticeWaiters);
+    connect(&m_run, &RunController::frameShown, this, &Control::noticeWaiters);
+    connect(&m_run, &RunController::handOverTaken, this, &Control::handOverTaken);
 }
 
 void Control::serve(Server &server)
@@ -61,7 +64,19 @@ void Control::handle(Session *session, const Request &request)
             return;
         }
         session->hold();
-        m_waiters.append({session, m_passesEnded + request.number});
+        // A pass already within its notice has had its moment: the wait counts from the next.
+        m_waiters.append(
+            {session,
+             m_passesEnded + request.number + (request.before > 0 && remainingMs() <= request.before ? 1 : 0),
+             request.before});
+        noticeWaiters();
+        return;
+    case Command::NextText:
+        if (m_handOver)
+            m_handOver->finish(errorReply(QStringLiteral("replaced by a later text")));
+        m_handOver = session;
+        session->hold();
+        m_run.handOver(request.text, request.literal);
         return;
     case Command::Watch:
         session->hold();
@@ -138,6 +153,7 @@ QJsonObject Control::run(const Request &request)
     case Command::WaitPass:
     case Command::Watch:
     case Command::Quit:
+    case Command::NextText:
         break;
     }
     return {};
@@ -160,6 +176,7 @@ QJsonObject Control::status() const
          m_run.source() == Source::File ? QStringLiteral("file") : QStringLiteral("text")},
         {QStringLiteral("speed"), state.speed},
         {QStringLiteral("text"), m_run.typedText()},
+        {QStringLiteral("literal"), m_run.typedTextIsLiteral()},
         {QStringLiteral("file"), m_run.textFile()},
         {QStringLiteral("pictureFolder"), m_run.pictureFolder()},
         {QStringLiteral("compact"), m_window && m_window->isCompact()},
@@ -172,6 +189,40 @@ QJsonObject Control::status() const
     });
 }
 
+qint64 Control::remainingMs() const
+{
+    if (!m_run.isRunning())
+        return 0;
+    const Banner &banner = m_run.banner();
+    return qint64(banner.passFrames() - banner.framesShown()) * m_run.state().speed;
+}
+
+void Control::noticeWaiters()
+{
+    if (!m_run.isRunning())
+        return;
+    const qint64 remaining = remainingMs();
+    for (qsizetype i = 0; i < m_waiters.size();) {
+        Waiter &waiter = m_waiters[i];
+        if (!waiter.session) {
+            m_waiters.removeAt(i);
+        } else if (waiter.before > 0 && m_passesEnded + 1 >= waiter.untilPass && remaining <= waiter.before) {
+            waiter.session->finish(okReply({{QStringLiteral("pass"), m_run.banner().pass()},
+                                            {QStringLiteral("remainingMs"), remaining}}));
+            m_waiters.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Control::handOverTaken(int pass)
+{
+    if (m_handOver)
+        m_handOver->finish(okReply({{QStringLiteral("pass"), pass}}));
+    m_handOver.clear();
+}
+
 void Control::passEnded(int pass)
 {
     ++m_passesEnded;
@@ -181,7 +232,11 @@ void Control::passEnded(int pass)
         if (!waiter.session) {
             m_waiters.removeAt(i);
         } else if (m_passesEnded >= waiter.untilPass) {
-            waiter.session->finish(okReply({{QStringLiteral("pass"), pass}}));
+            // A notice that no frame gave comes with the end: the pass had no frame left to give.
+            QJsonObject reply{{QStringLiteral("pass"), pass}};
+            if (waiter.before > 0)
+                reply.insert(QStringLiteral("remainingMs"), 0);
+            waiter.session->finish(okReply(reply));
             m_waiters.removeAt(i);
         } else {
             ++i;

@@ -82,9 +82,11 @@ bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantrelt
     }
     QString text = NfcText(content ? *content : inputs.typedText, sourceLimit);
     text.truncate(LeftCodePoints(text, sourceLimit).size());
-    ExpandReturns(text);
-    ExpandStamp(text, DateToken, DateFormat, clock);
-    ExpandStamp(text, TimeToken, TimeFormat, clock);
+    if (!inputs.literal || inputs.source == Source::File) {
+        ExpandReturns(text);
+        ExpandStamp(text, DateToken, DateFormat, clock);
+        ExpandStamp(text, TimeToken, TimeFormat, clock);
+    }
     text.truncate(LeftCodePoints(text, MaxTextLength).size());
     vantreltext = std::move(text);
     return true;

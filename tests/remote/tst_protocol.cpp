@@ -52,6 +52,16 @@ void TestProtocol::parsesRequests_data()
     QTest::newRow("wait-pass 3") << QByteArray(R"({"command":"wait-pass","passes":3})")
                                  << Request{Command::WaitPass, {}, 3};
     QTest::newRow("watch") << QByteArray(R"( {"command":"watch"} )") << Request{Command::Watch, {}, 0};
+    QTest::newRow("wait-pass 2, 1500 ms before")
+        << QByteArray(R"({"command":"wait-pass","passes":2,"before":1500})")
+        << Request{Command::WaitPass, {}, 2, 1500};
+    QTest::newRow("next-text") << QByteArray(R"({"command":"next-text","text":"a/tb"})")
+                               << Request{Command::NextText, QStringLiteral("a/tb"), 0};
+    QTest::newRow("next-text, literal")
+        << QByteArray(R"({"command":"next-text","text":"a/tb","literal":true})")
+        << Request{Command::NextText, QStringLiteral("a/tb"), 0, 0, true};
+    QTest::newRow("literal means nothing to text")
+        << QByteArray(R"({"command":"text","text":"x","literal":true})") << Request{Command::Text, "x", 0};
     // The longest line taken: the bound is the line's, not the text's.
     const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
     const qsizetype fill = Remote::MaxLineLength - head.size() - tail.size();
@@ -93,6 +103,12 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("speed huge") << QByteArray(R"({"command":"speed","speed":1e300})");
     QTest::newRow("wait-pass 0") << QByteArray(R"({"command":"wait-pass","passes":0})");
     QTest::newRow("wait-pass too many") << QByteArray(R"({"command":"wait-pass","passes":1000001})");
+    QTest::newRow("wait-pass before -1") << QByteArray(R"({"command":"wait-pass","before":-1})");
+    QTest::newRow("wait-pass before over an hour")
+        << QByteArray(R"({"command":"wait-pass","before":3600001})");
+    QTest::newRow("next-text without text") << QByteArray(R"({"command":"next-text","literal":true})");
+    QTest::newRow("next-text literal as a string")
+        << QByteArray(R"({"command":"next-text","text":"x","literal":"yes"})");
     QTest::newRow("truncated") << QByteArray(R"({"command":"sta)");
     QTest::newRow("too long") << QByteArray(R"({"command":"text","text":")") +
                                      QByteArray(Remote::MaxLineLength, 'a') + QByteArray(R"("})");
@@ -118,6 +134,9 @@ void TestProtocol::everyRequestSurvivesItsOwnEncoding()
         {Command::PictureFolder, QStringLiteral("/glyphs"), 0},
         {Command::Speed, {}, 5},
         {Command::WaitPass, {}, 1'000'000},
+        {Command::WaitPass, {}, 3, Remote::MaxNoticeMs},
+        {Command::NextText, QStringLiteral("/n/d/t"), 0, 0, true},
+        {Command::NextText, QStringLiteral("/t"), 0},
         {Command::Restore, {}, 0},
         {Command::Show, {}, 0},
     };
