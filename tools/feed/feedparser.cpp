@@ -31,6 +31,8 @@ QString withZoneOffset(QString date)
     return date;
 }
 
+} // namespace
+
 QDateTime readDate(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -41,6 +43,8 @@ QDateTime readDate(const QString &text)
         date = QDateTime::fromString(trimmed, Qt::ISODate);
     return date;
 }
+
+namespace {
 
 // Atom says how its text constructs are written (XHTML's markup is read as XML already); RSS's
 // are HTML in practice, whatever it says.
@@ -168,7 +172,9 @@ ParseResult parseFeed(QByteArrayView data)
         first = 3;
     while (first < data.size() && QChar::isSpace(uchar(data[first])))
         ++first;
-    if (first < data.size() && data[first] == '{')
+    if (first == data.size())
+        return {std::nullopt, QStringLiteral("the document is empty")};
+    if (data[first] == '{')
         return parseJsonFeed(data.sliced(first));
     return parseXml(data);
 }

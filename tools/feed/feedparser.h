@@ -45,6 +45,9 @@ constexpr int EntityExpansionLimit = 1024;
 
 ParseResult parseFeed(QByteArrayView data);
 
+// A date as feeds and HTTP write them: RFC 822 and 2822 (with their zone names), or ISO 8601.
+QDateTime readDate(const QString &text);
+
 // The lines a source shows: the newest count items (by date where every item has one, otherwise
 // in the document's order), each its cleaned title, with summary its summary after " - ".
 QStringList itemLines(const Document &document, int count, bool withSummary);

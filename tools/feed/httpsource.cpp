@@ -20,7 +20,7 @@ constexpr int MaxRedirects = 5;
 
 QDateTime httpDate(const QByteArray &value)
 {
-    return QDateTime::fromString(QString::fromLatin1(value).trimmed(), Qt::RFC2822Date);
+    return readDate(QString::fromLatin1(value));
 }
 
 QString seconds(qint64 ms)
