@@ -61,19 +61,21 @@ void TestFeedParser::readsEveryFormat_data()
                       "</item></channel></rss>")
         << false << QStringList{"A", "B"};
     QTest::newRow("RSS 1.0 (RDF)")
-        << QByteArray(R"(<?xml version="1.0"?><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#")"
-                      R"( xmlns="http://purl.org/rss/1.0/" xmlns:dc="http://purl.org/dc/elements/1.1/">)"
-                      "<channel><title>C</title></channel><item><title>One</title>"
-                      "<description>First</description><dc:date>2024-01-01T00:00:00Z</dc:date></item>"
-                      "<item><title>Two</title><dc:date>2024-01-03T00:00:00Z</dc:date></item></rdf:RDF>")
+        << QByteArray(
+               R"(<?xml version="1.0"?><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#")"
+               R"( xmlns="http://purl.org/rss/1.0/" xmlns:dc="http://purl.org/dc/elements/1.1/">)"
+               "<channel><title>C</title></channel><item><title>One</title>"
+               "<description>First</description><dc:date>2024-01-01T00:00:00Z</dc:date></item>"
+               "<item><title>Two</title><dc:date>2024-01-03T00:00:00Z</dc:date></item></rdf:RDF>")
         << true << QStringList{"Two", "One - First"};
     QTest::newRow("Atom 1.0: text, html and xhtml")
-        << QByteArray(R"(<feed xmlns="http://www.w3.org/2005/Atom"><title>F</title>)"
-                      R"(<entry><title type="text">a &lt;b&gt; c</title><summary type="html">)"
-                      R"(&lt;p&gt;para&lt;/p&gt;</summary><updated>2024-01-01T00:00:00Z</updated></entry>)"
-                      R"(<entry><title type="xhtml"><div xmlns="http://www.w3.org/1999/xhtml">x <b>y</b></div>)"
-                      R"(</title><content type="html">&lt;i&gt;it&lt;/i&gt;</content>)"
-                      "<updated>2024-02-01T00:00:00Z</updated></entry></feed>")
+        << QByteArray(
+               R"(<feed xmlns="http://www.w3.org/2005/Atom"><title>F</title>)"
+               R"(<entry><title type="text">a &lt;b&gt; c</title><summary type="html">)"
+               R"(&lt;p&gt;para&lt;/p&gt;</summary><updated>2024-01-01T00:00:00Z</updated></entry>)"
+               R"(<entry><title type="xhtml"><div xmlns="http://www.w3.org/1999/xhtml">x <b>y</b></div>)"
+               R"(</title><content type="html">&lt;i&gt;it&lt;/i&gt;</content>)"
+               "<updated>2024-02-01T00:00:00Z</updated></entry></feed>")
         << true << QStringList{"x y - it", "a <b> c - para"};
     QTest::newRow("JSON Feed 1.1")
         << QByteArray(R"({"version":"https://jsonfeed.org/version/1.1","title":"J","items":[)"
@@ -83,18 +85,18 @@ void TestFeedParser::readsEveryFormat_data()
     QTest::newRow("ISO-8859-1 declared")
         << rss("<item><title>caf\xe9 \xbd</title></item>", R"(<?xml version="1.0" encoding="ISO-8859-1"?>)")
         << false << QStringList{QStringLiteral("café ½")};
-    QTest::newRow("windows-1252 declared")
-        << rss("<item><title>\x80 \x93quoted\x94</title></item>",
-               R"(<?xml version="1.0" encoding="windows-1252"?>)")
-        << false << QStringList{QStringLiteral("€ “quoted”")};
-    QTest::newRow("KOI8-R declared")
-        << rss("<item><title>\xf0\xd2\xc9\xd7\xc5\xd4</title></item>", R"(<?xml version="1.0" encoding="KOI8-R"?>)")
-        << false << QStringList{QStringLiteral("Привет")};
-    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF") + rss("<item><title>ü</title></item>")
-                                                  << false << QStringList{QStringLiteral("ü")};
+    QTest::newRow("windows-1252 declared") << rss("<item><title>\x80 \x93quoted\x94</title></item>",
+                                                  R"(<?xml version="1.0" encoding="windows-1252"?>)")
+                                           << false << QStringList{QStringLiteral("€ “quoted”")};
+    QTest::newRow("KOI8-R declared") << rss("<item><title>\xf0\xd2\xc9\xd7\xc5\xd4</title></item>",
+                                            R"(<?xml version="1.0" encoding="KOI8-R"?>)")
+                                     << false << QStringList{QStringLiteral("Привет")};
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF") + rss("<item><title>ü</title></item>") << false
+        << QStringList{QStringLiteral("ü")};
     QTest::newRow("an item without title or summary is left out")
-        << rss("<item><link>x</link></item><item><title> </title></item><item><title>kept</title></item>") << true
-        << QStringList{"kept"};
+        << rss("<item><link>x</link></item><item><title> </title></item><item><title>kept</title></item>")
+        << true << QStringList{"kept"};
 }
 
 void TestFeedParser::readsEveryFormat()
@@ -111,11 +113,13 @@ void TestFeedParser::refusesWhatIsNoFeed_data()
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("error");
     QTest::newRow("empty") << QByteArray() << "the document is empty";
-    QTest::newRow("HTML page") << QByteArray("<html><body>x</body></html>") << "not a feed: the document is <html>";
+    QTest::newRow("HTML page") << QByteArray("<html><body>x</body></html>")
+                               << "not a feed: the document is <html>";
     QTest::newRow("unclosed element") << rss("<item><title>x</item>") << "malformed XML at line 1";
-    QTest::newRow("garbage after the root") << rss("") + "<rss/>" << "malformed XML";
-    QTest::newRow("undeclared encoding") << QByteArray(R"(<?xml version="1.0" encoding="x-none"?><rss/>)")
-                                         << "malformed XML";
+    QTest::newRow("garbage after the root") << rss("") + "<rss/>"
+                                            << "malformed XML";
+    QTest::newRow("undeclared encoding")
+        << QByteArray(R"(<?xml version="1.0" encoding="x-none"?><rss/>)") << "malformed XML";
     QTest::newRow("JSON that is no JSON Feed") << QByteArray(R"({"items":[]})") << "not a feed: JSON";
     QTest::newRow("broken JSON") << QByteArray(R"({"version":)") << "malformed JSON";
     QTest::newRow("Atom without its namespace") << QByteArray("<feed><entry/></feed>") << "not a feed";
@@ -146,7 +150,8 @@ void TestFeedParser::entitiesStayBounded()
     QVERIFY2(bomb.error.contains(QStringLiteral("entity expansion limit")), qPrintable(bomb.error));
 
     // An entity within the bound is expanded; an external one is never fetched, and reads as nothing.
-    QCOMPARE(lines("<!DOCTYPE rss [<!ENTITY who \"World\">]>" + rss("<item><title>Hello &who;</title></item>", {})),
+    QCOMPARE(lines("<!DOCTYPE rss [<!ENTITY who \"World\">]>" +
+                   rss("<item><title>Hello &who;</title></item>", {})),
              QStringList{"Hello World"});
     QCOMPARE(lines(R"(<!DOCTYPE rss [<!ENTITY ext SYSTEM "http://127.0.0.1:9/secret">]>)" +
                    rss("<item><title>a&ext;b</title></item>", {})),
@@ -160,15 +165,18 @@ void TestFeedParser::cleansTitles_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("tags and entities") << "<b>Bold</b>&nbsp;&amp;&#x263A;&#9731; <a href='x'>link</a>" << true
                                        << QStringLiteral("Bold &☺☃ link");
-    QTest::newRow("breaking tags are spaces") << "one<br>two<p>three</p><li>four" << true << "one two three four";
+    QTest::newRow("breaking tags are spaces")
+        << "one<br>two<p>three</p><li>four" << true << "one two three four";
     QTest::newRow("script, style and comments vanish")
         << "a<script>alert('x<b>')</script>b<style>p{}</style>c<!-- <b>note</b> -->d" << true << "abcd";
     QTest::newRow("a lone < is text") << "1 < 2 and 3 > 2, <3" << true << "1 < 2 and 3 > 2, <3";
-    QTest::newRow("unknown and broken references stay") << "&bogus; &#xD800; &#0; & x &amp" << true
-                                                         << "&bogus; &#xD800; &#0; & x &amp";
+    QTest::newRow("unknown and broken references stay")
+        << "&bogus; &#xD800; &#0; & x &amp" << true << "&bogus; &#xD800; &#0; & x &amp";
     QTest::newRow("plain text keeps its markup") << "<b>&amp;</b>" << false << "<b>&amp;</b>";
-    QTest::newRow("white space collapsed and trimmed") << " \t a \r\n\n b \u00a0 c \u3000" << false << "a b c";
-    QTest::newRow("controls dropped, NEL a space") << "a\u0001b\u007f\u0085c\u001bd\u009f" << false << "ab cd";
+    QTest::newRow("white space collapsed and trimmed")
+        << " \t a \r\n\n b \u00a0 c \u3000" << false << "a b c";
+    QTest::newRow("controls dropped, NEL a space")
+        << "a\u0001b\u007f\u0085c\u001bd\u009f" << false << "ab cd";
     QTest::newRow("bidirectional controls dropped")
         << "\u202eevil\u202c \u2066iso\u2069 \u200fmark\u200e \u061c" << false << "evil iso mark";
     QTest::newRow("byte-order marks and lone surrogates dropped")
@@ -207,17 +215,26 @@ void TestFeedParser::readsMessagePayloads_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected"); // or "!" and the error
     QTest::newRow("the payload itself") << QByteArray("21.5 °C") << "" << QStringLiteral("21.5 °C");
-    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << "" << "!the message is not UTF-8";
-    QTest::newRow("overlong UTF-8") << QByteArray("\xc0\xaf") << "" << "!the message is not UTF-8";
-    QTest::newRow("a field") << QByteArray(R"({"t":"warm","n":1})") << "t" << "warm";
-    QTest::newRow("a nested number") << QByteArray(R"({"a":{"b":21.5}})") << "a.b" << "21.5";
-    QTest::newRow("a boolean") << QByteArray(R"({"on":true})") << "on" << "true";
-    QTest::newRow("no such field") << QByteArray(R"({"a":1})") << "b" << "!the message has no field b";
-    QTest::newRow("through a non-object") << QByteArray(R"({"a":1})") << "a.b" << "!the message has no field a.b";
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << ""
+                               << "!the message is not UTF-8";
+    QTest::newRow("overlong UTF-8") << QByteArray("\xc0\xaf") << ""
+                                    << "!the message is not UTF-8";
+    QTest::newRow("a field") << QByteArray(R"({"t":"warm","n":1})") << "t"
+                             << "warm";
+    QTest::newRow("a nested number") << QByteArray(R"({"a":{"b":21.5}})") << "a.b"
+                                     << "21.5";
+    QTest::newRow("a boolean") << QByteArray(R"({"on":true})") << "on"
+                               << "true";
+    QTest::newRow("no such field") << QByteArray(R"({"a":1})") << "b"
+                                   << "!the message has no field b";
+    QTest::newRow("through a non-object") << QByteArray(R"({"a":1})") << "a.b"
+                                          << "!the message has no field a.b";
     QTest::newRow("an array field") << QByteArray(R"({"a":[1]})") << "a"
                                     << "!the message's field a is no string, number or boolean";
-    QTest::newRow("not JSON") << QByteArray("warm") << "t" << "!the message is no JSON object";
-    QTest::newRow("binary") << QByteArray("\x00\x01\xff", 3) << "t" << "!the message is no JSON object";
+    QTest::newRow("not JSON") << QByteArray("warm") << "t"
+                              << "!the message is no JSON object";
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff", 3) << "t"
+                            << "!the message is no JSON object";
 }
 
 void TestFeedParser::readsMessagePayloads()
