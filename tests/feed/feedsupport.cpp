@@ -5,6 +5,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -122,6 +123,97 @@ void HttpServer::answer(QTcpSocket *socket, const HttpRequest &request)
             socket->write(piece);
     });
     socket->write(piece);
+}
+
+namespace {
+
+// A port nothing listens on now; the broker takes it a moment later.
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+bool answers(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+Broker::Broker(QString folder, const TestCertificate &certificate)
+    : m_folder(std::move(folder))
+    , m_certificate(certificate)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+Broker::~Broker()
+{
+    stop();
+}
+
+bool Broker::start()
+{
+    const QString passwords = m_folder + QStringLiteral("/passwords");
+    if (!QFile::exists(passwords)) {
+        QProcess tool;
+        tool.start(QStringLiteral("mosquitto_passwd"),
+                   {"-b", "-c", passwords, QString::fromLatin1(User), QString::fromLatin1(Password)});
+        if (!tool.waitForFinished(10'000) || tool.exitCode() != 0)
+            return false;
+        QFile secret(passwordFile());
+        if (!secret.open(QIODevice::WriteOnly) || secret.write(QByteArray(Password) + '\n') < 0)
+            return false;
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (m_port == 0 || attempt > 0) {
+            m_port = freePort();
+            m_tlsPort = freePort();
+        }
+        const QString config = m_folder + QStringLiteral("/mosquitto.conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        // Run by root (as CI runs), it would become the mosquitto user, who cannot read our files.
+        file.write(QStringLiteral("per_listener_settings false\nallow_anonymous false\npassword_file %1\n"
+                                  "persistence false\nuser %2\nlistener %3 127.0.0.1\nlistener %4 127.0.0.1\n"
+                                  "certfile %5\nkeyfile %6\n")
+                       .arg(passwords, qEnvironmentVariable("USER", QStringLiteral("root")))
+                       .arg(m_port)
+                       .arg(m_tlsPort)
+                       .arg(m_certificate.certFile, m_certificate.keyFile)
+                       .toUtf8());
+        file.close();
+        QString program =
+            QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {"/usr/sbin", "/usr/local/sbin"});
+        m_process.start(program.isEmpty() ? QStringLiteral("mosquitto") : program, {"-c", config});
+        if (QTest::qWaitFor(
+                [&] {
+                    return m_process.state() == QProcess::NotRunning ||
+                           (answers(m_port) && answers(m_tlsPort));
+                },
+                10'000) &&
+            m_process.state() == QProcess::Running)
+            return true;
+        qWarning("mosquitto did not start: %s", m_process.readAll().constData());
+        stop();
+    }
+    return false;
+}
+
+void Broker::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10'000)) {
+        m_process.kill();
+        m_process.waitForFinished(10'000);
+    }
 }
 
 FeederRun::FeederRun(const QString &cacheHome, const QString &runtimeDir)

@@ -69,6 +69,32 @@ private:
     QHash<QByteArray, Handler> m_routes;
 };
 
+// A mosquitto broker on 127.0.0.1 for this test alone: a plain listener and a TLS one, both asking
+// for a user and password from a password file, nothing kept on disk.
+class Broker
+{
+public:
+    Broker(QString folder, const TestCertificate &certificate);
+    ~Broker();
+
+    static constexpr const char *User = "sign";
+    static constexpr const char *Password = "not on the command line";
+
+    // Starts it on the ports it had before, if any; false when it did not answer in time.
+    bool start();
+    void stop();
+    int port() const { return m_port; }
+    int tlsPort() const { return m_tlsPort; }
+    QString passwordFile() const { return m_folder + QStringLiteral("/client-password"); }
+
+private:
+    QString m_folder;
+    const TestCertificate &m_certificate;
+    int m_port = 0;
+    int m_tlsPort = 0;
+    QProcess m_process;
+};
+
 // A run of vantrel-feed, with a cache of the test's own and no proxy.
 class FeederRun
 {
@@ -87,6 +113,11 @@ public:
     bool waitForErrors(const QString &text, int count, int boundMs = 30'000);
     // SIGTERM, then its exit code.
     int terminate(int boundMs = 10'000);
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10'000);
+    }
 
     QByteArray out;
     QStringList errors; // standard error, line by line

@@ -11,10 +11,11 @@ Source::Source(SourceSpec spec, const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_spec(std::move(spec))
-    , m_cache(m_spec.spec, QStringLiteral("%1 %2 %3")
-                               .arg(int(m_spec.kind))
-                               .arg(options.items)
-                               .arg(options.withSummary ? QStringLiteral("summary") : QString()))
+    , m_cache(m_spec.spec,
+              QStringLiteral("%1 %2 %3 %4")
+                  .arg(int(m_spec.kind))
+                  .arg(options.items)
+                  .arg(options.withSummary ? QStringLiteral("summary") : QString(), options.mqttField))
 {
     m_cached = m_cache.load();
     if (m_cached) {
