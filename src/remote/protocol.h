@@ -43,8 +43,8 @@ struct Request
     Command command = Command::Status;
     QString text;
     int number = 0;
-    // wait-pass: the reply comes this many milliseconds before the last pass ends, at the first
-    // frame from which no more than that is left (0: at the frame that ends it).
+    // wait-pass: the reply comes at least this many milliseconds before the last pass ends, at the
+    // last frame after which that much is left (0: at the frame that ends it).
     int before = 0;
     // next-text: shown as given, its /n, /d and /t left as they are.
     bool literal = false;

@@ -65,10 +65,8 @@ void Control::handle(Session *session, const Request &request)
         }
         session->hold();
         // A pass already within its notice has had its moment: the wait counts from the next.
-        m_waiters.append(
-            {session,
-             m_passesEnded + request.number + (request.before > 0 && remainingMs() <= request.before ? 1 : 0),
-             request.before});
+        m_waiters.append({session, m_passesEnded + request.number + (withinNotice(request.before) ? 1 : 0),
+                          request.before});
         noticeWaiters();
         return;
     case Command::NextText:
@@ -197,6 +195,13 @@ qint64 Control::remainingMs() const
     return qint64(banner.passFrames() - banner.framesShown()) * m_run.state().speed;
 }
 
+bool Control::withinNotice(int before) const
+{
+    // The next frame would leave less than before: this one is the last to give the waiter all of
+    // it. A pass shorter than before gives what it has, from its start.
+    return before > 0 && m_run.isRunning() && remainingMs() - m_run.state().speed < before;
+}
+
 void Control::noticeWaiters()
 {
     if (!m_run.isRunning())
@@ -206,7 +211,7 @@ void Control::noticeWaiters()
         Waiter &waiter = m_waiters[i];
         if (!waiter.session) {
             m_waiters.removeAt(i);
-        } else if (waiter.before > 0 && m_passesEnded + 1 >= waiter.untilPass && remaining <= waiter.before) {
+        } else if (m_passesEnded + 1 >= waiter.untilPass && withinNotice(waiter.before)) {
             waiter.session->finish(okReply({{QStringLiteral("pass"), m_run.banner().pass()},
                                             {QStringLiteral("remainingMs"), remaining}}));
             m_waiters.removeAt(i);

@@ -40,6 +40,7 @@ private:
     void noticeWaiters();
     void handOverTaken(int pass);
     qint64 remainingMs() const;
+    bool withinNotice(int before) const;
     void broadcast(const QJsonObject &event);
     // The status, or why the command that should have left the banner running did not.
     QJsonObject statusUnlessStopped(bool startedAgain);
@@ -48,7 +49,7 @@ private:
     {
         QPointer<Session> session;
         int untilPass;  // replies once this many passes have ended since Start
-        int before = 0; // or this many milliseconds before that, within the last pass
+        int before = 0; // or at least this many milliseconds before that, within the last pass
     };
 
     RunController &m_run;

@@ -495,8 +495,8 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd_data()
     QTest::addColumn<int>("pass");      // the pass it names
     QTest::addColumn<int>("remaining"); // ms it says are left
     QTest::newRow("three frames ahead") << 0 << 1 << 900 << 18 << 1 << 900;
-    QTest::newRow("between two frames") << 0 << 1 << 1000 << 18 << 1 << 900;
-    QTest::newRow("less than a frame: at the end") << 0 << 1 << 100 << 21 << 1 << 0;
+    QTest::newRow("between two frames: the frame before") << 0 << 1 << 1000 << 17 << 1 << 1200;
+    QTest::newRow("less than a frame: one frame ahead") << 0 << 1 << 100 << 20 << 1 << 300;
     QTest::newRow("the second pass") << 0 << 2 << 900 << 21 + 18 << 2 << 900;
     QTest::newRow("asked within the notice: the next pass") << 19 << 1 << 900 << 21 + 18 << 2 << 900;
     QTest::newRow("longer than a pass: when the next begins") << 1 << 1 << 7000 << 21 << 2 << 6300;

@@ -92,6 +92,8 @@ QString Feeder::compose() const
 
 int Feeder::leadMs() const
 {
+    if (m_options.leadMs > 0)
+        return m_options.leadMs;
     qint64 slowest = 0;
     for (const std::unique_ptr<Source> &source : m_sources) {
         if (const auto *command = dynamic_cast<const CommandSource *>(source.get()))

@@ -145,6 +145,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("The time a fetch or a command may take (default 30s)."),
                                      QStringLiteral("DURATION"), QStringLiteral("30s"));
+    const QCommandLineOption lead(
+        QStringLiteral("lead"),
+        QStringLiteral("Run the commands this long before a pass ends (default as long as their last run "
+                       "took and half again, at least 250ms)."),
+        QStringLiteral("DURATION"));
     const QCommandLineOption maxSize(QStringLiteral("max-size"),
                                      QStringLiteral("The most bytes a document, output or message may have "
                                                     "(default 4194304)."),
@@ -172,8 +177,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption verbose(
         QStringLiteral("verbose"),
         QStringLiteral("Say on standard error what each fetch and hand-over did."));
-    parser.addOptions({instance, command, items, withSummary, separator, staleMark, every, timeout, maxSize,
-                       caFile, mqttField, mqttPasswordFile, publishEvents, once, print, verbose});
+    parser.addOptions({instance, command, items, withSummary, separator, staleMark, every, timeout, lead,
+                       maxSize, caFile, mqttField, mqttPasswordFile, publishEvents, once, print, verbose});
     parser.addPositionalArgument(QStringLiteral("source"), QStringLiteral("A URL or a file, as above."),
                                  QStringLiteral("[SOURCE...]"));
 
@@ -239,6 +244,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (limit < 100 || limit > 3'600'000)
         return usage(QStringLiteral("--timeout takes a duration from 100ms to 1h"));
     o.timeoutMs = int(limit);
+    if (parser.isSet(lead)) {
+        const qint64 ms = parseDuration(parser.value(lead));
+        if (ms < 1 || ms > Remote::MaxNoticeMs)
+            return usage(QStringLiteral("--lead takes a duration from 1ms to 1h"));
+        o.leadMs = int(ms);
+    }
     o.maxBytes = parser.value(maxSize).toLongLong(&ok);
     if (!ok || o.maxBytes < 1024 || o.maxBytes > 256LL * 1024 * 1024)
         return usage(QStringLiteral("--max-size takes 1024 to 268435456 bytes"));

@@ -40,6 +40,7 @@ struct Options
     QString staleMark;
     qint64 everyMs = 10 * 60 * 1000;
     int timeoutMs = 30'000;
+    int leadMs = 0; // 0: as long as the commands' last run took, and half again
     qint64 maxBytes = 4 * 1024 * 1024;
     QString caFile;
     QString mqttField;
