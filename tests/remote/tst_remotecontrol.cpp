@@ -613,6 +613,18 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
     QCOMPARE(second.lines.constFirst().value("pass").toInt(), 0);
     QCOMPARE(r.run.typedText(), QStringLiteral("second"));
 
+    // As vantrel-ctl says it.
+    RemoteRun stopped;
+    Ctl ctl = runCtl({"--instance", stopped.instance, "next-text", "--literal", "--", "--literal /t"});
+    QCOMPARE(ctl.exitCode, 0);
+    QCOMPARE(stopped.run.typedText(), QStringLiteral("--literal /t"));
+    QVERIFY(stopped.run.typedTextIsLiteral());
+    ctl = runCtl({"--instance", stopped.instance, "wait-pass", "2", "--before", "1000"});
+    QCOMPARE(ctl.exitCode, 1);
+    QCOMPARE(ctl.err, QByteArray("vantrel-ctl: the banner is not running\n"));
+    QCOMPARE(runCtl({"--instance", stopped.instance, "wait-pass", "--before", "soon"}).exitCode, 2);
+    QCOMPARE(runCtl({"--instance", stopped.instance, "next-text", "a", "b"}).exitCode, 2);
+
     // The user's own typing is read with its tokens again.
     r.run.handOver(QStringLiteral("/t"), true);
     QVERIFY(r.run.typedTextIsLiteral());

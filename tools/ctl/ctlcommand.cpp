@@ -25,8 +25,8 @@ Commands:
   restore            Show the whole window.
   show               Bring the window up.
   wait-pass [N] [--before MS]
-                     Wait until N passes (default 1) have ended, or with --before until the
-                     last of them has at most MS milliseconds left to run.
+                     Wait until N passes (default 1) have ended, or with --before until
+                     shortly before the last of them ends, at least MS ms ahead.
   pause              Hold the banner on its frame.
   resume             Go on from the frame it was paused on.
   watch              Print one JSON line per event (started, stopped, paused, resumed,
