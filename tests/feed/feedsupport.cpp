@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
 bool TestCertificate::make(const QString &folder)
 {
     certFile = folder + QStringLiteral("/cert.pem");
@@ -286,7 +288,12 @@ bool FeederRun::waitForError(const QString &text, int boundMs)
 
 int FeederRun::terminate(int boundMs)
 {
-    m_process.terminate();
+    return signal(SIGTERM, boundMs);
+}
+
+int FeederRun::signal(int number, int boundMs)
+{
+    ::kill(pid_t(m_process.processId()), number);
     if (!QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, boundMs)) {
         m_process.kill();
         m_process.waitForFinished(10'000);

@@ -111,8 +111,9 @@ public:
     bool waitForError(const QString &text, int boundMs = 30'000);
     // Waits for the lines on standard error that contain text to number count.
     bool waitForErrors(const QString &text, int count, int boundMs = 30'000);
-    // SIGTERM, then its exit code.
+    // SIGTERM (or another signal), then its exit code.
     int terminate(int boundMs = 10'000);
+    int signal(int number, int boundMs = 10'000);
     void kill()
     {
         m_process.kill();

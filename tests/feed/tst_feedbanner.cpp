@@ -192,7 +192,11 @@ void TestFeedBanner::aBannerThatStopsQuitsAndComesBack()
     const QString feed = m_files->filePath(QStringLiteral("feed.json"));
     writeFeed(feed, QStringLiteral("first"));
     FeederRun feeder(m_files->filePath(QStringLiteral("cache")), m_runtime->path());
-    // Started before any banner: it waits.
+    // --once needs a banner; without one it says so and exits 3.
+    QCOMPARE(feeder.run({"--once", "--instance", instance, feed}), 3);
+    QCOMPARE(feeder.errors,
+             QStringList{QStringLiteral("vantrel-feed: no banner named \"%1\" is running").arg(instance)});
+    // Started before any banner, it waits.
     feeder.start({"--verbose", "--instance", instance, feed});
     QVERIFY(feeder.waitForError(QStringLiteral("is running; waiting for it")));
     {
@@ -221,6 +225,12 @@ void TestFeedBanner::aBannerThatStopsQuitsAndComesBack()
     Watcher watcher(instance);
     QVERIFY(watcher.waitForText(QStringLiteral("second")) > 0);
     QCOMPARE(feeder.terminate(), 0);
+
+    // --once hands over what it fetched and exits once the banner has taken it.
+    writeFeed(feed, QStringLiteral("third"));
+    FeederRun once(m_files->filePath(QStringLiteral("cache")), m_runtime->path());
+    QCOMPARE(once.run({"--once", "--instance", instance, feed}), 0);
+    QVERIFY(watcher.waitForText(QStringLiteral("third")) > 0);
     QVERIFY(again.quit());
 }
 

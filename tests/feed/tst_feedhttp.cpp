@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -310,7 +311,7 @@ void TestFeedHttp::recoversAndHandsTheNewTextOver()
     QVERIFY(banner.run.typedTextIsLiteral());
     QCOMPARE(answered, 4);
     QCOMPARE(feeder.errors.filter(QStringLiteral("HTTP 500")).size(), 2);
-    QCOMPARE(feeder.terminate(), 0);
+    QCOMPARE(feeder.signal(SIGINT), 0);
 }
 
 QTEST_MAIN(TestFeedHttp)

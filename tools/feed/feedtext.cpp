@@ -188,33 +188,41 @@ QString stripHtml(QStringView html)
 QString cleanText(QStringView text, Markup markup)
 {
     const QString decoded = markup == Markup::Html ? stripHtml(text) : text.toString();
-    const QString composed = NfcText(decoded);
+    // What draws nothing goes first, so that NFC sees the marks that end up side by side.
+    QString kept;
+    kept.reserve(decoded.size());
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QChar unit = decoded[i];
+        if (unit.isHighSurrogate() && i + 1 < decoded.size() && decoded[i + 1].isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(unit, decoded[i + 1]);
+            if (!(c >= 0xE0001 && c <= 0xE007F)) // tag characters
+                kept.append(decoded.sliced(i, 2));
+            ++i;
+            continue;
+        }
+        const char16_t c = unit.unicode();
+        if (unit.isSurrogate() || isBidiControl(c) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB))
+            continue;
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        // Line breaks and tabs are white space, to become one space below.
+        if (control && !QChar::isSpace(c))
+            continue;
+        kept.append(unit);
+    }
+    const QString composed = NfcText(kept);
     QString out;
     out.reserve(composed.size());
     bool space = false;
-    for (qsizetype i = 0; i < composed.size(); ++i) {
-        const QChar unit = composed[i];
-        char32_t c = unit.unicode();
-        qsizetype units = 1;
-        if (unit.isHighSurrogate() && i + 1 < composed.size() && composed[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(unit, composed[i + 1]);
-            units = 2;
-        } else if (unit.isSurrogate()) {
-            continue;
-        }
-        if (QChar::isSpace(c) || c == U'\t' || c == U'\n' || c == U'\r') {
+    for (const QChar c : composed) {
+        if (c.isSpace()) {
             space = !out.isEmpty();
             continue;
         }
-        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-        if (control || isBidiControl(c) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB))
-            continue;
         if (space) {
             out.append(u' ');
             space = false;
         }
-        out.append(composed.sliced(i, units));
-        i += units - 1;
+        out.append(c);
     }
     return out;
 }
