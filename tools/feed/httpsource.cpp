@@ -45,8 +45,11 @@ HttpSource::HttpSource(SourceSpec spec, const Options &options, QNetworkAccessMa
 
 HttpSource::~HttpSource()
 {
-    if (m_reply)
+    // Going away is no failure to report.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 void HttpSource::start()

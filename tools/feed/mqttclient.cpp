@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibrary>
 
 #include <mosquitto.h>
 #include <mutex>
@@ -13,15 +14,47 @@ namespace {
 
 constexpr int KeepAliveSeconds = 60;
 
-void initLibrary()
+// libmosquitto, and the OpenSSL it brings, are loaded only by a feeder that speaks MQTT: one that
+// reads web feeds alone stays as small as Qt's network module makes it.
+struct Mosquitto
 {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
+#define VANTREL_MOSQUITTO_FUNCTIONS(X)                                                                       \
+    X(lib_init)                                                                                              \
+    X(new) X(destroy) X(connect_callback_set) X(disconnect_callback_set) X(message_callback_set)             \
+        X(reconnect_delay_set) X(username_pw_set) X(int_option) X(tls_set) X(tls_insecure_set) X(will_set)   \
+            X(connect_async) X(loop_start) X(loop_stop) X(publish) X(disconnect) X(subscribe) X(strerror)    \
+                X(connack_string)
+#define VANTREL_MOSQUITTO_POINTER(name) decltype(&mosquitto_##name) f_##name = nullptr;
+    VANTREL_MOSQUITTO_FUNCTIONS(VANTREL_MOSQUITTO_POINTER)
+#undef VANTREL_MOSQUITTO_POINTER
+    QString problem; // why it could not be loaded
+};
+
+const Mosquitto &mosquittoApi()
+{
+    static const Mosquitto api = [] {
+        Mosquitto loaded;
+        QLibrary library(QStringLiteral("mosquitto"), 1);
+        if (!library.load()) {
+            loaded.problem = QStringLiteral("cannot load libmosquitto: %1").arg(library.errorString());
+            return loaded;
+        }
+#define VANTREL_MOSQUITTO_RESOLVE(name)                                                                      \
+    loaded.f_##name = reinterpret_cast<decltype(loaded.f_##name)>(library.resolve("mosquitto_" #name));      \
+    if (!loaded.f_##name && loaded.problem.isEmpty())                                                        \
+        loaded.problem = QStringLiteral("libmosquitto has no mosquitto_" #name);
+        VANTREL_MOSQUITTO_FUNCTIONS(VANTREL_MOSQUITTO_RESOLVE)
+#undef VANTREL_MOSQUITTO_RESOLVE
+        if (loaded.problem.isEmpty())
+            loaded.f_lib_init();
+        return loaded;
+    }();
+    return api;
 }
 
 QString mosquittoError(int rc)
 {
-    return QString::fromUtf8(mosquitto_strerror(rc));
+    return QString::fromUtf8(mosquittoApi().f_strerror(rc));
 }
 
 } // namespace
@@ -59,7 +92,7 @@ MqttClient::~MqttClient()
 {
     stop();
     if (m_mosq)
-        mosquitto_destroy(m_mosq);
+        mosquittoApi().f_destroy(m_mosq);
 }
 
 QString MqttClient::name() const
@@ -71,37 +104,41 @@ QString MqttClient::name() const
 
 bool MqttClient::start(QString *error)
 {
-    initLibrary();
-    m_mosq = mosquitto_new(nullptr, true, this);
+    const Mosquitto &api = mosquittoApi();
+    if (!api.problem.isEmpty()) {
+        *error = api.problem;
+        return false;
+    }
+    m_mosq = api.f_new(nullptr, true, this);
     if (!m_mosq) {
         *error = QStringLiteral("cannot make an MQTT client");
         return false;
     }
-    mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
-    mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
-    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
-    mosquitto_reconnect_delay_set(m_mosq, 1, 30, true);
+    mosquittoApi().f_connect_callback_set(m_mosq, &MqttClient::onConnect);
+    mosquittoApi().f_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
+    mosquittoApi().f_message_callback_set(m_mosq, &MqttClient::onMessage);
+    mosquittoApi().f_reconnect_delay_set(m_mosq, 1, 30, true);
     int rc = MOSQ_ERR_SUCCESS;
     if (!m_credentials.user.isEmpty()) {
         const QByteArray user = m_credentials.user.toUtf8(), password = m_credentials.password.toUtf8();
-        rc = mosquitto_username_pw_set(m_mosq, user.constData(),
-                                       m_credentials.password.isEmpty() ? nullptr : password.constData());
+        rc = mosquittoApi().f_username_pw_set(
+            m_mosq, user.constData(), m_credentials.password.isEmpty() ? nullptr : password.constData());
     }
     if (rc == MOSQ_ERR_SUCCESS && m_address.tls) {
         // The broker's certificate and its name are always checked.
         if (m_caFile.isEmpty()) {
-            rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = mosquittoApi().f_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         } else {
             const QByteArray ca = QFile::encodeName(m_caFile);
-            rc = mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
+            rc = mosquittoApi().f_tls_set(m_mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
         }
         if (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_tls_insecure_set(m_mosq, false);
+            rc = mosquittoApi().f_tls_insecure_set(m_mosq, false);
     }
     if (rc == MOSQ_ERR_SUCCESS && m_will) {
         const QByteArray topic = m_will->topic.toUtf8();
-        rc = mosquitto_will_set(m_mosq, topic.constData(), int(m_will->payload.size()),
-                                m_will->payload.constData(), 1, true);
+        rc = mosquittoApi().f_will_set(m_mosq, topic.constData(), int(m_will->payload.size()),
+                                       m_will->payload.constData(), 1, true);
     }
     if (rc != MOSQ_ERR_SUCCESS) {
         *error = QStringLiteral("%1: %2").arg(name(), mosquittoError(rc));
@@ -109,14 +146,14 @@ bool MqttClient::start(QString *error)
     }
     // A broker that is not there yet is tried again by the loop; only a hopeless address is an error.
     const QByteArray host = m_address.host.toUtf8();
-    rc = mosquitto_connect_async(m_mosq, host.constData(), m_address.port, KeepAliveSeconds);
+    rc = mosquittoApi().f_connect_async(m_mosq, host.constData(), m_address.port, KeepAliveSeconds);
     if (rc == MOSQ_ERR_INVAL || rc == MOSQ_ERR_EAI) {
         *error = QStringLiteral("%1: %2").arg(name(), mosquittoError(rc));
         return false;
     }
     if (rc != MOSQ_ERR_SUCCESS)
         Q_EMIT connectionLost(mosquittoError(rc));
-    rc = mosquitto_loop_start(m_mosq);
+    rc = mosquittoApi().f_loop_start(m_mosq);
     if (rc != MOSQ_ERR_SUCCESS) {
         *error = QStringLiteral("%1: %2").arg(name(), mosquittoError(rc));
         return false;
@@ -130,7 +167,8 @@ void MqttClient::publish(const QString &topic, const QByteArray &payload, bool r
     if (!m_mosq)
         return;
     const QByteArray t = topic.toUtf8();
-    mosquitto_publish(m_mosq, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, retain);
+    mosquittoApi().f_publish(m_mosq, nullptr, t.constData(), int(payload.size()), payload.constData(), 1,
+                             retain);
 }
 
 void MqttClient::stop()
@@ -138,8 +176,8 @@ void MqttClient::stop()
     if (!m_looping)
         return;
     m_looping = false;
-    mosquitto_disconnect(m_mosq);
-    mosquitto_loop_stop(m_mosq, false);
+    mosquittoApi().f_disconnect(m_mosq);
+    mosquittoApi().f_loop_stop(m_mosq, false);
     m_connected = false;
 }
 
@@ -147,7 +185,7 @@ void MqttClient::onConnect(mosquitto *mosq, void *self, int rc)
 {
     auto *client = static_cast<MqttClient *>(self);
     if (rc != 0) {
-        const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
+        const QString reason = QString::fromUtf8(mosquittoApi().f_connack_string(rc));
         QMetaObject::invokeMethod(
             client, [client, reason] { Q_EMIT client->connectionLost(reason); }, Qt::QueuedConnection);
         return;
@@ -155,7 +193,7 @@ void MqttClient::onConnect(mosquitto *mosq, void *self, int rc)
     // Subscriptions are renewed here, in the loop's thread, before any message can be missed.
     for (const QString &topic : std::as_const(client->m_subscriptions)) {
         const QByteArray t = topic.toUtf8();
-        mosquitto_subscribe(mosq, nullptr, t.constData(), 1);
+        mosquittoApi().f_subscribe(mosq, nullptr, t.constData(), 1);
     }
     QMetaObject::invokeMethod(
         client,
