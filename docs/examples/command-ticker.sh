@@ -17,7 +17,7 @@ lead=${LEAD_MS:-2000}
 while :; do
     # 0: the pass has at least LEAD_MS to run. 1: the banner stopped, or is not running;
     # 3: there is no banner of that name. Either way, try again shortly.
-    if vantrel-ctl --instance "$instance" wait-pass --before "$lead"; then
+    if vantrel-ctl --instance "$instance" wait-pass --before "$lead" 2>/dev/null; then
         # --literal: the output's slashes are text, not the banner's /n, /d and /t.
         vantrel-ctl --instance "$instance" next-text --literal -- "$("$@" 2>&1)" || sleep 1
     else
