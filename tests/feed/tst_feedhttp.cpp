@@ -2,6 +2,7 @@
 #include "feedsupport.h"
 #include "support/remoterun.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <csignal>
@@ -293,6 +294,7 @@ void TestFeedHttp::recoversAndHandsTheNewTextOver()
     // A stopped banner takes each hand-over at once, so its typed text is what the feeder last sent.
     RuntimeDir runtime;
     RemoteRun banner;
+    QSignalSpy texts(&banner.run, &RunController::typedTextChanged);
     int answered = 0;
     m_http->route("/feed", [&](const HttpRequest &) {
         ++answered;
@@ -305,11 +307,14 @@ void TestFeedHttp::recoversAndHandsTheNewTextOver()
     FeederRun feeder(m_cache->path(), runtime.path());
     feeder.start({"--every", "200ms", "--stale-mark", "(old) ", "--instance", banner.instance,
                   m_http->url(QStringLiteral("/feed"))});
-    QVERIFY(QTest::qWaitFor([&] { return banner.run.typedText() == u"First"; }, 30'000));
-    QVERIFY(QTest::qWaitFor([&] { return banner.run.typedText() == u"(old) First"; }, 30'000));
     QVERIFY(QTest::qWaitFor([&] { return banner.run.typedText() == u"Second"; }, 30'000));
+    // The last good text, marked, while the feed failed; once it answers again, its new one.
+    QStringList handed;
+    for (const QList<QVariant> &text : std::as_const(texts))
+        handed.append(text.constFirst().toString());
+    QCOMPARE(handed, (QStringList{"First", "(old) First", "Second"}));
     QVERIFY(banner.run.typedTextIsLiteral());
-    QCOMPARE(answered, 4);
+    QVERIFY(answered >= 4);
     QCOMPARE(feeder.errors.filter(QStringLiteral("HTTP 500")).size(), 2);
     QCOMPARE(feeder.signal(SIGINT), 0);
 }

@@ -199,16 +199,23 @@ void TestFeedMqtt::publishesTheBannersEvents()
     for (int i = 0; i < 21; ++i)
         banner.run.tick();
     banner.run.stop();
-    QVERIFY(statusIs("stopped"));
     QStringList events;
-    for (const auto &[topic, message] : std::as_const(heard)) {
-        if (topic == u"vantrel/lobby")
-            events.append(message.value("event").toString() + u' ' +
-                          QString::number(message.value("pass").toInt()));
-        QCOMPARE(message.value("instance").toString(), banner.instance);
-    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            events.clear();
+            for (const auto &[topic, message] : std::as_const(heard)) {
+                if (topic == u"vantrel/lobby")
+                    events.append(message.value("event").toString() + u' ' +
+                                  QString::number(message.value("pass").toInt()));
+            }
+            return events.contains(QStringLiteral("stopped 0"));
+        },
+        30'000));
     QCOMPARE(events,
              (QStringList{"started 0", "pass-started 1", "pass-ended 1", "pass-started 2", "stopped 0"}));
+    for (const auto &[topic, message] : std::as_const(heard))
+        QCOMPARE(message.value("instance").toString(), banner.instance);
+    QVERIFY(statusIs("stopped"));
 
     // Said when it ends; said by the broker for it when it is killed.
     QCOMPARE(feeder.terminate(), 0);

@@ -88,12 +88,13 @@ void BannerLink::readWatch()
     while (const std::optional<QJsonObject> line = m_watch->takeLine()) {
         if (!std::exchange(m_watching, true))
             continue;
+        // The event first, then what it changes: a listener hears "stopped" before the state says so.
+        Q_EMIT event(*line);
         const QString name = line->value(QStringLiteral("event")).toString();
         if (name == u"started")
             setState(State::Running);
         else if (name == u"stopped")
             setState(State::Stopped);
-        Q_EMIT event(*line);
     }
 }
 

@@ -117,7 +117,7 @@ bool Feeder::hasCommands() const
 void Feeder::start()
 {
     if (m_options.print) {
-        connect(&m_deadline, &QTimer::timeout, this, &Feeder::finishPrint);
+        connect(&m_deadline, &QTimer::timeout, this, &Feeder::deadlinePassed);
         m_deadline.start(m_options.timeoutMs);
         startSources();
         runCommands();
@@ -136,7 +136,7 @@ void Feeder::start()
             QCoreApplication::exit(Failed);
             return;
         }
-        connect(&m_deadline, &QTimer::timeout, this, &Feeder::finishOnce);
+        connect(&m_deadline, &QTimer::timeout, this, &Feeder::deadlinePassed);
         m_deadline.start(m_options.timeoutMs);
         startSources();
         runCommands();
@@ -202,12 +202,31 @@ void Feeder::attemptEnded()
                 m_link.askNotice(leadMs());
         }
     }
-    if ((m_options.print || m_options.once) && everyAttempted() && !m_commandsRunning) {
-        if (m_options.print)
-            finishPrint();
-        else
-            finishOnce();
-    }
+    if ((m_options.print || m_options.once) && !m_commandsRunning && (everyAttempted() || m_pastDeadline))
+        finishOneShot();
+}
+
+void Feeder::deadlinePassed()
+{
+    m_pastDeadline = true;
+    if (!m_commandsRunning)
+        finishOneShot();
+}
+
+void Feeder::finishOneShot()
+{
+    // A fetch or a run has a time limit of its own and says how it ended; only what waits for a
+    // message is given up on at the deadline.
+    const bool waiting =
+        std::any_of(m_sources.cbegin(), m_sources.cend(), [](const std::unique_ptr<Source> &s) {
+            return !s->hasAttempted() && s->spec().kind != SourceSpec::Kind::Mqtt;
+        });
+    if (waiting)
+        return;
+    if (m_options.print)
+        finishPrint();
+    else
+        finishOnce();
 }
 
 void Feeder::bannerState(BannerLink::State state)

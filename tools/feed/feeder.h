@@ -47,6 +47,8 @@ private:
     void bannerState(BannerLink::State state);
     void noticed(int pass);
     void handOverIfChanged();
+    void deadlinePassed();
+    void finishOneShot();
     void finishPrint();
     void finishOnce();
 
@@ -59,6 +61,7 @@ private:
     int m_noticedPass = -1;
     bool m_commandsRunning = false;
     bool m_finishing = false;
+    bool m_pastDeadline = false;
     QTimer m_deadline; // --once and --print: a source that never answers is not waited for
 };
 
