@@ -229,7 +229,8 @@ void TestFeedBanner::aBannerThatStopsQuitsAndComesBack()
     // --once hands over what it fetched and exits once the banner has taken it.
     writeFeed(feed, QStringLiteral("third"));
     FeederRun once(m_files->filePath(QStringLiteral("cache")), m_runtime->path());
-    QCOMPARE(once.run({"--once", "--instance", instance, feed}), 0);
+    const int onceExit = once.run({"--once", "--instance", instance, feed});
+    QVERIFY2(onceExit == 0, qPrintable(QString::number(onceExit) + u' ' + once.errors.join(u'\n')));
     QVERIFY(watcher.waitForText(QStringLiteral("third")) > 0);
     QVERIFY(again.quit());
 }

@@ -174,12 +174,12 @@ void BannerLink::drop(Pending *pending)
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
         if (&*it == pending) {
             it->connection->socket().disconnect(this);
-            // Deleted once the signal that brought us here has returned.
             it->connection->socket().abort();
-            Remote::Connection *connection = it->connection.release();
+            // Deleted once the signal that brought us here has returned, or with the link.
+            m_dropped.push_back(std::move(it->connection));
             m_pending.erase(it);
             QMetaObject::invokeMethod(
-                this, [connection] { delete connection; }, Qt::QueuedConnection);
+                this, [this] { m_dropped.clear(); }, Qt::QueuedConnection);
             return;
         }
     }

@@ -9,6 +9,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace Feed {
 
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<Remote::Connection> m_watch;
     bool m_watching = false; // the watch's own reply came
     std::list<Pending> m_pending;
+    std::vector<std::unique_ptr<Remote::Connection>> m_dropped;
     QTimer m_retry;
     int m_retries = 0;
     bool m_refusedSaid = false;

@@ -6,8 +6,8 @@
 
 namespace Feed {
 
-CommandSource::CommandSource(SourceSpec spec, const Options &options, QObject *parent)
-    : Source(std::move(spec), options, parent)
+CommandSource::CommandSource(SourceConfig config, const Options &options, QObject *parent)
+    : Source(std::move(config), options, parent)
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, [this] {
@@ -57,7 +57,7 @@ void CommandSource::run()
     });
     m_clock.start();
     m_limit.start(m_options.timeoutMs);
-    process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), spec().spec});
+    process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), config().address});
 }
 
 void CommandSource::end(QProcess *process)

@@ -17,7 +17,7 @@ class CommandSource : public Source
     Q_OBJECT
 
 public:
-    CommandSource(SourceSpec spec, const Options &options, QObject *parent = nullptr);
+    CommandSource(SourceConfig config, const Options &options, QObject *parent = nullptr);
     ~CommandSource() override;
 
     void start() override {}

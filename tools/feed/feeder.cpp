@@ -50,20 +50,20 @@ Feeder::Feeder(Options options, QObject *parent)
         tls.addCaCertificates(QSslCertificate::fromPath(m_options.caFile, QSsl::Pem));
         QSslConfiguration::setDefaultConfiguration(tls);
     }
-    for (const SourceSpec &spec : std::as_const(m_options.sources)) {
+    for (const SourceConfig &config : std::as_const(m_options.sources)) {
         std::unique_ptr<Source> source;
-        switch (spec.kind) {
-        case SourceSpec::Kind::Http:
-            source = std::make_unique<HttpSource>(spec, m_options, m_network);
+        switch (config.kind) {
+        case SourceConfig::Kind::Http:
+            source = std::make_unique<HttpSource>(config, m_options, m_network);
             break;
-        case SourceSpec::Kind::File:
-            source = std::make_unique<FileSource>(spec, m_options);
+        case SourceConfig::Kind::File:
+            source = std::make_unique<FileSource>(config, m_options);
             break;
-        case SourceSpec::Kind::Command:
-            source = std::make_unique<CommandSource>(spec, m_options);
+        case SourceConfig::Kind::Command:
+            source = std::make_unique<CommandSource>(config, m_options);
             break;
-        case SourceSpec::Kind::Mqtt:
-            source = std::make_unique<MqttSource>(spec, m_options);
+        case SourceConfig::Kind::Mqtt:
+            source = std::make_unique<MqttSource>(config, m_options);
             break;
         }
         connect(source.get(), &Source::changed, this, &Feeder::sourceChanged);
@@ -219,7 +219,7 @@ void Feeder::finishOneShot()
     // message is given up on at the deadline.
     const bool waiting =
         std::any_of(m_sources.cbegin(), m_sources.cend(), [](const std::unique_ptr<Source> &s) {
-            return !s->hasAttempted() && s->spec().kind != SourceSpec::Kind::Mqtt;
+            return !s->hasAttempted() && s->config().kind != SourceConfig::Kind::Mqtt;
         });
     if (waiting)
         return;

@@ -106,11 +106,11 @@ MqttAddress parseMqttAddress(const QString &url, QString *error)
     return address;
 }
 
-QString sourceName(const SourceSpec &source)
+QString sourceName(const SourceConfig &source)
 {
-    if (source.kind == SourceSpec::Kind::Command)
-        return QStringLiteral("command \"%1\"").arg(source.spec);
-    return source.spec;
+    if (source.kind == SourceConfig::Kind::Command)
+        return QStringLiteral("command \"%1\"").arg(source.address);
+    return source.address;
 }
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -199,7 +199,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (const QString problem = Remote::instanceNameProblem(o.instance); !problem.isEmpty())
         return usage(QStringLiteral("--instance: ") + problem);
     for (const QString &positional : parser.positionalArguments()) {
-        SourceSpec source;
+        SourceConfig source;
         if (positional.startsWith(u"http://") || positional.startsWith(u"https://")) {
             const QUrl url(positional, QUrl::StrictMode);
             if (!url.isValid() || url.host().isEmpty())
@@ -207,25 +207,25 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             if (!url.password().isEmpty() || !url.userName().isEmpty())
                 return usage(QStringLiteral("a user or password in a URL is refused: anyone can read a "
                                             "command line"));
-            source = {SourceSpec::Kind::Http, positional};
+            source = {SourceConfig::Kind::Http, positional};
         } else if (positional.startsWith(u"mqtt://") || positional.startsWith(u"mqtts://")) {
             QString error;
             if (parseMqttAddress(positional, &error).host.isEmpty())
                 return usage(error);
-            source = {SourceSpec::Kind::Mqtt, positional};
+            source = {SourceConfig::Kind::Mqtt, positional};
         } else {
             const QString path =
                 positional.startsWith(u"file://") ? QUrl(positional).toLocalFile() : positional;
             if (path.isEmpty() || (positional.contains(u"://") && !positional.startsWith(u"file://")))
                 return usage(QStringLiteral("not a source: %1").arg(positional));
-            source = {SourceSpec::Kind::File, QFileInfo(path).absoluteFilePath()};
+            source = {SourceConfig::Kind::File, QFileInfo(path).absoluteFilePath()};
         }
         o.sources.append(source);
     }
     for (const QString &cmd : parser.values(command)) {
         if (cmd.trimmed().isEmpty())
             return usage(QStringLiteral("--command needs a command"));
-        o.sources.append({SourceSpec::Kind::Command, cmd});
+        o.sources.append({SourceConfig::Kind::Command, cmd});
     }
     if (o.sources.isEmpty())
         return usage(QStringLiteral("no source; see vantrel-feed --help"));

@@ -9,11 +9,11 @@
 // What vantrel-feed was asked to do, or why it must exit at once.
 namespace Feed {
 
-struct SourceSpec
+struct SourceConfig
 {
     enum class Kind { Http, File, Command, Mqtt };
     Kind kind = Kind::Http;
-    QString spec; // the URL, the file's absolute path or the command, as given
+    QString address; // the URL, the file's absolute path or the command, as given
 };
 
 // Where an MQTT client connects, from mqtt://[user@]host[:port]/topic or mqtts://...
@@ -33,7 +33,7 @@ MqttAddress parseMqttAddress(const QString &url, QString *error);
 struct Options
 {
     QString instance;
-    QList<SourceSpec> sources; // the positional ones first, in order, then each --command
+    QList<SourceConfig> sources; // the positional ones first, in order, then each --command
     int items = 5;
     bool withSummary = false;
     QString separator;
@@ -70,6 +70,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments);
 qint64 parseDuration(const QString &text);
 
 // A source as the feeder names it in its messages.
-QString sourceName(const SourceSpec &source);
+QString sourceName(const SourceConfig &source);
 
 } // namespace Feed

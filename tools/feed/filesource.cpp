@@ -9,8 +9,8 @@
 
 namespace Feed {
 
-FileSource::FileSource(SourceSpec spec, const Options &options, QObject *parent)
-    : Source(std::move(spec), options, parent)
+FileSource::FileSource(SourceConfig config, const Options &options, QObject *parent)
+    : Source(std::move(config), options, parent)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(50);
@@ -27,7 +27,7 @@ void FileSource::start()
 
 void FileSource::watch()
 {
-    const QString path = spec().spec;
+    const QString path = config().address;
     const QString folder = QFileInfo(path).absolutePath();
     if (!m_watcher.directories().contains(folder))
         m_watcher.addPath(folder);
@@ -39,7 +39,7 @@ void FileSource::watch()
 void FileSource::read()
 {
     watch();
-    QFile file(spec().spec);
+    QFile file(config().address);
     if (!file.open(QIODevice::ReadOnly)) {
         // Said once, not at every change in its folder.
         if (!std::exchange(m_failing, true) || !hasAttempted())

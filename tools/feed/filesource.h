@@ -16,7 +16,7 @@ class FileSource : public Source
     Q_OBJECT
 
 public:
-    FileSource(SourceSpec spec, const Options &options, QObject *parent = nullptr);
+    FileSource(SourceConfig config, const Options &options, QObject *parent = nullptr);
     void start() override;
 
 private:

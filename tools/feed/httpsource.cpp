@@ -30,9 +30,9 @@ QString seconds(qint64 ms)
 
 } // namespace
 
-HttpSource::HttpSource(SourceSpec spec, const Options &options, QNetworkAccessManager &network,
+HttpSource::HttpSource(SourceConfig config, const Options &options, QNetworkAccessManager &network,
                        QObject *parent)
-    : Source(std::move(spec), options, parent)
+    : Source(std::move(config), options, parent)
     , m_network(network)
 {
     if (cached()) {
@@ -105,7 +105,7 @@ void HttpSource::fetch()
 {
     if (m_reply)
         return;
-    QNetworkRequest request(QUrl(spec().spec));
+    QNetworkRequest request(QUrl(config().address));
     request.setTransferTimeout(m_options.timeoutMs);
     // Never from https to http, nor anywhere but http and https.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -21,7 +21,7 @@ class HttpSource : public Source
     Q_OBJECT
 
 public:
-    HttpSource(SourceSpec spec, const Options &options, QNetworkAccessManager &network,
+    HttpSource(SourceConfig config, const Options &options, QNetworkAccessManager &network,
                QObject *parent = nullptr);
     ~HttpSource() override;
 

@@ -21,10 +21,10 @@ struct Mosquitto
 #define VANTREL_MOSQUITTO_FUNCTIONS(X)                                                                       \
     X(lib_init)                                                                                              \
     X(new)                                                                                                   \
-    X(destroy) X(connect_callback_set) X(disconnect_callback_set) X(message_callback_set)                    \
-        X(reconnect_delay_set) X(username_pw_set) X(int_option) X(tls_set) X(tls_insecure_set) X(will_set)   \
-            X(connect_async) X(loop_start) X(loop_stop) X(publish) X(disconnect) X(subscribe) X(strerror)    \
-                X(connack_string)
+    X(destroy)                                                                                               \
+    X(connect_callback_set) X(disconnect_callback_set) X(message_callback_set) X(reconnect_delay_set)        \
+        X(username_pw_set) X(int_option) X(tls_set) X(tls_insecure_set) X(will_set) X(connect_async)         \
+            X(loop_start) X(loop_stop) X(publish) X(disconnect) X(subscribe) X(strerror) X(connack_string)
 #define VANTREL_MOSQUITTO_POINTER(name) decltype(&mosquitto_##name) f_##name = nullptr;
     VANTREL_MOSQUITTO_FUNCTIONS(VANTREL_MOSQUITTO_POINTER)
 #undef VANTREL_MOSQUITTO_POINTER

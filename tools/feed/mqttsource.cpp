@@ -6,14 +6,14 @@
 
 namespace Feed {
 
-MqttSource::MqttSource(SourceSpec spec, const Options &options, QObject *parent)
-    : Source(std::move(spec), options, parent)
+MqttSource::MqttSource(SourceConfig config, const Options &options, QObject *parent)
+    : Source(std::move(config), options, parent)
 {}
 
 void MqttSource::start()
 {
     QString error;
-    const MqttAddress address = parseMqttAddress(spec().spec, &error);
+    const MqttAddress address = parseMqttAddress(config().address, &error);
     const std::optional<MqttCredentials> credentials =
         mqttCredentials(address, m_options.mqttPasswordFile, &error);
     if (!credentials)

@@ -16,7 +16,7 @@ class MqttSource : public Source
     Q_OBJECT
 
 public:
-    MqttSource(SourceSpec spec, const Options &options, QObject *parent = nullptr);
+    MqttSource(SourceConfig config, const Options &options, QObject *parent = nullptr);
     void start() override;
 
 private:

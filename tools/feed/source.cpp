@@ -7,13 +7,13 @@
 
 namespace Feed {
 
-Source::Source(SourceSpec spec, const Options &options, QObject *parent)
+Source::Source(SourceConfig config, const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_spec(std::move(spec))
-    , m_cache(m_spec.spec,
+    , m_config(std::move(config))
+    , m_cache(m_config.address,
               QStringLiteral("%1 %2 %3 %4")
-                  .arg(int(m_spec.kind))
+                  .arg(int(m_config.kind))
                   .arg(options.items)
                   .arg(options.withSummary ? QStringLiteral("summary") : QString(), options.mqttField))
 {

@@ -17,10 +17,10 @@ class Source : public QObject
     Q_OBJECT
 
 public:
-    Source(SourceSpec spec, const Options &options, QObject *parent = nullptr);
+    Source(SourceConfig config, const Options &options, QObject *parent = nullptr);
 
-    const SourceSpec &spec() const { return m_spec; }
-    QString name() const { return sourceName(m_spec); }
+    const SourceConfig &config() const { return m_config; }
+    QString name() const { return sourceName(m_config); }
     const QStringList &lines() const { return m_lines; }
     bool isStale() const { return m_stale; }
     // Whether an attempt has ended, well or not, since start.
@@ -56,7 +56,7 @@ protected:
 private:
     void setStale(bool stale);
 
-    SourceSpec m_spec;
+    SourceConfig m_config;
     Cache m_cache;
     std::optional<CacheEntry> m_cached;
     QStringList m_lines;
