@@ -20,7 +20,7 @@ RunController::~RunController() = default;
 
 bool RunController::prepareText()
 {
-    if (m_handOver) {
+    if (m_handOver && m_source == Source::Text) {
         takeHandOver();
         m_handOverPrepared = true;
     }
@@ -114,6 +114,17 @@ void RunController::tick()
         return;
     }
     if (m_banner.pass() != pass && isRunning()) {
+        if (m_handOver) {
+            // From a file, the banner switches source as the window does it, between runs: the
+            // pass just prepared from the file is never shown, so nothing is cut.
+            const HandOver handOver = *std::exchange(m_handOver, std::nullopt);
+            const bool started = whileStopped([this, &handOver] {
+                assignTypedText(handOver.text, handOver.literal);
+                assignSource(Source::Text);
+            });
+            Q_EMIT handOverTaken(started ? m_banner.pass() : 0);
+            return;
+        }
         if (std::exchange(m_handOverPrepared, false))
             Q_EMIT handOverTaken(m_banner.pass());
         Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());

@@ -96,8 +96,10 @@ public Q_SLOTS:
 
     // A text for the next pass, as a feeder hands it over: while running it is taken, with the
     // Text source, when the next pass is prepared, so the pass under way is neither cut nor
-    // changed; a later hand-over before then replaces it. While stopped (or when the run stops
-    // first) it is taken at once. handOverTaken says when.
+    // changed; a later hand-over before then replaces it. A banner running from a file switches
+    // source as between runs: at the end of the pass under way it stops, switches and starts
+    // again. While stopped (or when the run stops first) it is taken at once. handOverTaken says
+    // when.
     void handOver(const QString &text, bool literal);
     bool hasPendingHandOver() const { return m_handOver.has_value(); }
 

@@ -536,13 +536,18 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
 void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared_data()
 {
     QTest::addColumn<bool>("fromFile");
-    QTest::newRow("the Text source") << false;
-    QTest::newRow("the File source: switched between passes") << true;
+    QTest::addColumn<int>("pass");     // the first that shows it
+    QTest::addColumn<int>("restarts"); // Stop and Start it took
+    QTest::newRow("the Text source") << false << 2 << 0;
+    // As the window switches source, between runs; the pass the file prepared is never shown.
+    QTest::newRow("the File source: switched as between runs") << true << 1 << 1;
 }
 
 void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
 {
     QFETCH(bool, fromFile);
+    QFETCH(int, pass);
+    QFETCH(int, restarts);
     RemoteRun r;
     if (fromFile) {
         r.run.setSource(Source::File);
@@ -555,6 +560,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     r.run.tick();
     QSignalSpy started(&r.run, &RunController::started);
     QSignalSpy stopped(&r.run, &RunController::stopped);
+    QSignalSpy passes(&r.run, &RunController::passStarted);
     RemoteClient feeder(r.instance);
     Request request = req(Command::NextText, QStringLiteral("new /t"));
     request.literal = true;
@@ -566,22 +572,28 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
         QCOMPARE(r.run.state().vantreltext, QStringLiteral("AB"));
         QCOMPARE(r.run.banner().pass(), 1);
         r.run.tick();
+        // A Start sets the timer going again: the test keeps the ticks its own.
+        r.run.timer()->stop();
         ++shown;
         QVERIFY(ok(call(r.instance, req(Command::Status))));
         (void)QTest::qWaitFor([&] { return !feeder.lines.isEmpty(); }, 0);
     }
     QCOMPARE(shown, 21);
     QVERIFY(ok(feeder.lines.constFirst()));
-    QCOMPARE(feeder.lines.constFirst().value("pass").toInt(), 2);
-    QCOMPARE(r.run.banner().pass(), 2);
+    QCOMPARE(feeder.lines.constFirst().value("pass").toInt(), pass);
+    QCOMPARE(r.run.banner().pass(), pass);
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("new /t"));
     QCOMPARE(r.run.source(), Source::Text);
     QCOMPARE(r.run.typedText(), QStringLiteral("new /t"));
-    QCOMPARE(started.size(), 0);
-    QCOMPARE(stopped.size(), 0);
+    QCOMPARE(started.size(), restarts);
+    QCOMPARE(stopped.size(), restarts);
+    // Every pass that began showed the new text; none the file's.
+    QCOMPARE(passes.size(), 1);
+    QCOMPARE(passes.constFirst().at(1).toString(), QStringLiteral("new /t"));
     const QJsonObject status = call(r.instance, req(Command::Status));
     QCOMPARE(status.value("literal").toBool(), true);
     QCOMPARE(status.value("shown").toInt(), 0);
+    QVERIFY(r.run.isRunning());
     // It stays for the passes after, as a typed text does.
     for (int i = 0; i < 30; ++i)
         r.run.tick();
