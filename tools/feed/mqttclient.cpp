@@ -18,18 +18,35 @@ constexpr int KeepAliveSeconds = 60;
 // reads web feeds alone stays as small as Qt's network module makes it.
 struct Mosquitto
 {
-#define VANTREL_MOSQUITTO_FUNCTIONS(X)                                                                       \
-    X(lib_init)                                                                                              \
-    X(new)                                                                                                   \
-    X(destroy)                                                                                               \
-    X(connect_callback_set) X(disconnect_callback_set) X(message_callback_set) X(reconnect_delay_set)        \
-        X(username_pw_set) X(int_option) X(tls_set) X(tls_insecure_set) X(will_set) X(connect_async)         \
-            X(loop_start) X(loop_stop) X(publish) X(disconnect) X(subscribe) X(strerror) X(connack_string)
-#define VANTREL_MOSQUITTO_POINTER(name) decltype(&mosquitto_##name) f_##name = nullptr;
-    VANTREL_MOSQUITTO_FUNCTIONS(VANTREL_MOSQUITTO_POINTER)
-#undef VANTREL_MOSQUITTO_POINTER
+    decltype(&mosquitto_lib_init) f_lib_init = nullptr;
+    decltype(&mosquitto_new) f_new = nullptr;
+    decltype(&mosquitto_destroy) f_destroy = nullptr;
+    decltype(&mosquitto_connect_callback_set) f_connect_callback_set = nullptr;
+    decltype(&mosquitto_disconnect_callback_set) f_disconnect_callback_set = nullptr;
+    decltype(&mosquitto_message_callback_set) f_message_callback_set = nullptr;
+    decltype(&mosquitto_reconnect_delay_set) f_reconnect_delay_set = nullptr;
+    decltype(&mosquitto_username_pw_set) f_username_pw_set = nullptr;
+    decltype(&mosquitto_int_option) f_int_option = nullptr;
+    decltype(&mosquitto_tls_set) f_tls_set = nullptr;
+    decltype(&mosquitto_tls_insecure_set) f_tls_insecure_set = nullptr;
+    decltype(&mosquitto_will_set) f_will_set = nullptr;
+    decltype(&mosquitto_connect_async) f_connect_async = nullptr;
+    decltype(&mosquitto_loop_start) f_loop_start = nullptr;
+    decltype(&mosquitto_loop_stop) f_loop_stop = nullptr;
+    decltype(&mosquitto_publish) f_publish = nullptr;
+    decltype(&mosquitto_disconnect) f_disconnect = nullptr;
+    decltype(&mosquitto_subscribe) f_subscribe = nullptr;
+    decltype(&mosquitto_strerror) f_strerror = nullptr;
+    decltype(&mosquitto_connack_string) f_connack_string = nullptr;
     QString problem; // why it could not be loaded
 };
+
+template<typename Function>
+bool resolve(QLibrary &library, const char *name, Function &function)
+{
+    function = reinterpret_cast<Function>(library.resolve(name));
+    return function != nullptr;
+}
 
 const Mosquitto &mosquittoApi()
 {
@@ -40,13 +57,30 @@ const Mosquitto &mosquittoApi()
             loaded.problem = QStringLiteral("cannot load libmosquitto: %1").arg(library.errorString());
             return loaded;
         }
-#define VANTREL_MOSQUITTO_RESOLVE(name)                                                                      \
-    loaded.f_##name = reinterpret_cast<decltype(loaded.f_##name)>(library.resolve("mosquitto_" #name));      \
-    if (!loaded.f_##name && loaded.problem.isEmpty())                                                        \
-        loaded.problem = QStringLiteral("libmosquitto has no mosquitto_" #name);
-        VANTREL_MOSQUITTO_FUNCTIONS(VANTREL_MOSQUITTO_RESOLVE)
-#undef VANTREL_MOSQUITTO_RESOLVE
-        if (loaded.problem.isEmpty())
+        const bool complete =
+            resolve(library, "mosquitto_lib_init", loaded.f_lib_init) &&
+            resolve(library, "mosquitto_new", loaded.f_new) &&
+            resolve(library, "mosquitto_destroy", loaded.f_destroy) &&
+            resolve(library, "mosquitto_connect_callback_set", loaded.f_connect_callback_set) &&
+            resolve(library, "mosquitto_disconnect_callback_set", loaded.f_disconnect_callback_set) &&
+            resolve(library, "mosquitto_message_callback_set", loaded.f_message_callback_set) &&
+            resolve(library, "mosquitto_reconnect_delay_set", loaded.f_reconnect_delay_set) &&
+            resolve(library, "mosquitto_username_pw_set", loaded.f_username_pw_set) &&
+            resolve(library, "mosquitto_int_option", loaded.f_int_option) &&
+            resolve(library, "mosquitto_tls_set", loaded.f_tls_set) &&
+            resolve(library, "mosquitto_tls_insecure_set", loaded.f_tls_insecure_set) &&
+            resolve(library, "mosquitto_will_set", loaded.f_will_set) &&
+            resolve(library, "mosquitto_connect_async", loaded.f_connect_async) &&
+            resolve(library, "mosquitto_loop_start", loaded.f_loop_start) &&
+            resolve(library, "mosquitto_loop_stop", loaded.f_loop_stop) &&
+            resolve(library, "mosquitto_publish", loaded.f_publish) &&
+            resolve(library, "mosquitto_disconnect", loaded.f_disconnect) &&
+            resolve(library, "mosquitto_subscribe", loaded.f_subscribe) &&
+            resolve(library, "mosquitto_strerror", loaded.f_strerror) &&
+            resolve(library, "mosquitto_connack_string", loaded.f_connack_string);
+        if (!complete)
+            loaded.problem = QStringLiteral("libmosquitto lacks a function this program needs");
+        else
             loaded.f_lib_init();
         return loaded;
     }();
