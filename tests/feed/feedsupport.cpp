@@ -18,13 +18,16 @@ bool TestCertificate::make(const QString &folder)
     certFile = folder + QStringLiteral("/cert.pem");
     keyFile = folder + QStringLiteral("/key.pem");
     QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                    "-keyout", keyFile, "-out", certFile, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                    "subjectAltName=IP:127.0.0.1"});
-    return openssl.waitForFinished(30'000) && openssl.exitStatus() == QProcess::NormalExit &&
-           openssl.exitCode() == 0;
+    const bool made = openssl.waitForFinished(30'000) && openssl.exitStatus() == QProcess::NormalExit &&
+                      openssl.exitCode() == 0;
+    if (!made)
+        qWarning("openssl: %s", openssl.readAll().constData());
+    return made;
 }
 
 QSslConfiguration TestCertificate::serverConfiguration() const
@@ -115,6 +118,15 @@ void HttpServer::answer(QTcpSocket *socket, const HttpRequest &request)
     if (response.kind == HttpResponse::Kind::Whole) {
         socket->write(response.body);
         socket->disconnectFromHost();
+        return;
+    }
+    if (response.kind == HttpResponse::Kind::Drip) {
+        auto *drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [socket, body = response.body, at = qsizetype(0)]() mutable {
+            if (at < body.size())
+                socket->write(body.mid(at++, 1));
+        });
+        drip->start(100);
         return;
     }
     // Without end, a piece whenever the last one has gone, for as long as the client reads.

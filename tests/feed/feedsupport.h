@@ -30,7 +30,8 @@ struct HttpResponse
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    enum class Kind { Whole, Stall, Endless } kind = Kind::Whole;
+    // Stall: never a word. Endless: pieces without end. Drip: the body a byte every 100 ms.
+    enum class Kind { Whole, Stall, Endless, Drip } kind = Kind::Whole;
 };
 
 // One request as the server saw it.

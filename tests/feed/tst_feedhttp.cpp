@@ -131,6 +131,8 @@ void TestFeedHttp::refusesWhatItMust_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("a server that stalls")
         << "http:/stall" << QStringList{"--timeout", "500ms"} << "no whole answer within 0.5 s";
+    QTest::newRow("a server that answers a byte at a time")
+        << "http:/drip" << QStringList{"--timeout", "1s"} << "no whole answer within 1 s";
     QTest::newRow("a server that sends without end")
         << "http:/endless" << QStringList{"--max-size", "100000"} << "larger than 100000 bytes";
     QTest::newRow("a length past the limit")
@@ -152,6 +154,7 @@ void TestFeedHttp::refusesWhatItMust()
     for (HttpServer *server : {m_http.get(), m_https.get()}) {
         server->route("/stall", HttpResponse{200, {}, {}, HttpResponse::Kind::Stall});
         server->route("/endless", HttpResponse{200, {}, {}, HttpResponse::Kind::Endless});
+        server->route("/drip", HttpResponse{200, {}, rss("slow"), HttpResponse::Kind::Drip});
         server->route(
             "/huge", HttpResponse{200, {{"Content-Length", "10000000000"}}, {}, HttpResponse::Kind::Endless});
         server->route("/feed", ok(rss("fine")));

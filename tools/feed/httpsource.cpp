@@ -41,6 +41,13 @@ HttpSource::HttpSource(SourceConfig config, const Options &options, QNetworkAcce
     }
     m_next.setSingleShot(true);
     connect(&m_next, &QTimer::timeout, this, &HttpSource::fetch);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        m_timedOut = true;
+        m_reply->abort();
+    });
 }
 
 HttpSource::~HttpSource()
@@ -122,7 +129,8 @@ void HttpSource::fetch()
             request.setRawHeader("If-Modified-Since", m_lastModified.toLatin1());
     }
     m_body.clear();
-    m_tooLarge = false;
+    m_tooLarge = m_timedOut = false;
+    m_deadline.start(m_options.timeoutMs);
     m_reply = m_network.get(request);
     m_reply->setReadBufferSize(64 * 1024);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
@@ -155,6 +163,7 @@ void HttpSource::finished()
 {
     QNetworkReply *reply = m_reply;
     m_reply.clear();
+    m_deadline.stop();
     reply->deleteLater();
     read();
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -171,6 +180,8 @@ void HttpSource::finished()
 
     if (m_tooLarge)
         return failed(QStringLiteral("larger than %1 bytes").arg(m_options.maxBytes));
+    if (m_timedOut)
+        return failed(QStringLiteral("no whole answer within %1 s").arg(seconds(m_options.timeoutMs)));
     switch (reply->error()) {
     case QNetworkReply::NoError:
         break;

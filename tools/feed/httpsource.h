@@ -46,6 +46,10 @@ private:
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body;
     bool m_tooLarge = false;
+    bool m_timedOut = false;
+    // Qt's transfer timeout counts from the last byte; this one from the request, for a server
+    // that answers a byte at a time.
+    QTimer m_deadline;
     QString m_etag;
     QString m_lastModified;
     int m_failures = 0;
