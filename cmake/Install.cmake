@@ -12,10 +12,15 @@ set(VANTREL_APP_ID org.example.vantrel.Vantrel)
 if(TARGET vantrel)
     install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS vantrel-glyphs vantrel-ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vantrel-glyphs vantrel-ctl vantrel-feed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/vantrel.1 ${PROJECT_SOURCE_DIR}/docs/man/vantrel-glyphs.1
-              ${PROJECT_SOURCE_DIR}/docs/man/vantrel-ctl.1
+              ${PROJECT_SOURCE_DIR}/docs/man/vantrel-ctl.1 ${PROJECT_SOURCE_DIR}/docs/man/vantrel-feed.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The feeder's examples: an autostart entry and a systemd --user unit to copy and edit.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/vantrel-feed.service
+              ${PROJECT_SOURCE_DIR}/docs/examples/vantrel-feed.desktop
+              ${PROJECT_SOURCE_DIR}/docs/examples/vantrel-ticker.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel/examples)
 
 # The default glyph set the build draws.
 get_target_property(VANTREL_BUILT_GLYPHS vantrel-default-glyphs VANTREL_GLYPH_DIR)
