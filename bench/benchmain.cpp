@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // vantrel-bench: how the banner holds up against its limits, each figure beside the reference it
 // is held against, measured in the same run. Run by hand from the build folder:
-//   build/bin/vantrel-bench                      everything, about nine minutes
+//   build/bin/vantrel-bench                      everything, about ten minutes
 //   build/bin/vantrel-bench --only 1,3           some parts
 //   build/bin/vantrel-bench --only 6 --previous OTHER-BUILD   part 6 beside another build's window
 //   build/bin/vantrel-bench --profile cross-long [--ticks N]   one step alone, for callgrind
@@ -15,6 +15,7 @@
 #include "bitmapfonts.h"
 #include "common.h"
 #include "display.h"
+#include "feedcost.h"
 #include "processes.h"
 #include "realtime.h"
 #include "remotecost.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr int GoalsMissed = 1;
 constexpr int CannotRun = 2;
-constexpr int Parts = 7;
+constexpr int Parts = 8;
 
 struct Options
 {
@@ -62,10 +63,9 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral(
-            "Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
-            "4 start-up and memory, 5 remote control, 6 on a real display, 7 glyph sets from bitmap "
-            "fonts (e.g. 1,3)."),
+        QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
+                       "4 start-up and memory, 5 remote control, 6 on a real display, 7 the feeder, "
+                       "8 glyph sets from bitmap fonts (e.g. 1,3)."),
         QStringLiteral("parts"));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Run the ticks of one step alone, for a profiler."),
@@ -222,6 +222,8 @@ int main(int argc, char *argv[])
     probes.program = besideMe("vantrel");
     probes.echo = besideMe("vantrel-bench-echo");
     probes.ctl = besideMe("vantrel-ctl");
+    probes.feed = besideMe("vantrel-feed");
+    probes.netref = besideMe("vantrel-bench-net");
     probes.env = {{"XDG_CONFIG_HOME", configDir.path().toStdString()},
                   {"XDG_RUNTIME_DIR", runtimeDir.path().toStdString()},
                   {"QT_QPA_PLATFORM", "offscreen"}};
@@ -247,6 +249,8 @@ int main(int argc, char *argv[])
     if (wanted(6))
         missed += !bench::runOnDisplay(probes, &noDisplay);
     if (wanted(7))
+        missed += !bench::runFeedCost(probes, glyphs);
+    if (wanted(8))
         missed += !bench::runBitmapFonts(probes);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

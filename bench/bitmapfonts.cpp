@@ -299,7 +299,7 @@ bool bannerOnBigFolder(const Probes &probes, const QString &small, const QString
 
 bool runBitmapFonts(const Probes &probes)
 {
-    std::printf("7. Glyph sets from bitmap fonts.\n");
+    std::printf("8. Glyph sets from bitmap fonts.\n");
     const auto font = std::find_if(UnifontPaths.begin(), UnifontPaths.end(),
                                    [](const QString &path) { return QFileInfo::exists(path); });
     if (font == UnifontPaths.end() || !QFileInfo(glyphTool()).isExecutable()) {

@@ -18,6 +18,8 @@ struct Probes
     std::string program;    // vantrel itself
     std::string echo;       // vantrel-bench-echo
     std::string ctl;        // vantrel-ctl
+    std::string feed;       // vantrel-feed
+    std::string netref;     // vantrel-bench-net, what the feeder is held against
     Child::Environment env; // the settings store, runtime folder and platform the children run with
 };
 

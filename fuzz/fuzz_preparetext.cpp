@@ -7,6 +7,7 @@
 // expanded left to right, and only then cut to MaxTextLength characters (code points). Paths that
 // cannot be read must fail without assigning anything and leave the file channel closed.
 
+#include "text/characters.h"
 #include "text/decode.h"
 #include "text/filechannel.h"
 #include "text/preparetext.h"
@@ -418,7 +419,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (DecodeText(QByteArrayView(bytes.data(), qsizetype(bytes.size())), cut) != decoded(bytes, cut))
         fail("not the text the decoding rules give");
 
-    const std::size_t readBound = 3 + 4 * (std::size_t(MaxTextLength) + 1);
+    // A file is read as far as its first characters can still fill the text once composed.
+    const std::size_t readBound = std::size_t(BytesForChars((MaxTextLength + 1) * MaxCodePointsPerNfcChar));
     if (repeated && !bytes.empty()) {
         const std::size_t piece = bytes.size();
         const std::size_t over = kind == Kind::File         ? readBound

@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 
 #include "app/parsermistake.h"
+#include "text/filenames.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -171,13 +172,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(text))
         options.text = parser.value(text);
     if (parser.isSet(file)) {
-        const QFileInfo info(parser.value(file));
-        if (info.isDir())
-            return usageError(
-                QStringLiteral("--file: %1 is a folder, not a text file").arg(parser.value(file)));
-        if (!info.exists())
-            return usageError(QStringLiteral("--file: no such file: ") + parser.value(file));
-        options.file = info.absoluteFilePath();
+        // By the system's own name, which may be no UTF-8 (text/filenames.h).
+        const QString path = parser.value(file);
+        if (IsDirectory(path))
+            return usageError(QStringLiteral("--file: %1 is a folder, not a text file").arg(path));
+        if (!PathExists(path))
+            return usageError(QStringLiteral("--file: no such file: ") + path);
+        options.file = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     }
     if (parser.isSet(speed)) {
         bool ok = false;
@@ -188,10 +189,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.speed = value;
     }
     if (parser.isSet(folder)) {
-        const QFileInfo info(parser.value(folder));
-        if (!info.isDir())
-            return usageError(QStringLiteral("--picture-folder: no such folder: ") + parser.value(folder));
-        options.pictureFolder = QDir::cleanPath(info.absoluteFilePath());
+        const QString path = parser.value(folder);
+        if (!IsDirectory(path))
+            return usageError(QStringLiteral("--picture-folder: no such folder: ") + path);
+        options.pictureFolder = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     }
     options.start = parser.isSet(start);
     options.shrink = parser.isSet(shrink);

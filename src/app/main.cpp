@@ -6,6 +6,7 @@
 #include "remote/protocol.h"
 #include "remote/remotecontrol.h"
 #include "settings/settings.h"
+#include "text/filenames.h"
 #include "ui/geometry/screens.h"
 #include "ui/main/form1.h"
 
@@ -126,7 +127,7 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
         QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-        const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+        const CommandLine commandLine = parseCommandLine(ArgumentsAsGiven(argc, argv));
         if (!commandLine.run) {
             if (!commandLine.output.isEmpty())
                 std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "text/filenames.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -25,7 +27,7 @@ public:
     public:
         explicit Place(const QString &path)
             : m_path(path)
-            , m_native(QFile::encodeName(path))
+            , m_native(FileNameToSystem(path))
         {
             // A NUL ends the path where the system reads it, at some other file than the one named.
             m_nameStart = m_native.contains('\0') ? -1 : m_native.lastIndexOf('/') + 1;

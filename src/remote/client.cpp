@@ -94,6 +94,23 @@ std::optional<QJsonObject> Connection::readLine(int timeoutMs)
     }
 }
 
+std::optional<QJsonObject> Connection::takeLine()
+{
+    if (!m_reader.append(m_socket.readAll())) {
+        m_error = QStringLiteral("the banner's reply is too long");
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> line = m_reader.nextLine();
+    if (!line)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*line);
+    if (!document.isObject()) {
+        m_error = QStringLiteral("the banner sent something that is not a reply");
+        return std::nullopt;
+    }
+    return document.object();
+}
+
 std::optional<QJsonObject> call(const QString &instance, const Request &request, int timeoutMs)
 {
     Connection connection;

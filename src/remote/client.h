@@ -30,6 +30,12 @@ public:
     std::optional<QJsonObject> readLine(int timeoutMs = -1);
     QString errorString() const { return m_error; }
 
+    // For callers that run an event loop instead of waiting: the socket, whose readyRead and
+    // disconnected signals say when to look, and the next line that has arrived already. Nothing
+    // when no whole line is there yet, or, with errorString() set, when what came is no reply.
+    QLocalSocket &socket() { return m_socket; }
+    std::optional<QJsonObject> takeLine();
+
 private:
     QLocalSocket m_socket;
     LineReader m_reader{MaxReplyLength};

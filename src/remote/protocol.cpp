@@ -22,7 +22,7 @@ struct CommandInfo
     enum Argument { None, Text, Path, Number, Point, Placement, Switch, Docking, Formats } argument;
 };
 
-constexpr std::array<CommandInfo, 20> Commands = {{
+constexpr std::array<CommandInfo, 21> Commands = {{
     {Command::Status, u"status", CommandInfo::None},
     {Command::Start, u"start", CommandInfo::None},
     {Command::Stop, u"stop", CommandInfo::None},
@@ -43,6 +43,7 @@ constexpr std::array<CommandInfo, 20> Commands = {{
     {Command::OnTop, u"on-top", CommandInfo::Switch},
     {Command::Dock, u"dock", CommandInfo::Docking},
     {Command::Stamps, u"stamps", CommandInfo::Formats},
+    {Command::NextText, u"next-text", CommandInfo::Text},
 }};
 
 // Coordinates a desktop could have, and more.
@@ -126,8 +127,14 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
     case CommandInfo::Text: {
         const QJsonValue text = object.value(QStringLiteral("text"));
         if (!text.isString())
-            return QStringLiteral("text needs a \"text\" string");
+            return QStringLiteral("%1 needs a \"text\" string").arg(name.toString());
         request.text = text.toString();
+        if (*command == Command::NextText) {
+            const QJsonValue literal = object.value(QStringLiteral("literal"));
+            if (!literal.isUndefined() && !literal.isBool())
+                return QStringLiteral("next-text's \"literal\" is true or false");
+            request.literal = literal.toBool();
+        }
         break;
     }
     case CommandInfo::Path: {
@@ -154,6 +161,11 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
             if (!count)
                 return QStringLiteral("wait-pass needs \"passes\" from 1 to %1").arg(MaxPasses);
             request.number = *count;
+            const QJsonValue before = object.value(QStringLiteral("before"));
+            const std::optional<int> ms = before.isUndefined() ? 0 : wholeNumber(before, 0, MaxNoticeMs);
+            if (!ms)
+                return QStringLiteral("wait-pass's \"before\" is from 0 to %1 ms").arg(MaxNoticeMs);
+            request.before = *ms;
         }
         break;
     case CommandInfo::Point: {
@@ -213,6 +225,8 @@ QByteArray encodeRequest(const Request &request)
         break;
     case CommandInfo::Text:
         object.insert(QStringLiteral("text"), request.text);
+        if (request.command == Command::NextText && request.literal)
+            object.insert(QStringLiteral("literal"), true);
         break;
     case CommandInfo::Path:
         object.insert(QStringLiteral("path"), request.text);
@@ -222,6 +236,8 @@ QByteArray encodeRequest(const Request &request)
     case CommandInfo::Number:
         object.insert(request.command == Command::Speed ? QStringLiteral("speed") : QStringLiteral("passes"),
                       request.number);
+        if (request.command == Command::WaitPass && request.before > 0)
+            object.insert(QStringLiteral("before"), request.before);
         break;
     case CommandInfo::Point:
         object.insert(QStringLiteral("x"), request.point.x());

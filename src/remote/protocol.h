@@ -12,8 +12,8 @@
 #include <variant>
 
 // The remote-control protocol of a running banner: one JSON object per line each way, over a
-// local socket that only the same user can reach. A request names its command and carries at most
-// one argument; every reply has "ok", and "error" when ok is false.
+// local socket that only the same user can reach. A request names its command and carries its
+// argument and options; every reply has "ok", and "error" when ok is false.
 namespace Remote {
 
 // The longest line either side accepts, newline excluded: room for the longest text the banner
@@ -31,16 +31,17 @@ enum class Command {
     Shrink,
     Restore,
     Show,     // bring the window up, as a second launch does
-    WaitPass, // number: passes to wait for, at least 1
+    WaitPass, // number: passes to wait for, at least 1; before: ms ahead of the last one's end
     Watch,
     Pause,
     Resume,
-    Quit,   // close the window, which ends the program
-    Move,   // point: the window's top-left
-    At,     // place ("top-left", ...), and screen where given
-    OnTop,  // on
-    Dock,   // text: "top", "bottom" or "off"; place: along the edge; screen where given
-    Stamps, // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
+    Quit,     // close the window, which ends the program
+    Move,     // point: the window's top-left
+    At,       // place ("top-left", ...), and screen where given
+    OnTop,    // on
+    Dock,     // text: "top", "bottom" or "off"; place: along the edge; screen where given
+    Stamps,   // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
+    NextText, // text, literal: what the next pass is prepared from, without stopping the run
 };
 
 struct Request
@@ -55,12 +56,18 @@ struct Request
     bool on = false;
     QString dateFormat{};
     QString timeFormat{};
+    // wait-pass: the reply comes at least this many milliseconds before the last pass ends, at the
+    // last frame after which that much is left (0: at the frame that ends it).
+    int before = 0;
+    // next-text: shown as given, its /n, /d and /t left as they are.
+    bool literal = false;
 
     bool operator==(const Request &) const = default;
 };
 
 constexpr int SpeedCount = 7;
 constexpr int MaxPasses = 1'000'000;
+constexpr int MaxNoticeMs = 3'600'000;
 
 // A path on disk from the file system's root, with no NUL in it.
 bool isAbsoluteFilePath(const QString &path);

@@ -5,6 +5,7 @@
 #include "remote/window.h"
 #include "run/runcontroller.h"
 #include "settings/settings.h"
+#include "text/filenames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,9 @@ Control::Control(RunController &run, Window *window, QString instance, QObject *
                                               {QStringLiteral("frames"), frames}}));
     });
     connect(&m_run, &RunController::passEnded, this, &Control::passEnded);
+    connect(&m_run, &RunController::passStarted, this, &Control::noticeWaiters);
+    connect(&m_run, &RunController::frameShown, this, &Control::noticeWaiters);
+    connect(&m_run, &RunController::handOverTaken, this, &Control::handOverTaken);
 }
 
 void Control::serve(Server &server)
@@ -62,7 +66,17 @@ void Control::handle(Session *session, const Request &request)
             return;
         }
         session->hold();
-        m_waiters.append({session, m_passesEnded + request.number});
+        // A pass already within its notice has had its moment: the wait counts from the next.
+        m_waiters.append({session, m_passesEnded + request.number + (withinNotice(request.before) ? 1 : 0),
+                          request.before});
+        noticeWaiters();
+        return;
+    case Command::NextText:
+        if (m_handOver)
+            m_handOver->finish(errorReply(QStringLiteral("replaced by a later text")));
+        m_handOver = session;
+        session->hold();
+        m_run.handOver(request.text, request.literal);
         return;
     case Command::Watch:
         session->hold();
@@ -108,23 +122,21 @@ QJsonObject Control::run(const Request &request)
         return m_run.resume() ? status() : notRunning();
     case Command::Text:
         return statusUnlessStopped(m_run.useTypedText(request.text));
-    case Command::File: {
-        const QFileInfo file(request.text);
-        if (!file.exists() || file.isDir())
+    case Command::File:
+        // By the system's own name, which may be no UTF-8 (text/filenames.h).
+        if (!PathExists(request.text) || IsDirectory(request.text))
             return errorReply(QStringLiteral("no such file: ") + request.text);
-        return statusUnlessStopped(m_run.useTextFile(file.absoluteFilePath()));
-    }
+        return statusUnlessStopped(m_run.useTextFile(QDir::cleanPath(request.text)));
     case Command::PictureFolder: {
-        const QFileInfo folder(request.text);
-        if (!folder.isDir())
+        if (!IsDirectory(request.text))
             return errorReply(QStringLiteral("no such folder: ") + request.text);
+        const QString folder = QDir::cleanPath(request.text);
         // A folder without the blank glyph would leave the banner unable to start, with no word why.
-        if (!request.force &&
-            !QFileInfo(QDir(folder.absoluteFilePath()).filePath(BlankGlyph.toString())).isFile())
+        if (!request.force && !IsRegularFile(folder + u'/' + BlankGlyph.toString()))
             return errorReply(QStringLiteral("no space.bmp in %1, so the banner could not start from it "
                                              "(--force takes it all the same)")
                                   .arg(request.text));
-        m_run.setPictureFolder(Settings::folderValue(QDir::cleanPath(folder.absoluteFilePath())));
+        m_run.setPictureFolder(Settings::folderValue(folder));
         return status();
     }
     case Command::Speed:
@@ -144,6 +156,7 @@ QJsonObject Control::run(const Request &request)
     case Command::WaitPass:
     case Command::Watch:
     case Command::Quit:
+    case Command::NextText:
         break;
     }
     return {};
@@ -199,6 +212,7 @@ QJsonObject Control::status() const
          m_run.source() == Source::File ? QStringLiteral("file") : QStringLiteral("text")},
         {QStringLiteral("speed"), state.speed},
         {QStringLiteral("text"), m_run.typedText()},
+        {QStringLiteral("literal"), m_run.typedTextIsLiteral()},
         {QStringLiteral("file"), m_run.textFile()},
         {QStringLiteral("pictureFolder"), m_run.pictureFolder()},
         {QStringLiteral("compact"), m_window && m_window->isCompact()},
@@ -229,6 +243,47 @@ QJsonValue Control::windowPlace() const
     };
 }
 
+qint64 Control::remainingMs() const
+{
+    if (!m_run.isRunning())
+        return 0;
+    const Banner &banner = m_run.banner();
+    return qint64(banner.passFrames() - banner.framesShown()) * m_run.state().speed;
+}
+
+bool Control::withinNotice(int before) const
+{
+    // The next frame would leave less than before: this one is the last to give the waiter all of
+    // it. A pass shorter than before gives what it has, from its start.
+    return before > 0 && m_run.isRunning() && remainingMs() - m_run.state().speed < before;
+}
+
+void Control::noticeWaiters()
+{
+    if (!m_run.isRunning())
+        return;
+    const qint64 remaining = remainingMs();
+    for (qsizetype i = 0; i < m_waiters.size();) {
+        Waiter &waiter = m_waiters[i];
+        if (!waiter.session) {
+            m_waiters.removeAt(i);
+        } else if (m_passesEnded + 1 >= waiter.untilPass && withinNotice(waiter.before)) {
+            waiter.session->finish(okReply({{QStringLiteral("pass"), m_run.banner().pass()},
+                                            {QStringLiteral("remainingMs"), remaining}}));
+            m_waiters.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Control::handOverTaken(int pass)
+{
+    if (m_handOver)
+        m_handOver->finish(okReply({{QStringLiteral("pass"), pass}}));
+    m_handOver.clear();
+}
+
 void Control::passEnded(int pass)
 {
     ++m_passesEnded;
@@ -238,7 +293,11 @@ void Control::passEnded(int pass)
         if (!waiter.session) {
             m_waiters.removeAt(i);
         } else if (m_passesEnded >= waiter.untilPass) {
-            waiter.session->finish(okReply({{QStringLiteral("pass"), pass}}));
+            // A notice that no frame gave comes with the end: the pass had no frame left to give.
+            QJsonObject reply{{QStringLiteral("pass"), pass}};
+            if (waiter.before > 0)
+                reply.insert(QStringLiteral("remainingMs"), 0);
+            waiter.session->finish(okReply(reply));
             m_waiters.removeAt(i);
         } else {
             ++i;

@@ -36,6 +36,11 @@ public:
 private:
     void passEnded(int pass);
     void stopped();
+    // Answers the waiters whose last pass has no more than their notice left to run.
+    void noticeWaiters();
+    void handOverTaken(int pass);
+    qint64 remainingMs() const;
+    bool withinNotice(int before) const;
     void broadcast(const QJsonObject &event);
     // The status, or why the command that should have left the banner running did not.
     QJsonObject statusUnlessStopped(bool startedAgain);
@@ -46,7 +51,8 @@ private:
     struct Waiter
     {
         QPointer<Session> session;
-        int untilPass; // replies once this many passes have ended since Start
+        int untilPass;  // replies once this many passes have ended since Start
+        int before = 0; // or at least this many milliseconds before that, within the last pass
     };
 
     RunController &m_run;
@@ -55,6 +61,7 @@ private:
     int m_passesEnded = 0;
     QList<Waiter> m_waiters;
     QList<QPointer<Session>> m_watchers;
+    QPointer<Session> m_handOver; // waits for its next-text to be taken
 };
 
 } // namespace Remote

@@ -3,6 +3,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 RunController::RunController(CellRow &row, QObject *parent)
     : QObject(parent)
     , m_banner(
@@ -18,7 +20,12 @@ RunController::~RunController() = default;
 
 bool RunController::prepareText()
 {
-    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_stamps}, m_clock, m_state.vantreltext);
+    if (m_handOver && m_source == Source::Text) {
+        takeHandOver();
+        m_handOverPrepared = true;
+    }
+    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_typedLiteral, m_stamps}, m_clock,
+                       m_state.vantreltext);
 }
 
 RunController::Failure RunController::failureOf(Banner::StartResult result) const
@@ -78,6 +85,11 @@ void RunController::stop()
     m_paused = false;
     if (wasRunning)
         Q_EMIT stopped();
+    // Nothing is under way any more: a text waiting for the next pass is the one a Start shows.
+    if (m_handOver) {
+        takeHandOver();
+        Q_EMIT handOverTaken(0);
+    }
 }
 
 bool RunController::pause()
@@ -115,10 +127,28 @@ void RunController::tick()
     // Only the frame that ends a pass can fail: preparing the next one did.
     if (!ok || m_banner.pass() != pass)
         Q_EMIT passEnded(pass);
-    if (!ok)
+    if (!ok) {
         stop();
-    else if (m_banner.pass() != pass && isRunning())
+        return;
+    }
+    if (m_banner.pass() != pass && isRunning()) {
+        if (m_handOver) {
+            // From a file, the banner switches source as the window does it, between runs: the
+            // pass just prepared from the file is never shown, so nothing is cut.
+            const HandOver handOver = *std::exchange(m_handOver, std::nullopt);
+            const bool started = whileStopped([this, &handOver] {
+                assignTypedText(handOver.text, handOver.literal);
+                assignSource(Source::Text);
+            });
+            Q_EMIT handOverTaken(started ? m_banner.pass() : 0);
+            return;
+        }
+        if (std::exchange(m_handOverPrepared, false))
+            Q_EMIT handOverTaken(m_banner.pass());
         Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
+    }
+    if (isRunning())
+        Q_EMIT frameShown();
 }
 
 bool RunController::blankRow()
@@ -152,11 +182,35 @@ bool RunController::setSource(Source source)
 
 void RunController::setTypedText(const QString &text)
 {
+    assignTypedText(text, false);
+}
+
+void RunController::assignTypedText(const QString &text, bool literal)
+{
+    m_typedLiteral = literal;
     if (text == m_typedText)
         return;
     m_typedText = text;
     m_typedWithCrLf = TypedTextWithCrLf(text);
     Q_EMIT typedTextChanged(m_typedText);
+}
+
+void RunController::handOver(const QString &text, bool literal)
+{
+    m_handOver = HandOver{text, literal};
+    if (!isRunning()) {
+        takeHandOver();
+        Q_EMIT handOverTaken(0);
+    }
+}
+
+void RunController::takeHandOver()
+{
+    const HandOver handOver = *std::exchange(m_handOver, std::nullopt);
+    assignTypedText(handOver.text, handOver.literal);
+    // Between passes the source changes without a Stop: nothing is under way to cut.
+    if (m_source != Source::Text)
+        assignSource(Source::Text);
 }
 
 void RunController::assignTextFile(const QString &path)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CellRow;
 
@@ -38,6 +39,8 @@ public:
     Source source() const { return m_source; }
     // As typed, with plain line feeds.
     const QString &typedText() const { return m_typedText; }
+    // A typed text that a hand-over asked to show as given, its tokens not expanded.
+    bool typedTextIsLiteral() const { return m_typedLiteral; }
     const QString &textFile() const { return m_textFile; }
     // Ends with a directory separator; empty while none is chosen.
     const QString &pictureFolder() const { return m_pictureFolder; }
@@ -97,6 +100,15 @@ public Q_SLOTS:
     bool useTypedText(const QString &text);
     bool useTextFile(const QString &path);
 
+    // A text for the next pass, as a feeder hands it over: while running it is taken, with the
+    // Text source, when the next pass is prepared, so the pass under way is neither cut nor
+    // changed; a later hand-over before then replaces it. A banner running from a file switches
+    // source as between runs: at the end of the pass under way it stops, switches and starts
+    // again. While stopped (or when the run stops first) it is taken at once. handOverTaken says
+    // when.
+    void handOver(const QString &text, bool literal);
+    bool hasPendingHandOver() const { return m_handOver.has_value(); }
+
 Q_SIGNALS:
     void started();
     // A running banner stopped, whatever stopped it.
@@ -109,6 +121,10 @@ Q_SIGNALS:
     // restarts the cycle; before stopped when the next pass cannot be prepared).
     void passStarted(int pass, const QString &text, int frames);
     void passEnded(int pass);
+    // A hand-over was taken: pass is the first that shows it, 0 when the banner is stopped.
+    void handOverTaken(int pass);
+    // After each frame of a running banner, the last of a pass included.
+    void frameShown();
 
     void sourceChanged(Source source);
     void typedTextChanged(const QString &text);
@@ -123,6 +139,8 @@ private:
     QString describe(Failure failure) const;
     void assignSource(Source source);
     void assignTextFile(const QString &path);
+    void assignTypedText(const QString &text, bool literal);
+    void takeHandOver();
 
     BannerState m_state;
     Banner m_banner;
@@ -131,6 +149,14 @@ private:
     Source m_source = Source::Text;
     QString m_typedText;
     QString m_typedWithCrLf; // the typed text as the engine takes it
+    bool m_typedLiteral = false;
+    struct HandOver
+    {
+        QString text;
+        bool literal = false;
+    };
+    std::optional<HandOver> m_handOver;
+    bool m_handOverPrepared = false; // the pass being prepared took it
     QString m_textFile;
     QString m_pictureFolder;
     int m_speedIndex = DefaultSpeed;

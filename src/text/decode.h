@@ -19,6 +19,10 @@ constexpr qsizetype BytesForChars(qsizetype chars)
     return 3 + 4 * chars;
 }
 
+// The length of the well-formed UTF-8 sequence that starts at bytes[at]: 1 to 4; 0 when none starts
+// there; -1 when one starts but the bytes end before it does.
+qsizetype Utf8SequenceAt(QByteArrayView bytes, qsizetype at);
+
 // Whether bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 // Returns how many bytes from the start form whole sequences; the rest, fewer than four, begin a
 // sequence that bytes end too soon for. -1 when the bytes are not UTF-8.

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
+#include <fstream>
 #include <optional>
 
 // The program's single handle for reading text files. Opening closes whatever was open before,
@@ -16,7 +16,7 @@ public:
 
     bool open(const QString &path);
     void close();
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_file.is_open(); }
 
     struct Bytes
     {
@@ -33,7 +33,8 @@ public:
 
 private:
     FileChannel() = default;
-    QFile m_file;
+    // By the system's own name for the file (see text/filenames.h), which QFile cannot always take.
+    std::ifstream m_file;
 };
 
 // Closes the channel when the scope that opened it ends, however it ends.

@@ -95,9 +95,11 @@ bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantrelt
     }
     QString text = NfcText(content ? *content : inputs.typedText, sourceLimit);
     text.truncate(LeftCodePoints(text, sourceLimit).size());
-    ExpandReturns(text);
-    for (const QStringView token : {DateToken, TimeToken})
-        ReplaceToken(text, token, [&] { return FormatStamp(clock(), token, inputs.stamps); });
+    if (!inputs.literal || inputs.source == Source::File) {
+        ExpandReturns(text);
+        for (const QStringView token : {DateToken, TimeToken})
+            ReplaceToken(text, token, [&] { return FormatStamp(clock(), token, inputs.stamps); });
+    }
     text.truncate(LeftCodePoints(text, MaxTextLength).size());
     vantreltext = std::move(text);
     return true;

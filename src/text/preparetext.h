@@ -39,6 +39,8 @@ struct TextInputs
     Source source = Source::Text;
     QString typedText; // line breaks as CR LF
     QString filePath;
+    // A typed text handed over to be shown as given: its tokens are not expanded.
+    bool literal = false;
     StampFormats stamps{};
 };
 
@@ -61,7 +63,8 @@ QString FormatStamp(const QDateTime &when, QStringView format);
 QString FormatStamp(const QDateTime &when, QStringView token, const StampFormats &formats);
 
 // Builds the text for one pass: taken from its source, normalized to NFC (NfcText), tokens
-// expanded (returns, dates, times), and cut to MaxTextLength characters. Leaves vantreltext
+// expanded (returns, dates, times) unless the typed text is literal, and cut to MaxTextLength
+// characters. Leaves vantreltext
 // untouched and returns false when the source file cannot be read.
 bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantreltext);
 

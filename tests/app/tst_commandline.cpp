@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
+#include "banner/glyphname.h"
 #include "support/glyphfolder.h"
+#include "text/filenames.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Options)
 
@@ -40,6 +47,7 @@ private Q_SLOTS:
     void noDisplayIsOneLine_data();
     void noDisplayIsOneLine();
     void theWindowStartsAsTheOptionsSay();
+    void namesOfNoUtf8AreTheSystems();
     void aFailedStartSaysWhyAndLeavesTheWindowStopped();
 
 private:
@@ -387,6 +395,23 @@ struct RunningProgram
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(VANTREL_PROGRAM), arguments + QStringList{"--instance", "cli"});
     }
+    // Through the shell, whose arguments are bytes: QProcess can hand over text only.
+    RunningProgram(const QByteArray &shellArguments)
+    {
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        QFile script(config.filePath(QStringLiteral("launch.sh")));
+        if (!script.open(QIODevice::WriteOnly) ||
+            script.write("exec \"$1\" " + shellArguments + " --instance cli\n") < 0)
+            qFatal("cannot write the launch script");
+        script.close();
+        program.start(QStringLiteral("/bin/sh"), {script.fileName(), QStringLiteral(VANTREL_PROGRAM)});
+    }
     ~RunningProgram()
     {
         program.kill();
@@ -431,6 +456,41 @@ void TestCommandLine::theWindowStartsAsTheOptionsSay()
     QCOMPARE(status.value("pictureFolder").toString(), QDir(glyphs.path()).absolutePath() + u'/');
     // The stored setting was neither read nor written, and no chooser waited for an answer.
     QVERIFY(!QFile::exists(run.config.filePath(QStringLiteral("Vantrel.conf"))));
+}
+
+void TestCommandLine::namesOfNoUtf8AreTheSystems()
+{
+    // A text file and a picture folder whose names are Latin-1 bytes, no UTF-8.
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/gl\xfdphs";
+    const QByteArray file = QFile::encodeName(dir.path()) + "/t\xe9xt.txt";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    GlyphFolder glyphs;
+    for (const QString &name : GlyphFileNames())
+        std::filesystem::copy_file(SystemPath(glyphs.filePath(name)),
+                                   SystemPath(FileNameFromSystem(folder)) / name.toStdString());
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Caf\xe9", 4), ssize_t(4));
+    ::close(fd);
+    const auto removeRaw = qScopeGuard([&] {
+        std::filesystem::remove_all(folder.toStdString());
+        ::unlink(file.constData());
+    });
+
+    RunningProgram run("--picture-folder '" + folder + "' --file '" + file + "' --start");
+    QJsonObject status;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            status = run.status();
+            return status.value("running").toBool() || run.program.state() == QProcess::NotRunning;
+        },
+        30'000));
+    // Started: the blank glyph came from the folder, the text from the file, both by their bytes.
+    QVERIFY2(status.value("running").toBool(), QJsonDocument(status).toJson().constData());
+    QCOMPARE(status.value("prepared").toString(), QStringLiteral("Caf\u00e9"));
+    QCOMPARE(FileNameToSystem(status.value("file").toString()), file);
+    QCOMPARE(FileNameToSystem(status.value("pictureFolder").toString()), folder + '/');
 }
 
 void TestCommandLine::aFailedStartSaysWhyAndLeavesTheWindowStopped()

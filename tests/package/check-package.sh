@@ -2,14 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package with scripts/package into a folder of its own and holds it to what a
 # distribution checks: lintian with no errors and no warnings (its infos are printed), and the
-# menu entry and the software-centre metadata the package installs.
+# menu entry and the software-centre metadata the package installs. Then to what a user reads and
+# copies from it: the README speaks of installed paths that are there, the examples are all
+# installed, and the autostart example, launched as a desktop launches it (GLib's gio) in a fresh
+# home folder, makes its text file and starts the program in the installed glyph set.
 # Exits 77, which CTest reports as skipped, where the tools are not installed.
 # Usage: check-package.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
 
 missing=()
-for tool in dpkg-buildpackage dpkg-checkbuilddeps dh lintian desktop-file-validate appstreamcli; do
+for tool in dpkg-buildpackage dpkg-checkbuilddeps dh lintian desktop-file-validate appstreamcli gio; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -47,4 +50,92 @@ done
 for metainfo in "$work"/root/usr/share/metainfo/*.metainfo.xml; do
     appstreamcli validate --no-net "$metainfo" || { echo "FAIL: $(basename "$metainfo")"; status=1; }
 done
+
+doc="$work/root/usr/share/doc/vantrel"
+# debhelper compresses documents of more than 4 kB.
+readme=
+for candidate in "$doc/README.md" "$doc/README.md.gz"; do
+    [ -f "$candidate" ] && readme=$candidate
+done
+if [ -z "$readme" ]; then
+    echo "FAIL: no /usr/share/doc/vantrel/README.md"
+    status=1
+else
+    zcat -f "$readme" >"$work/README.md"
+    if grep -n -e 'build/' -e 'scripts/' "$work/README.md"; then
+        echo "FAIL: the installed README speaks of the source tree (above)"
+        status=1
+    fi
+    grep -q '/usr/share/vantrel/glyphs/led-amber' "$work/README.md" ||
+        { echo "FAIL: the installed README does not name the installed glyph set"; status=1; }
+    while read -r path; do
+        [ -e "$work/root$path" ] || { echo "FAIL: the installed README names $path, not in the package"; status=1; }
+    done < <(grep -o '/usr/[^][ `"()<>]*' "$work/README.md" | sed 's/[.,;:]*$//' | sort -u)
+fi
+
+for example in "$source_dir"/docs/examples/*; do
+    name=$(basename "$example")
+    if [ ! -f "$doc/examples/$name" ]; then
+        echo "FAIL: examples/$name is not installed"
+        status=1
+    elif [ -x "$example" ] && [ ! -x "$doc/examples/$name" ]; then
+        echo "FAIL: examples/$name is installed without its executable bit"
+        status=1
+    fi
+done
+
+# The autostart example as a desktop starts it, with a stand-in vantrel that writes down its
+# arguments (a file renamed into place, so that a half-written one is never read); the home folder
+# has a space in its name to catch quoting that only works without.
+ticker_entry="$doc/examples/vantrel-ticker.desktop"
+if [ -f "$ticker_entry" ]; then
+    desktop-file-validate "$ticker_entry" || { echo "FAIL: examples/vantrel-ticker.desktop"; status=1; }
+    mkdir -p "$work/stub" "$work/fresh home"
+    cat >"$work/stub/vantrel" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$@" >"$STUB_ARGS.new" && mv "$STUB_ARGS.new" "$STUB_ARGS"
+STUB
+    chmod +x "$work/stub/vantrel"
+    home="$work/fresh home"
+    ticker="$home/.local/share/vantrel/ticker.txt"
+    launch_ticker() {
+        rm -f "$work/args"
+        env -i PATH="$work/stub:/usr/bin:/bin" HOME="$home" STUB_ARGS="$work/args" gio launch "$ticker_entry" ||
+            return 1
+        for _ in $(seq 100); do
+            [ -f "$work/args" ] && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+    if ! launch_ticker; then
+        echo "FAIL: the autostart example did not start vantrel"
+        status=1
+    else
+        mapfile -t args <"$work/args"
+        folder=
+        file=
+        for ((i = 0; i + 1 < ${#args[@]}; i++)); do
+            [ "${args[i]}" = --picture-folder ] && folder=${args[i + 1]}
+            [ "${args[i]}" = --file ] && file=${args[i + 1]}
+        done
+        [ "$file" = "$ticker" ] ||
+            { echo "FAIL: the autostart example shows '$file', not its own text file"; status=1; }
+        if [ -z "$folder" ] || [ ! -f "$work/root$folder/space.bmp" ]; then
+            echo "FAIL: the autostart example draws from '$folder', not a glyph set the package installs"
+            status=1
+        fi
+        # A text file that is there already is the user's: left as it is.
+        if [ ! -s "$ticker" ]; then
+            echo "FAIL: the autostart example did not make its text file"
+            status=1
+        elif ! printf 'My own text' >"$ticker" || ! launch_ticker; then
+            echo "FAIL: the autostart example did not start vantrel a second time"
+            status=1
+        elif [ "$(cat "$ticker")" != 'My own text' ]; then
+            echo "FAIL: the autostart example changed the text file that was there"
+            status=1
+        fi
+    fi
+fi
 exit $status

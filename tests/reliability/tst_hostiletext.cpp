@@ -352,7 +352,8 @@ void TestHostileText::unusualNames_data()
     QTest::newRow("a line break") << QByteArray("two\nlines") << true;
     QTest::newRow("leading dash") << QByteArray("-rf") << true;
     QTest::newRow("three dots") << QByteArray("...") << true;
-    // Qt names files by Unicode text, and these bytes have none: the name cannot be opened.
+    // The choosers hand over Qt's text for a name, and these bytes have none: chosen there, the name
+    // cannot be opened (from the command line it can: tst_commandline).
     QTest::newRow("not UTF-8") << QByteArray("bad\xff\xfe") << false;
 }
 

@@ -45,7 +45,7 @@ void TestProtocol::parsesRequests_data()
                                     << Request{Command::PictureFolder, QStringLiteral("/g"), 0};
     QTest::newRow("picture folder, forced")
         << QByteArray(R"({"command":"picture-folder","path":"/g","force":true})")
-        << Request{Command::PictureFolder, QStringLiteral("/g"), 0, true};
+        << Request{.command = Command::PictureFolder, .text = QStringLiteral("/g"), .force = true};
     QTest::newRow("slowest") << QByteArray(R"({"command":"speed","speed":0})")
                              << Request{Command::Speed, {}, 0};
     QTest::newRow("fastest, written as 6.0")
@@ -56,7 +56,7 @@ void TestProtocol::parsesRequests_data()
                                  << Request{Command::WaitPass, {}, 3};
     QTest::newRow("watch") << QByteArray(R"( {"command":"watch"} )") << Request{Command::Watch, {}, 0};
     QTest::newRow("move") << QByteArray(R"({"command":"move","x":-20,"y":1500})")
-                          << Request{Command::Move, {}, 0, false, QPoint(-20, 1500)};
+                          << Request{.command = Command::Move, .point = QPoint(-20, 1500)};
     Request at{Command::At};
     at.place = QStringLiteral("top-left");
     at.screen = QStringLiteral("2");
@@ -71,6 +71,16 @@ void TestProtocol::parsesRequests_data()
     stamps.timeFormat = QStringLiteral("HH:mm");
     stamps.on = true;
     QTest::newRow("stamps") << QByteArray(R"({"command":"stamps","time":"HH:mm","locale":true})") << stamps;
+    QTest::newRow("wait-pass 2, 1500 ms before")
+        << QByteArray(R"({"command":"wait-pass","passes":2,"before":1500})")
+        << Request{.command = Command::WaitPass, .number = 2, .before = 1500};
+    QTest::newRow("next-text") << QByteArray(R"({"command":"next-text","text":"a/tb"})")
+                               << Request{Command::NextText, QStringLiteral("a/tb"), 0};
+    QTest::newRow("next-text, literal")
+        << QByteArray(R"({"command":"next-text","text":"a/tb","literal":true})")
+        << Request{.command = Command::NextText, .text = QStringLiteral("a/tb"), .literal = true};
+    QTest::newRow("literal means nothing to text")
+        << QByteArray(R"({"command":"text","text":"x","literal":true})") << Request{Command::Text, "x", 0};
     // The longest line taken: the bound is the line's, not the text's.
     const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
     const qsizetype fill = Remote::MaxLineLength - head.size() - tail.size();
@@ -112,6 +122,12 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("speed huge") << QByteArray(R"({"command":"speed","speed":1e300})");
     QTest::newRow("wait-pass 0") << QByteArray(R"({"command":"wait-pass","passes":0})");
     QTest::newRow("wait-pass too many") << QByteArray(R"({"command":"wait-pass","passes":1000001})");
+    QTest::newRow("wait-pass before -1") << QByteArray(R"({"command":"wait-pass","before":-1})");
+    QTest::newRow("wait-pass before over an hour")
+        << QByteArray(R"({"command":"wait-pass","before":3600001})");
+    QTest::newRow("next-text without text") << QByteArray(R"({"command":"next-text","literal":true})");
+    QTest::newRow("next-text literal as a string")
+        << QByteArray(R"({"command":"next-text","text":"x","literal":"yes"})");
     QTest::newRow("truncated") << QByteArray(R"({"command":"sta)");
     QTest::newRow("move without y") << QByteArray(R"({"command":"move","x":1})");
     QTest::newRow("move off any desktop") << QByteArray(R"({"command":"move","x":1e9,"y":0})");
@@ -144,14 +160,20 @@ void TestProtocol::everyRequestSurvivesItsOwnEncoding()
         {Command::Text, QStringLiteral("line\r\nbreak \"quoted\" \\ /n"), 0},
         {Command::File, QStringLiteral("/path/with spaces/ü.txt"), 0},
         {Command::PictureFolder, QStringLiteral("/glyphs"), 0},
-        {Command::PictureFolder, QStringLiteral("/glyphs"), 0, true},
-        {Command::Move, {}, 0, false, QPoint(-1, 2)},
-        {Command::OnTop, {}, 0, false, {}, {}, {}, true},
-        {Command::At, {}, 0, false, {}, QStringLiteral("bottom"), QStringLiteral("HDMI-1")},
+        {.command = Command::PictureFolder, .text = QStringLiteral("/glyphs"), .force = true},
+        {.command = Command::Move, .point = QPoint(-1, 2)},
+        {.command = Command::OnTop, .on = true},
+        {.command = Command::At, .place = QStringLiteral("bottom"), .screen = QStringLiteral("HDMI-1")},
         {Command::Dock, QStringLiteral("off")},
-        {Command::Dock, QStringLiteral("top"), 0, false, {}, QStringLiteral("right"), QStringLiteral("1")},
+        {.command = Command::Dock,
+         .text = QStringLiteral("top"),
+         .place = QStringLiteral("right"),
+         .screen = QStringLiteral("1")},
         {Command::Speed, {}, 5},
         {Command::WaitPass, {}, 1'000'000},
+        {.command = Command::WaitPass, .number = 3, .before = Remote::MaxNoticeMs},
+        {.command = Command::NextText, .text = QStringLiteral("/n/d/t"), .literal = true},
+        {Command::NextText, QStringLiteral("/t"), 0},
         {Command::Restore, {}, 0},
         {Command::Show, {}, 0},
     };

@@ -110,6 +110,11 @@ private Q_SLOTS:
     void waitPassWaitsThroughAPause();
     void waitPassFailsWhenTheBannerStops();
     void watchReportsTheRunInOrder();
+    void waitPassBeforeComesAheadOfTheEnd_data();
+    void waitPassBeforeComesAheadOfTheEnd();
+    void nextTextIsTakenWhenTheNextPassIsPrepared_data();
+    void nextTextIsTakenWhenTheNextPassIsPrepared();
+    void nextTextWhileStoppedOrReplaced();
     void clientsThatTakeNoReplyGiveTheirPlaceUp();
     void badRequestsAreAnsweredAndDropped_data();
     void badRequestsAreAnsweredAndDropped();
@@ -322,12 +327,14 @@ void TestRemoteControl::windowCommandsReachTheWindow()
     QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), false);
 
     // Where it stands, and what status says of it.
-    QVERIFY(ok(call(r.instance, Request{Command::Move, {}, 0, false, QPoint(-5, 30)})));
-    QVERIFY(ok(call(r.instance,
-                    Request{Command::At, {}, 0, false, {}, QStringLiteral("top"), QStringLiteral("2")})));
-    QVERIFY(ok(call(r.instance, Request{Command::OnTop, {}, 0, false, {}, {}, {}, true})));
-    QVERIFY(ok(call(r.instance,
-                    Request{Command::Dock, QStringLiteral("bottom"), 0, false, {}, QStringLiteral("left")})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Move, .point = QPoint(-5, 30)})));
+    QVERIFY(ok(call(
+        r.instance,
+        Request{.command = Command::At, .place = QStringLiteral("top"), .screen = QStringLiteral("2")})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .on = true})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Dock,
+                                        .text = QStringLiteral("bottom"),
+                                        .place = QStringLiteral("left")})));
     QCOMPARE(r.window.calls.mid(3), (QStringList{"move -5,30", "at top 2", "on-top on", "dock bottom left"}));
     const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
     QCOMPARE(window.value("x").toInt(), -5);
@@ -338,8 +345,9 @@ void TestRemoteControl::windowCommandsReachTheWindow()
     QVERIFY(window.value("docked").isNull());
     // What the window cannot do, it says, and the client hears.
     r.window.problem = QStringLiteral("no monitor \"7\"");
-    QCOMPARE(error(call(r.instance,
-                        Request{Command::At, {}, 0, false, {}, QStringLiteral("top"), QStringLiteral("7")})),
+    QCOMPARE(error(call(r.instance, Request{.command = Command::At,
+                                            .place = QStringLiteral("top"),
+                                            .screen = QStringLiteral("7")})),
              QStringLiteral("no monitor \"7\""));
     // The run is no concern of theirs.
     QVERIFY(!r.run.isRunning());
@@ -512,6 +520,165 @@ void TestRemoteControl::watchReportsTheRunInOrder()
     QCOMPARE(second.value("prepared").toString(), QStringLiteral("A"));
     QCOMPARE(second.value("frames").toInt(), 21);
     QVERIFY(watcher.isConnected());
+}
+
+void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd_data()
+{
+    // "AB" takes 21 frames a pass at 300 ms: 6300 ms.
+    QTest::addColumn<int>("ticksFirst"); // frames shown before the request
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("ticks");     // frames shown when the reply comes
+    QTest::addColumn<int>("pass");      // the pass it names
+    QTest::addColumn<int>("remaining"); // ms it says are left
+    QTest::newRow("three frames ahead") << 0 << 1 << 900 << 18 << 1 << 900;
+    QTest::newRow("between two frames: the frame before") << 0 << 1 << 1000 << 17 << 1 << 1200;
+    QTest::newRow("less than a frame: one frame ahead") << 0 << 1 << 100 << 20 << 1 << 300;
+    QTest::newRow("the second pass") << 0 << 2 << 900 << 21 + 18 << 2 << 900;
+    QTest::newRow("asked within the notice: the next pass") << 19 << 1 << 900 << 21 + 18 << 2 << 900;
+    QTest::newRow("longer than a pass: when the next begins") << 1 << 1 << 7000 << 21 << 2 << 6300;
+}
+
+void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
+{
+    QFETCH(int, ticksFirst);
+    QFETCH(int, passes);
+    QFETCH(int, before);
+    QFETCH(int, ticks);
+    QFETCH(int, pass);
+    QFETCH(int, remaining);
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    int shown = 0;
+    for (; shown < ticksFirst; ++shown)
+        r.run.tick();
+    RemoteClient waiter(r.instance);
+    Request request = req(Command::WaitPass, {}, passes);
+    request.before = before;
+    waiter.send(request);
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    while (waiter.lines.isEmpty() && shown < ticks + 5) {
+        r.run.tick();
+        ++shown;
+        QVERIFY(ok(call(r.instance, req(Command::Status))));
+        (void)QTest::qWaitFor([&] { return !waiter.lines.isEmpty(); }, 0);
+    }
+    QCOMPARE(shown, ticks);
+    const QJsonObject reply = waiter.lines.constFirst();
+    QVERIFY(ok(reply));
+    QCOMPARE(reply.value("pass").toInt(), pass);
+    QCOMPARE(reply.value("remainingMs").toInt(), remaining);
+}
+
+void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<int>("pass");     // the first that shows it
+    QTest::addColumn<int>("restarts"); // Stop and Start it took
+    QTest::newRow("the Text source") << false << 2 << 0;
+    // As the window switches source, between runs; the pass the file prepared is never shown.
+    QTest::newRow("the File source: switched as between runs") << true << 1 << 1;
+}
+
+void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(int, pass);
+    QFETCH(int, restarts);
+    RemoteRun r;
+    if (fromFile) {
+        r.run.setSource(Source::File);
+        r.run.setTextFile(writeTextFile(m_files, QStringLiteral("next.txt"), "AB"));
+        QVERIFY(r.run.start());
+        r.run.timer()->stop();
+    } else {
+        r.startHeld(QStringLiteral("AB"));
+    }
+    r.run.tick();
+    QSignalSpy started(&r.run, &RunController::started);
+    QSignalSpy stopped(&r.run, &RunController::stopped);
+    QSignalSpy passes(&r.run, &RunController::passStarted);
+    RemoteClient feeder(r.instance);
+    Request request = req(Command::NextText, QStringLiteral("new /t"));
+    request.literal = true;
+    feeder.send(request);
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    // The pass under way keeps its text to its last frame; the reply comes with that frame.
+    int shown = 1;
+    while (feeder.lines.isEmpty() && shown < 30) {
+        QCOMPARE(r.run.state().vantreltext, QStringLiteral("AB"));
+        QCOMPARE(r.run.banner().pass(), 1);
+        r.run.tick();
+        // A Start sets the timer going again: the test keeps the ticks its own.
+        r.run.timer()->stop();
+        ++shown;
+        QVERIFY(ok(call(r.instance, req(Command::Status))));
+        (void)QTest::qWaitFor([&] { return !feeder.lines.isEmpty(); }, 0);
+    }
+    QCOMPARE(shown, 21);
+    QVERIFY(ok(feeder.lines.constFirst()));
+    QCOMPARE(feeder.lines.constFirst().value("pass").toInt(), pass);
+    QCOMPARE(r.run.banner().pass(), pass);
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("new /t"));
+    QCOMPARE(r.run.source(), Source::Text);
+    QCOMPARE(r.run.typedText(), QStringLiteral("new /t"));
+    QCOMPARE(started.size(), restarts);
+    QCOMPARE(stopped.size(), restarts);
+    // Every pass that began showed the new text; none the file's.
+    QCOMPARE(passes.size(), 1);
+    QCOMPARE(passes.constFirst().at(1).toString(), QStringLiteral("new /t"));
+    const QJsonObject status = call(r.instance, req(Command::Status));
+    QCOMPARE(status.value("literal").toBool(), true);
+    QCOMPARE(status.value("shown").toInt(), 0);
+    QVERIFY(r.run.isRunning());
+    // It stays for the passes after, as a typed text does.
+    for (int i = 0; i < 30; ++i)
+        r.run.tick();
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("new /t"));
+}
+
+void TestRemoteControl::nextTextWhileStoppedOrReplaced()
+{
+    RemoteRun r;
+    // Stopped: taken at once, and the next Start shows it, its tokens expanded unless literal.
+    QJsonObject reply = call(r.instance, req(Command::NextText, QStringLiteral("at /t")));
+    QVERIFY(ok(reply));
+    QCOMPARE(reply.value("pass").toInt(), 0);
+    QVERIFY(r.run.start());
+    r.run.timer()->stop();
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("at 9:05 AM"));
+
+    // A later hand-over replaces one still waiting; the run stopping takes the later one.
+    RemoteClient first(r.instance), second(r.instance);
+    first.send(req(Command::NextText, QStringLiteral("first")));
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    second.send(req(Command::NextText, QStringLiteral("second")));
+    QVERIFY(first.waitForLines(1));
+    QCOMPARE(error(first.lines.constFirst()), QStringLiteral("replaced by a later text"));
+    QCOMPARE(r.run.state().vantreltext, QStringLiteral("at 9:05 AM"));
+    QVERIFY(ok(call(r.instance, req(Command::Stop))));
+    QVERIFY(second.waitForLines(1));
+    QVERIFY(ok(second.lines.constFirst()));
+    QCOMPARE(second.lines.constFirst().value("pass").toInt(), 0);
+    QCOMPARE(r.run.typedText(), QStringLiteral("second"));
+
+    // As vantrel-ctl says it.
+    RemoteRun stopped;
+    Ctl ctl = runCtl({"--instance", stopped.instance, "next-text", "--literal", "--", "--literal /t"});
+    QCOMPARE(ctl.exitCode, 0);
+    QCOMPARE(stopped.run.typedText(), QStringLiteral("--literal /t"));
+    QVERIFY(stopped.run.typedTextIsLiteral());
+    ctl = runCtl({"--instance", stopped.instance, "wait-pass", "2", "--before", "1000"});
+    QCOMPARE(ctl.exitCode, 1);
+    QCOMPARE(ctl.err, QByteArray("vantrel-ctl: the banner is not running\n"));
+    QCOMPARE(runCtl({"--instance", stopped.instance, "wait-pass", "--before", "soon"}).exitCode, 2);
+    QCOMPARE(runCtl({"--instance", stopped.instance, "next-text", "a", "b"}).exitCode, 2);
+
+    // The user's own typing is read with its tokens again.
+    r.run.handOver(QStringLiteral("/t"), true);
+    QVERIFY(r.run.typedTextIsLiteral());
+    r.run.setTypedText(QStringLiteral("/t!"));
+    QVERIFY(!r.run.typedTextIsLiteral());
 }
 
 void TestRemoteControl::clientsThatTakeNoReplyGiveTheirPlaceUp()

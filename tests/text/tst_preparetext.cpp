@@ -208,7 +208,7 @@ void TestPrepareText::stampsAsTheUserWrites()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     FixedClock clock;
     QString text;
-    QVERIFY(PrepareText({Source::Text, QStringLiteral("/d /t"), {}, formats}, clock.clock(), text));
+    QVERIFY(PrepareText({Source::Text, QStringLiteral("/d /t"), {}, false, formats}, clock.clock(), text));
     QLocale::setDefault(saved);
     QCOMPARE(text, prepared);
 }

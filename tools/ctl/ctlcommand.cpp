@@ -17,6 +17,9 @@ Commands:
   start              Start the banner, as its Start button does.
   stop               Stop it.
   text TEXT          Show TEXT (the Text source). While the banner runs, the next pass shows it.
+  next-text [--literal] TEXT
+                     Hand TEXT over for the next pass without stopping the run, and return
+                     once the banner has taken it; --literal shows /n, /d and /t as they are.
   file PATH          Show the text file PATH (the File source); a running banner starts again.
   picture-folder [--force] DIR
                      Draw from the glyphs in DIR for this run only. A folder without
@@ -35,7 +38,9 @@ Commands:
   stamps [DATE [TIME]] | stamps locale
                      How /d and /t are written from the next pass: Qt's QDate and QTime
                      formats ("" for month/day/year or h:mm AM/PM), or the desktop's own.
-  wait-pass [N]      Wait until N passes (default 1) have ended.
+  wait-pass [N] [--before MS]
+                     Wait until N passes (default 1) have ended, or with --before until
+                     shortly before the last of them ends, at least MS ms ahead.
   pause              Hold the banner on its frame.
   resume             Go on from the frame it was paused on.
   watch              Print one JSON line per event (started, stopped, paused, resumed,
@@ -184,12 +189,35 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
         request.number = speed;
         break;
     }
+    case Command::NextText: {
+        QStringList words = rest;
+        if (!words.isEmpty() && words.constFirst() == u"--literal") {
+            request.literal = true;
+            words.removeFirst();
+        }
+        // "--" lets a text begin with "--literal".
+        if (words.size() == 2 && words.constFirst() == u"--")
+            words.removeFirst();
+        if (words.size() != 1)
+            return usage(QStringLiteral("next-text takes one argument, the text, after --literal if given"));
+        request.text = words.constFirst();
+        break;
+    }
     case Command::WaitPass: {
-        bool ok = rest.isEmpty();
-        const int passes = rest.isEmpty() ? 1 : (arity(1, 1) ? rest.constFirst().toInt(&ok) : 0);
+        QStringList words = rest;
+        if (const qsizetype at = words.indexOf(QStringLiteral("--before")); at >= 0) {
+            bool ok = false;
+            const int ms = at + 1 < words.size() ? words.at(at + 1).toInt(&ok) : -1;
+            if (!ok || ms < 0 || ms > Remote::MaxNoticeMs)
+                return usage(QStringLiteral("wait-pass --before takes 0 to %1 ms").arg(Remote::MaxNoticeMs));
+            request.before = ms;
+            words.remove(at, 2);
+        }
+        bool ok = words.isEmpty();
+        const int passes = words.isEmpty() ? 1 : (words.size() == 1 ? words.constFirst().toInt(&ok) : 0);
         if (!ok || passes < 1 || passes > Remote::MaxPasses)
-            return usage(
-                QStringLiteral("wait-pass takes at most one argument, 1 to %1").arg(Remote::MaxPasses));
+            return usage(QStringLiteral("wait-pass takes at most one count, 1 to %1, and --before MS")
+                             .arg(Remote::MaxPasses));
         request.number = passes;
         break;
     }

@@ -3,6 +3,7 @@
 
 #include "ctl/ctlcommand.h"
 #include "remote/client.h"
+#include "text/filenames.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -52,7 +53,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    const CtlCommand command = parseCtlCommand(QCoreApplication::arguments());
+    const CtlCommand command = parseCtlCommand(ArgumentsAsGiven(argc, argv));
     if (!command.send) {
         if (!command.output.isEmpty())
             std::fputs(command.output.toLocal8Bit().constData(), stdout);

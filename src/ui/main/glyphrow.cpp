@@ -2,6 +2,7 @@
 #include "ui/main/glyphrow.h"
 
 #include <QAccessible>
+#include <QCache>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,43 +87,88 @@ void GlyphRow::pictureChanged(int cellIndex)
 
 namespace {
 
-// Device pixels per picture pixel at a fractional scale: the whole number nearest the scale, unless
-// that would cut a picture that fits its cell; never less than one, so no picture pixel is lost.
-int wholeFactor(qreal scale, QSize picture, QSize cell)
+// What a picture looks like at a fractional scale, for one size on the device. Spreading picture
+// pixels straight over the device grid gives them 1 or 2 device pixels by turns, so LED dots merge
+// and their pitch varies; whole device pixels per picture pixel leave a gap around the glyph. So the
+// picture is enlarged without smoothing by the next whole factor and then reduced to the device size
+// by averaging areas: every picture pixel covers the same area, sharp inside and blended only along
+// its edges.
+QImage scaledPicture(const QImage &picture, QSize deviceSize)
 {
-    const int below = std::max(1, int(std::floor(scale)));
-    const int nearest = std::max(1, qRound(scale));
-    if (nearest > below && picture.width() * nearest <= cell.width() &&
-        picture.height() * nearest <= cell.height())
-        return nearest;
-    return below;
+    const int factor = std::max((deviceSize.width() + picture.width() - 1) / picture.width(),
+                                (deviceSize.height() + picture.height() - 1) / picture.height());
+    return picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// A fractional scale would spread picture pixels over 1 or 2 device pixels by turns: LED dots merge
-// and their pitch varies. So each picture pixel covers k x k device pixels, whole, centred where the
-// picture would stand at design size, and the cells' edges are rounded the same way on both sides of
-// each boundary so neighbouring cells touch without a seam.
+// The scaled pictures of the glyphs last shown, so that a frame only copies pixels: a row shows the
+// same few decoded pictures frame after frame, and scaling one costs about as much as a whole frame
+// of copying them. The painting thread's alone, as painting is.
+struct ScaledKey
+{
+    qint64 picture; // QImage::cacheKey(): a changed or new picture has a new one
+    QSize shown;    // the part of the picture the cell shows
+    QSize device;   // its size on the device
+
+    bool operator==(const ScaledKey &) const = default;
+};
+
+size_t qHash(const ScaledKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.picture, key.shown.width(), key.shown.height(), key.device.width(),
+                      key.device.height());
+}
+
+// In bytes: room for a few hundred glyphs at the fractional scales in use.
+constexpr qsizetype ScaledCacheBytes = 8 * 1024 * 1024;
+
+QImage cachedScaledPicture(const QImage &picture, QSize shown, QSize deviceSize)
+{
+    static QCache<ScaledKey, QImage> cache(ScaledCacheBytes);
+    const ScaledKey key{picture.cacheKey(), shown, deviceSize};
+    if (const QImage *scaled = cache.object(key))
+        return *scaled;
+    const QImage part = shown == picture.size() ? picture : picture.copy(QRect(QPoint(), shown));
+    const QImage scaled = scaledPicture(part, deviceSize);
+    cache.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes()));
+    return scaled;
+}
+
+// The cell's edges are rounded to device pixels the same way on both sides of each boundary, so
+// neighbouring cells touch without a seam, and the picture is scaled to the cell's rounded size.
 void paintScaled(QPainter &painter, const QRect &target, const QImage &picture, const QBrush &background,
                  const QTransform &toDevice)
 {
     const QRectF exact = toDevice.mapRect(QRectF(target));
     const QPoint topLeft(qRound(exact.left()), qRound(exact.top()));
     const QRect cell(topLeft, QPoint(qRound(exact.right()) - 1, qRound(exact.bottom()) - 1));
-    const qreal scale = toDevice.m11();
+    if (cell.isEmpty())
+        return;
 
     painter.save();
     // Device pixels from here on.
     painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
-    painter.setClipRect(cell, Qt::IntersectClip);
-    painter.fillRect(cell, background);
-    if (!picture.isNull()) {
-        const int k = wholeFactor(scale, picture.size(), cell.size());
-        const QSize designSize(std::min(qRound(picture.width() * scale), cell.width()),
-                               std::min(qRound(picture.height() * scale), cell.height()));
-        const QPoint offset(std::max(0, (designSize.width() - picture.width() * k) / 2),
-                            std::max(0, (designSize.height() - picture.height() * k) / 2));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QRect(cell.topLeft() + offset, picture.size() * k), picture);
+    const QSize shown(std::min(picture.width(), target.width()), std::min(picture.height(), target.height()));
+    const QSize device(qRound(qreal(shown.width()) * cell.width() / target.width()),
+                       qRound(qreal(shown.height()) * cell.height() / target.height()));
+    if (picture.isNull() || device.isEmpty()) {
+        painter.fillRect(cell, background);
+    } else {
+        const QImage scaled = cachedScaledPicture(picture, shown, device);
+        const QRect covered(cell.topLeft(), device);
+        if (picture.hasAlphaChannel()) {
+            painter.fillRect(cell, background);
+        } else {
+            // Only what the picture leaves uncovered, as at whole scales.
+            if (covered.right() < cell.right())
+                painter.fillRect(QRect(QPoint(covered.right() + 1, cell.top()), cell.bottomRight()),
+                                 background);
+            if (covered.bottom() < cell.bottom())
+                painter.fillRect(
+                    QRect(QPoint(cell.left(), covered.bottom() + 1), QPoint(covered.right(), cell.bottom())),
+                    background);
+        }
+        painter.drawImage(covered.topLeft(), scaled);
     }
     painter.restore();
 }

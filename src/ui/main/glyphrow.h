@@ -44,7 +44,9 @@ public:
     void beginFrame() override;
     void endFrame() override;
 
-    // Paints a cell's picture into target as the row shows it, the background included.
+    // Paints a cell's picture into target as the row shows it, the background included. At a
+    // fractional scale factor the picture keeps its logical size, every picture pixel covering the
+    // same area of device pixels, and a picture the cell's size fills the cell to its edges.
     static void paintPicture(QPainter &painter, const QRect &target, const QImage &picture,
                              const QBrush &background);
 

@@ -11,8 +11,9 @@
 #include <QtTest>
 
 // The banner row: each cell shows its picture at natural size from the top-left corner, cut off at
-// the cell's edges, on the window colour; a frame's changed cells are painted once, at its end; and
-// what the mouse does is told by the cell it does it on.
+// the cell's edges, on the window colour, and at any scale factor every picture pixel covers the same
+// area; a frame's changed cells are painted once, at its end; and what the mouse does is told by the
+// cell it does it on.
 class TestGlyphRow : public QObject
 {
     Q_OBJECT
@@ -20,8 +21,12 @@ class TestGlyphRow : public QObject
 private Q_SLOTS:
     void looksLikeItsPicture_data();
     void looksLikeItsPicture();
-    void fractionalScaleKeepsPixelsWhole_data();
-    void fractionalScaleKeepsPixelsWhole();
+    void wholeScaleEnlargesEveryPixel_data();
+    void wholeScaleEnlargesEveryPixel();
+    void fractionalScaleFillsTheCell_data();
+    void fractionalScaleFillsTheCell();
+    void fractionalScaleGivesEveryPixelTheSameArea_data();
+    void fractionalScaleGivesEveryPixelTheSameArea();
     void unchangedFileIsNotRepainted();
     void rowLooksLikeItsCells_data();
     void rowLooksLikeItsCells();
@@ -97,6 +102,53 @@ QImage expectedCell(const QImage &picture)
     painter.drawImage(0, 0, picture);
     return expected;
 }
+
+// A picture of black lines, every third one lit white from the given one on, running down (across
+// the columns) or along (across the rows), so that the area each lit line gets on the device shows.
+QImage lines(int first, Qt::Orientation running)
+{
+    QImage picture(CellSize, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(
+                x, y, (running == Qt::Vertical ? x : y) % 3 == first ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    return picture;
+}
+
+// Three cells of the same picture painted side by side into an image of the given device-pixel
+// ratio, as the row paints them, the row starting at origin (in logical pixels), over a colour no
+// cell has.
+struct ScaledRow
+{
+    static constexpr int Cells = 3;
+
+    ScaledRow(qreal scale, QPointF origin, const QImage &picture)
+        : scale(scale)
+        , origin(origin)
+        , shown(QSize(80, 40) * scale, QImage::Format_RGB32)
+    {
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::magenta);
+        QPainter painter(&shown);
+        painter.translate(origin);
+        for (int i = 0; i < Cells; ++i)
+            GlyphRow::paintPicture(painter, QRect(QPoint(i * CellSize.width(), 0), CellSize), picture,
+                                   Background);
+    }
+    int device(qreal logical) const { return qRound(logical * scale); }
+    // Where the cell lies on the device: its logical edges, rounded to the nearest device pixel.
+    QRect cell(int index) const
+    {
+        const qreal left = origin.x() + index * CellSize.width();
+        return QRect(QPoint(device(left), device(origin.y())),
+                     QPoint(device(left + CellSize.width()) - 1, device(origin.y() + CellSize.height()) - 1));
+    }
+    QRect row() const { return cell(0) | cell(Cells - 1); }
+
+    qreal scale;
+    QPointF origin;
+    QImage shown;
+};
 
 // Records where the widgets of a window paint, in the window's coordinates.
 class PaintRecorder : public QObject
@@ -238,80 +290,158 @@ void TestGlyphRow::looksLikeItsPicture()
     }
 }
 
-void TestGlyphRow::fractionalScaleKeepsPixelsWhole_data()
+void TestGlyphRow::wholeScaleEnlargesEveryPixel_data()
 {
-    QTest::addColumn<qreal>("scale");
-    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QImage>("picture");
     QTest::addColumn<QPointF>("origin"); // where the row starts, in logical pixels
-    QTest::addColumn<int>("factor");     // device pixels per picture pixel, each way
-    QTest::newRow("1.25, a cell's size") << 1.25 << CellSize << QPointF() << 1;
-    QTest::newRow("1.5, a cell's size") << 1.5 << CellSize << QPointF() << 1;
-    QTest::newRow("1.75, a cell's size, off the pixel grid") << 1.75 << CellSize << QPointF(3, 1) << 1;
-    QTest::newRow("2.5, a cell's size") << 2.5 << CellSize << QPointF() << 2;
-    QTest::newRow("1.5, small enough for two") << 1.5 << QSize(6, 8) << QPointF() << 2;
-    QTest::newRow("1.25, larger than the cell") << 1.25 << QSize(33, 41) << QPointF(1, 0) << 1;
+    QTest::newRow("1, a cell's size") << 1 << pattern(20, 26) << QPointF(3, 1);
+    QTest::newRow("2, larger than the cell") << 2 << pattern(33, 41) << QPointF();
+    QTest::newRow("2, half transparent") << 2 << pattern(15, 30, QImage::Format_ARGB32, 128) << QPointF(3, 1);
+    QTest::newRow("3, smaller") << 3 << pattern(12, 20) << QPointF(1, 0);
 }
 
-void TestGlyphRow::fractionalScaleKeepsPixelsWhole()
+// At a whole scale each picture pixel becomes a square of device pixels, exactly as the cell looks
+// at design size, enlarged.
+void TestGlyphRow::wholeScaleEnlargesEveryPixel()
+{
+    QFETCH(int, scale);
+    QFETCH(QImage, picture);
+    QFETCH(QPointF, origin);
+    const ScaledRow painted(scale, origin, picture);
+    const QImage expected =
+        expectedCell(picture).scaled(CellSize * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int i = 0; i < ScaledRow::Cells; ++i) {
+        QImage cell = painted.shown.copy(painted.cell(i));
+        cell.setDevicePixelRatio(1);
+        QCOMPARE(cell, expected);
+    }
+}
+
+void TestGlyphRow::fractionalScaleFillsTheCell_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QPointF>("origin"); // where the row starts, in logical pixels
+    QTest::newRow("1.25, a cell's size") << 1.25 << pattern(20, 26) << QPointF();
+    QTest::newRow("1.5, a cell's size, off the pixel grid") << 1.5 << pattern(20, 26) << QPointF(1, 3);
+    QTest::newRow("1.75, a cell's size, off the pixel grid") << 1.75 << pattern(20, 26) << QPointF(3, 1);
+    QTest::newRow("2.5, a cell's size") << 2.5 << pattern(20, 26) << QPointF();
+    QTest::newRow("1.5, smaller") << 1.5 << pattern(6, 8) << QPointF();
+    QTest::newRow("1.75, smaller, off the pixel grid") << 1.75 << pattern(12, 20) << QPointF(1, 1);
+    QTest::newRow("1.25, larger than the cell") << 1.25 << pattern(33, 41) << QPointF(1, 0);
+    QTest::newRow("1.5, half transparent") << 1.5 << pattern(15, 30, QImage::Format_ARGB32, 128) << QPointF();
+}
+
+// The picture stands at its logical size from the cell's corner, whole, cut at the cell's edges,
+// and the cells meet without a seam.
+void TestGlyphRow::fractionalScaleFillsTheCell()
 {
     QFETCH(qreal, scale);
-    QFETCH(QSize, size);
+    QFETCH(QImage, picture);
     QFETCH(QPointF, origin);
-    QFETCH(int, factor);
-    const QImage picture = pattern(size.width(), size.height());
-    constexpr int Cells = 3;
+    const ScaledRow painted(scale, origin, picture);
+    const QImage &shown = painted.shown;
 
-    QImage shown(QSize(80, 40) * scale, QImage::Format_RGB32);
-    shown.setDevicePixelRatio(scale);
-    shown.fill(Qt::magenta);
-    {
-        QPainter painter(&shown);
-        painter.translate(origin);
-        for (int i = 0; i < Cells; ++i)
-            GlyphRow::paintPicture(painter, QRect(QPoint(i * CellSize.width(), 0), CellSize), picture,
-                                   Background);
-    }
-    const auto device = [scale](qreal logical) { return qRound(logical * scale); };
-    const QRect row(QPoint(device(origin.x()), device(origin.y())),
-                    QPoint(device(origin.x() + Cells * CellSize.width()) - 1,
-                           device(origin.y() + CellSize.height()) - 1));
-
-    // Every device pixel of the row is painted (no seam between cells), and none outside it.
+    // Every device pixel of the row is painted, and none outside it.
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
-            QVERIFY2((shown.pixelColor(x, y) != Qt::magenta) == row.contains(x, y),
+            QVERIFY2((shown.pixel(x, y) != QColor(Qt::magenta).rgb()) == painted.row().contains(x, y),
                      qPrintable(QStringLiteral("device pixel %1,%2").arg(x).arg(y)));
 
-    // In each cell, every picture pixel shown covers a whole square of factor x factor device pixels,
-    // and the picture's visible part stands centred on the cell's design area, cut at its edge.
-    for (int i = 0; i < Cells; ++i) {
-        const QRect cell(QPoint(device(origin.x() + i * CellSize.width()), row.top()),
-                         QPoint(device(origin.x() + (i + 1) * CellSize.width()) - 1, row.bottom()));
-        QHash<QRgb, QRect> blocks;
-        QHash<QRgb, int> counts;
+    // Within each cell the picture's pixels (blue 100, or 150 half transparent; the window colour's is 200)
+    // make one rectangle from the cell's corner, of the visible part's scaled size, cut at the cell's edges.
+    const QSize visible = picture.size().boundedTo(CellSize);
+    const QImage design = expectedCell(picture);
+    for (int i = 0; i < ScaledRow::Cells; ++i) {
+        const QRect cell = painted.cell(i);
+        QRect drawn;
         for (int y = cell.top(); y <= cell.bottom(); ++y)
             for (int x = cell.left(); x <= cell.right(); ++x) {
-                const QRgb colour = shown.pixel(x, y);
-                if (colour == QColor(Background).rgb())
-                    continue;
-                blocks[colour] |= QRect(x, y, 1, 1);
-                ++counts[colour];
+                if (qBlue(shown.pixel(x, y)) != QColor(Background).blue())
+                    drawn |= QRect(x, y, 1, 1);
             }
-        QVERIFY(!blocks.isEmpty());
-        QRect drawn;
-        for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
-            drawn |= *it;
-            const bool cutOff = it->right() == cell.right() || it->bottom() == cell.bottom();
-            if (!cutOff) {
-                QCOMPARE(it->size(), QSize(factor, factor));
-                QCOMPARE(counts[it.key()], factor * factor);
+        QCOMPARE(drawn.topLeft(), cell.topLeft());
+        // As wide as the cell, to its very edge; narrower, its own width scaled, to a device pixel.
+        const auto spans = [scale](int length, int logical, int cellLogical, int cellDevice) {
+            return logical == cellLogical ? length == cellDevice : qAbs(length - logical * scale) <= 1;
+        };
+        QVERIFY2(spans(drawn.width(), visible.width(), CellSize.width(), cell.width()),
+                 qPrintable(QString::number(drawn.width())));
+        QVERIFY2(spans(drawn.height(), visible.height(), CellSize.height(), cell.height()),
+                 qPrintable(QString::number(drawn.height())));
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+                QVERIFY(qBlue(shown.pixel(x, y)) != QColor(Background).blue());
+        // Not turned nor shifted: its first and last visible pixels stand at the corners.
+        const auto near = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 &&
+                   qAbs(qBlue(a) - qBlue(b)) <= 2;
+        };
+        QVERIFY(near(shown.pixel(drawn.topLeft()), design.pixel(0, 0)));
+        QVERIFY(
+            near(shown.pixel(drawn.bottomRight()), design.pixel(visible.width() - 1, visible.height() - 1)));
+    }
+}
+
+void TestGlyphRow::fractionalScaleGivesEveryPixelTheSameArea_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QPointF>("origin"); // where the row starts, in logical pixels
+    QTest::newRow("1.25") << 1.25 << QPointF();
+    QTest::newRow("1.25, off the pixel grid") << 1.25 << QPointF(1, 1);
+    QTest::newRow("1.5") << 1.5 << QPointF();
+    QTest::newRow("1.5, off the pixel grid") << 1.5 << QPointF(1, 1);
+    QTest::newRow("1.75") << 1.75 << QPointF();
+    QTest::newRow("1.75, off the pixel grid") << 1.75 << QPointF(3, 1);
+}
+
+// Each picture pixel covers the same area of device pixels as every other: no line of pixels twice
+// as wide as its neighbours, none thinner, none blurred. Seen along a line of the cell's device
+// pixels, each lit line of the picture gives a run of lit device pixels between unlit ones, full
+// but at its two ends, whose light adds up to the device pixels one picture pixel spans.
+void TestGlyphRow::fractionalScaleGivesEveryPixelTheSameArea()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QPointF, origin);
+    for (const Qt::Orientation running : {Qt::Vertical, Qt::Horizontal}) {
+        const bool down = running == Qt::Vertical;
+        const int count = down ? CellSize.width() : CellSize.height();
+        for (int first = 0; first < 3; ++first) {
+            const ScaledRow painted(scale, origin, lines(first, running));
+            for (int i = 0; i < ScaledRow::Cells; ++i) {
+                const QRect cell = painted.cell(i);
+                const int length = down ? cell.width() : cell.height();
+                const qreal span = qreal(length) / count;
+                QList<QList<int>> runs; // the levels of each run's pixels, 0 to 255
+                bool inRun = false;
+                for (int along = 0; along < length; ++along) {
+                    const QPoint at = down ? QPoint(cell.left() + along, cell.center().y())
+                                           : QPoint(cell.center().x(), cell.top() + along);
+                    const int level = qRed(painted.shown.pixel(at));
+                    if (level > 0 && !inRun)
+                        runs.append(QList<int>());
+                    inRun = level > 0;
+                    if (inRun)
+                        runs.back().append(level);
+                }
+                const QString where = QStringLiteral("%1 lines from %2, cell %3")
+                                          .arg(down ? "column" : "row")
+                                          .arg(first)
+                                          .arg(i);
+                QVERIFY2(runs.size() == (count - first + 2) / 3, qPrintable(where));
+                for (const QList<int> &run : runs) {
+                    qreal light = 0;
+                    for (qsizetype k = 0; k < run.size(); ++k) {
+                        light += run[k] / 255.0;
+                        QVERIFY2(k == 0 || k == run.size() - 1 || run[k] >= 253, qPrintable(where));
+                    }
+                    QVERIFY2(qAbs(light - span) <= 0.03,
+                             qPrintable(where +
+                                        QStringLiteral(": %1 device pixels, not %2").arg(light).arg(span)));
+                }
             }
         }
-        const QRect design = QRect(cell.topLeft(), size * scale).intersected(cell);
-        if (drawn.width() < design.width())
-            QVERIFY(qAbs((drawn.left() - design.left()) - (design.right() - drawn.right())) <= 1);
-        else
-            QCOMPARE(drawn.left(), cell.left());
     }
 }
 

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void startAndStopShowAsTheButtonsDo();
     void aFailedStartLeavesTheWindowStopped();
     void textShowsInTheBoxAndSwitchesTheSourceBack();
+    void nextTextFromAFileShowsAsARunAgain();
     void fileShowsAsBrowseChoosesIt();
     void speedMovesTheListAndTheCheckMark();
     void shrinkRestoreAndPictureFolder();
@@ -137,6 +138,32 @@ void TestRemote::textShowsInTheBoxAndSwitchesTheSourceBack()
     QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel - Running"));
     QVERIFY(!r.w().txtVantrel->isEnabled());
     QCOMPARE(r.w().run().state().vantreltext, QStringLiteral("TYPED"));
+}
+
+void TestRemote::nextTextFromAFileShowsAsARunAgain()
+{
+    RemoteFixture r;
+    r.f.chooseTextFile(QStringLiteral("n.txt"), "FILE");
+    r.w().cmdStart_Click();
+    RunController &run = r.w().run();
+    run.timer()->stop();
+    RemoteClient feeder(r.instance);
+    Request request = req(Command::NextText, QStringLiteral("FED"));
+    request.literal = true;
+    feeder.send(request);
+    QVERIFY(ok(r.call(req(Command::Status))));
+    while (run.banner().pass() == 1 && run.isRunning())
+        run.tick();
+    run.timer()->stop();
+    // The window shows what a switch to Text while running shows: running, the box closed.
+    QVERIFY(feeder.waitForLines(1));
+    QVERIFY(ok(feeder.lines.constFirst()));
+    QVERIFY(r.w().optUse[1]->isChecked());
+    QCOMPARE(r.w().txtVantrel->toPlainText(), QStringLiteral("FED"));
+    QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel - Running"));
+    QVERIFY(!r.w().txtVantrel->isEnabled());
+    QVERIFY(!r.w().optUse[0]->isEnabled());
+    QCOMPARE(run.state().vantreltext, QStringLiteral("FED"));
 }
 
 void TestRemote::fileShowsAsBrowseChoosesIt()

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+#include "feedsupport.h"
+#include "support/remoterun.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+QByteArray rss(const QByteArray &titles, const QByteArray &extra = {})
+{
+    QByteArray items;
+    for (const QByteArray &title : titles.split('|'))
+        items += "<item><title>" + title + "</title></item>";
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel>" + extra + items + "</channel></rss>";
+}
+
+HttpResponse ok(const QByteArray &body, QList<std::pair<QByteArray, QByteArray>> headers = {})
+{
+    return {200, std::move(headers), body, HttpResponse::Kind::Whole};
+}
+
+// The number in "next fetch in 12.5 s", from the last such line.
+double nextFetchSeconds(const QStringList &errors)
+{
+    const QStringList lines = errors.filter(QStringLiteral("next fetch in "));
+    if (lines.isEmpty())
+        return -1;
+    const QString line = lines.constLast();
+    const qsizetype at = line.indexOf(QStringLiteral("next fetch in ")) + 14;
+    return line.mid(at, line.indexOf(u' ', at) - at).toDouble();
+}
+
+} // namespace
+
+// vantrel-feed against web servers the test runs on 127.0.0.1, over HTTP and over HTTPS with a
+// certificate made for the run: what it reads, what it refuses, and how long it leaves a server
+// alone.
+class TestFeedHttp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void readsFeedsOverHttpAndHttps_data();
+    void readsFeedsOverHttpAndHttps();
+    void refusesWhatItMust_data();
+    void refusesWhatItMust();
+    void neverFetchesAnExternalEntity();
+    void asksWhetherItChanged();
+    void showsTheLastGoodTextWhileAFeedFails();
+    void leavesTheServerAloneAsLongAsItAsks_data();
+    void leavesTheServerAloneAsLongAsItAsks();
+    void recoversAndHandsTheNewTextOver();
+
+private:
+    QTemporaryDir m_dir;
+    TestCertificate m_certificate;
+    QSslConfiguration m_tls;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<HttpServer> m_http;
+    std::unique_ptr<HttpServer> m_https;
+};
+
+void TestFeedHttp::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_certificate.make(m_dir.path()), "openssl could not make a certificate");
+    m_tls = m_certificate.serverConfiguration();
+}
+
+void TestFeedHttp::init()
+{
+    m_cache = std::make_unique<QTemporaryDir>();
+    m_http = std::make_unique<HttpServer>();
+    m_https = std::make_unique<HttpServer>(&m_tls);
+    QVERIFY(m_http->isListening());
+    QVERIFY(m_https->isListening());
+}
+
+void TestFeedHttp::readsFeedsOverHttpAndHttps_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("RSS over HTTP") << false << rss("One|Two") << "One | Two";
+    QTest::newRow("Atom over HTTPS")
+        << true
+        << QByteArray(R"(<feed xmlns="http://www.w3.org/2005/Atom"><entry><title>A</title></entry></feed>)")
+        << "A";
+    QTest::newRow("JSON Feed over HTTPS")
+        << true << QByteArray(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":"J"}]})")
+        << "J";
+    QTest::newRow("windows-1252 over HTTP")
+        << false
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss><channel><item><title>"
+                      "\x80 5</title></item></channel></rss>")
+        << QStringLiteral("€ 5");
+    QTest::newRow("HTML and bidirectional controls in titles")
+        << false
+        << rss("&lt;b&gt;Big&lt;/b&gt; &amp;amp; \xe2\x80\xae"
+               "bad\xe2\x80\xac|line\xc2\x9btwo")
+        << "Big & bad | linetwo";
+}
+
+void TestFeedHttp::readsFeedsOverHttpAndHttps()
+{
+    QFETCH(bool, https);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    HttpServer &server = https ? *m_https : *m_http;
+    server.route("/feed", ok(body));
+    FeederRun feeder(m_cache->path());
+    QStringList args{"--print", "--separator", " | ", server.url(QStringLiteral("/feed"))};
+    if (https)
+        args << "--ca-file" << m_certificate.certFile;
+    QCOMPARE(feeder.run(args), 0);
+    QCOMPARE(QString::fromUtf8(feeder.out), expected + u'\n');
+    QCOMPARE(feeder.errors, QStringList());
+}
+
+void TestFeedHttp::refusesWhatItMust_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a server that stalls")
+        << "http:/stall" << QStringList{"--timeout", "500ms"} << "no whole answer within 0.5 s";
+    QTest::newRow("a server that answers a byte at a time")
+        << "http:/drip" << QStringList{"--timeout", "1s"} << "no whole answer within 1 s";
+    QTest::newRow("a server that sends without end")
+        << "http:/endless" << QStringList{"--max-size", "100000"} << "larger than 100000 bytes";
+    QTest::newRow("a length past the limit")
+        << "http:/huge" << QStringList{"--max-size", "100000"} << "larger than 100000 bytes";
+    QTest::newRow("a redirect from https to http")
+        << "https:/down" << QStringList{"--ca-file", "CA"} << "a redirect to a less safe address was refused";
+    QTest::newRow("a self-signed certificate") << "https:/feed" << QStringList() << "certificate";
+    QTest::newRow("malformed XML") << "http:/malformed" << QStringList() << "malformed XML at line 1";
+    QTest::newRow("an entity-expansion bomb") << "http:/bomb" << QStringList() << "entity expansion limit";
+    QTest::newRow("a server error") << "http:/error" << QStringList() << "HTTP 500";
+    QTest::newRow("a page that is no feed") << "http:/page" << QStringList() << "not a feed";
+}
+
+void TestFeedHttp::refusesWhatItMust()
+{
+    QFETCH(QString, route);
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    for (HttpServer *server : {m_http.get(), m_https.get()}) {
+        server->route("/stall", HttpResponse{200, {}, {}, HttpResponse::Kind::Stall});
+        server->route("/endless", HttpResponse{200, {}, {}, HttpResponse::Kind::Endless});
+        server->route("/drip", HttpResponse{200, {}, rss("slow"), HttpResponse::Kind::Drip});
+        server->route(
+            "/huge", HttpResponse{200, {{"Content-Length", "10000000000"}}, {}, HttpResponse::Kind::Endless});
+        server->route("/feed", ok(rss("fine")));
+        server->route("/malformed", ok("<rss><channel><item><title>x</item></rss>"));
+        QByteArray bomb =
+            "<!DOCTYPE rss [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+        for (char c = 'b'; c <= 'g'; ++c)
+            bomb += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&") + char(c - 1) + ";" +
+                    QByteArray("&") + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";\">";
+        server->route("/bomb", ok(bomb + "]><rss><channel><item><title>&g;</title></item></channel></rss>"));
+        server->route("/error", HttpResponse{500, {}, "oops", HttpResponse::Kind::Whole});
+        server->route("/page", ok("<html><body>hello</body></html>"));
+    }
+    m_https->route("/down", HttpResponse{301,
+                                         {{"Location", m_http->url(QStringLiteral("/feed")).toLatin1()}},
+                                         {},
+                                         HttpResponse::Kind::Whole});
+    for (QString &arg : args) {
+        if (arg == u"CA")
+            arg = m_certificate.certFile;
+    }
+    HttpServer &server = route.startsWith(u"https:") ? *m_https : *m_http;
+    FeederRun feeder(m_cache->path());
+    QCOMPARE(feeder.run(QStringList{"--print"} + args + QStringList{server.url(route.section(u':', 1))}), 1);
+    QCOMPARE(feeder.out, QByteArray("\n"));
+    QCOMPARE(feeder.errors.size(), 1);
+    QVERIFY2(feeder.errors.constFirst().startsWith(QStringLiteral("vantrel-feed: ") +
+                                                   server.url(route.section(u':', 1))),
+             qPrintable(feeder.errors.constFirst()));
+    QVERIFY2(feeder.errors.constFirst().contains(error), qPrintable(feeder.errors.constFirst()));
+    // The redirect's target was never asked for.
+    QCOMPARE(m_http->requests.size(), server.requests.size() * (&server == m_http.get()));
+}
+
+void TestFeedHttp::neverFetchesAnExternalEntity()
+{
+    m_http->route("/feed", ok("<!DOCTYPE rss [<!ENTITY ext SYSTEM \"" +
+                              m_http->url(QStringLiteral("/secret")).toLatin1() +
+                              "\">]><rss><channel><item><title>a&ext;b</title></item></channel></rss>"));
+    m_http->route("/secret", ok("SECRET"));
+    FeederRun feeder(m_cache->path());
+    QCOMPARE(feeder.run({"--print", m_http->url(QStringLiteral("/feed"))}), 0);
+    QCOMPARE(feeder.out, QByteArray("ab\n"));
+    QCOMPARE(m_http->requests.size(), 1);
+    QCOMPARE(m_http->requests.constFirst().path, QByteArray("/feed"));
+}
+
+void TestFeedHttp::asksWhetherItChanged()
+{
+    // Redirected from http to https on the way, which is allowed.
+    m_http->route("/feed", HttpResponse{302,
+                                        {{"Location", m_https->url(QStringLiteral("/feed")).toLatin1()}},
+                                        {},
+                                        HttpResponse::Kind::Whole});
+    m_https->route("/feed", [](const HttpRequest &request) {
+        if (request.headers.value("if-none-match") == "\"v1\"")
+            return HttpResponse{304, {{"ETag", "\"v1\""}}, {}, HttpResponse::Kind::Whole};
+        return ok(rss("Cached"), {{"ETag", "\"v1\""}, {"Last-Modified", "Mon, 01 Jan 2024 10:00:00 GMT"}});
+    });
+    const QStringList args{"--print",   "--stale-mark",         "OLD ",
+                           "--ca-file", m_certificate.certFile, m_http->url(QStringLiteral("/feed"))};
+    FeederRun first(m_cache->path());
+    QCOMPARE(first.run(args), 0);
+    QCOMPARE(first.out, QByteArray("Cached\n"));
+    QVERIFY(!m_https->requests.constLast().headers.contains("if-none-match"));
+
+    FeederRun second(m_cache->path());
+    QCOMPARE(second.run(args), 0);
+    // Not modified: the cached text, and fresh, so unmarked.
+    QCOMPARE(second.out, QByteArray("Cached\n"));
+    QCOMPARE(m_https->requests.constLast().headers.value("if-none-match"), QByteArray("\"v1\""));
+    QCOMPARE(m_https->requests.constLast().headers.value("if-modified-since"),
+             QByteArray("Mon, 01 Jan 2024 10:00:00 GMT"));
+}
+
+void TestFeedHttp::showsTheLastGoodTextWhileAFeedFails()
+{
+    bool failing = false;
+    QByteArray titles = "Good";
+    m_http->route("/feed", [&](const HttpRequest &) {
+        return failing ? HttpResponse{500, {}, {}, HttpResponse::Kind::Whole} : ok(rss(titles));
+    });
+    m_http->route("/other", ok(rss("Other")));
+    const QStringList args{"--print",
+                           "--separator",
+                           "+",
+                           "--stale-mark",
+                           "(old) ",
+                           m_http->url(QStringLiteral("/feed")),
+                           m_http->url(QStringLiteral("/other"))};
+    FeederRun feeder(m_cache->path());
+    QCOMPARE(feeder.run(args), 0);
+    QCOMPARE(feeder.out, QByteArray("Good+Other\n"));
+    // One broken source holds nobody back, and shows what it last gave, marked.
+    failing = true;
+    QCOMPARE(feeder.run(args), 0);
+    QCOMPARE(feeder.out, QByteArray("(old) Good+Other\n"));
+    QCOMPARE(feeder.errors.size(), 1);
+    QVERIFY(feeder.errors.constFirst().endsWith(QStringLiteral("HTTP 500 Status")));
+    failing = false;
+    titles = "Better";
+    QCOMPARE(feeder.run(args), 0);
+    QCOMPARE(feeder.out, QByteArray("Better+Other\n"));
+}
+
+void TestFeedHttp::leavesTheServerAloneAsLongAsItAsks_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("--every") << ok(rss("x")) << 1.0 << 1.0;
+    QTest::newRow("the feed's ttl, in minutes") << ok(rss("x", "<ttl>30</ttl>")) << 1800.0 << 1800.0;
+    QTest::newRow("Cache-Control max-age")
+        << ok(rss("x"), {{"Cache-Control", "public, max-age=3600"}}) << 3600.0 << 3600.0;
+    // After a failure, --every and up to a quarter more; Retry-After when that is longer.
+    QTest::newRow("a failure") << HttpResponse{503, {}, {}, HttpResponse::Kind::Whole} << 1.0 << 1.25;
+    QTest::newRow("429 with Retry-After")
+        << HttpResponse{429, {{"Retry-After", "120"}}, {}, HttpResponse::Kind::Whole} << 120.0 << 150.0;
+}
+
+void TestFeedHttp::leavesTheServerAloneAsLongAsItAsks()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    m_http->route("/feed", response);
+    RuntimeDir runtime;
+    FeederRun feeder(m_cache->path(), runtime.path());
+    feeder.start({"--verbose", "--every", "1s", "--instance", uniqueInstance(QStringLiteral("alone")),
+                  m_http->url(QStringLiteral("/feed"))});
+    QVERIFY(feeder.waitForError(QStringLiteral("next fetch in")));
+    const double next = nextFetchSeconds(feeder.errors);
+    QVERIFY2(next >= low && next <= high, qPrintable(QString::number(next)));
+    // SIGTERM ends it at once, and that is no failure.
+    QCOMPARE(feeder.terminate(), 0);
+}
+
+void TestFeedHttp::recoversAndHandsTheNewTextOver()
+{
+    // A stopped banner takes each hand-over at once, so its typed text is what the feeder last sent.
+    RuntimeDir runtime;
+    RemoteRun banner;
+    QSignalSpy texts(&banner.run, &RunController::typedTextChanged);
+    int answered = 0;
+    m_http->route("/feed", [&](const HttpRequest &) {
+        ++answered;
+        if (answered == 1)
+            return ok(rss("First"));
+        if (answered <= 3)
+            return HttpResponse{500, {}, {}, HttpResponse::Kind::Whole};
+        return ok(rss("Second"));
+    });
+    FeederRun feeder(m_cache->path(), runtime.path());
+    feeder.start({"--every", "200ms", "--stale-mark", "(old) ", "--instance", banner.instance,
+                  m_http->url(QStringLiteral("/feed"))});
+    QVERIFY(QTest::qWaitFor([&] { return banner.run.typedText() == u"Second"; }, 30'000));
+    // The last good text, marked, while the feed failed; once it answers again, its new one.
+    QStringList handed;
+    for (const QList<QVariant> &text : std::as_const(texts))
+        handed.append(text.constFirst().toString());
+    QCOMPARE(handed, (QStringList{"First", "(old) First", "Second"}));
+    QVERIFY(banner.run.typedTextIsLiteral());
+    QVERIFY(answered >= 4);
+    QCOMPARE(feeder.errors.filter(QStringLiteral("HTTP 500")).size(), 2);
+    QCOMPARE(feeder.signal(SIGINT), 0);
+}
+
+QTEST_MAIN(TestFeedHttp)
+#include "tst_feedhttp.moc"
