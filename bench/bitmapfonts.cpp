@@ -27,7 +27,7 @@ namespace {
 
 constexpr int ImportRuns = 3;
 constexpr double ImportGoal = 1.5;
-constexpr int StartUpRuns = 7;
+constexpr int StartUpRuns = 15;
 constexpr double SameCostGoal = 1.05;
 // Past about a tenth of a second a wait shows.
 constexpr double ChooserGoalMs = 100;
