@@ -126,6 +126,7 @@ private Q_SLOTS:
     void codePointFileNames();
     void parseCharList_data();
     void parseCharList();
+    void charListNamesTheSurrogatesItLeavesOut();
     void ledDotsAreCrispAndLeaveTheLastColumnDark();
     void ledCharactersBeyondTheTable_data();
     void ledCharactersBeyondTheTable();
@@ -286,6 +287,20 @@ void TestGlyphSet::parseCharList()
         QVERIFY2(!chars->contains(char32_t(c)), qPrintable(CodePointFileName(c)));
     if (count >= 0)
         QCOMPARE(chars->size(), count);
+}
+
+void TestGlyphSet::charListNamesTheSurrogatesItLeavesOut()
+{
+    QString why;
+    QStringList warnings;
+    const std::optional<QList<char32_t>> chars =
+        ParseCharList(u"U+D7A3-U+E000,U+DFFF,latin1", &why, &warnings);
+    QVERIFY2(chars, qPrintable(why));
+    QVERIFY(
+        std::none_of(chars->begin(), chars->end(), [](char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }));
+    QCOMPARE(warnings,
+             (QStringList{"U+D800-U+DFFF in --chars are surrogates, no characters: they get no glyph",
+                          "U+DFFF in --chars is a surrogate, no character: it gets no glyph"}));
 }
 
 void TestGlyphSet::writesACompleteSet_data()

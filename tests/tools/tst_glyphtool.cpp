@@ -53,6 +53,8 @@ private Q_SLOTS:
     void charsFromDrawsWhatTheTextUses();
     void charactersNoFontHasAreSkipped_data();
     void charactersNoFontHasAreSkipped();
+    void warnedButWritten_data();
+    void warnedButWritten();
     void helpAndVersion();
 };
 
@@ -150,6 +152,8 @@ void TestGlyphTool::errorsExitWithOneLine_data()
                                 << "bad colour \"blue\" for --color";
     QTest::newRow("bad background") << QStringList{"--background", "000000", "OUT"} << 2
                                     << "bad colour \"000000\" for --background";
+    QTest::newRow("characters in the background's colour")
+        << QStringList{"--color", "#102030", "--background", "#102030", "OUT"} << 2 << "would not show";
     QTest::newRow("bad size") << QStringList{"--size", "20by26", "OUT"} << 2 << "bad size \"20by26\"";
     QTest::newRow("zero size") << QStringList{"--size", "0x26", "OUT"} << 2 << "bad size \"0x26\"";
     QTest::newRow("too small for led")
@@ -309,6 +313,44 @@ void TestGlyphTool::charactersNoFontHasAreSkipped()
         anyHas = anyHas || anyFontHas(c);
     if (anyHas)
         QSKIP("an installed font has the characters this takes for missing");
+
+    QTemporaryDir root;
+    const QString out = root.filePath("set");
+    const Run run = runTool(arguments << out);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errLines, warnings);
+    QCOMPARE(filesIn(out), setWith(drawn));
+}
+
+void TestGlyphTool::warnedButWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QList<uint>>("drawn");
+
+    QTest::newRow("a size other than the cell") << QStringList{"--size", "30x30"}
+                                                << QStringList{"vantrel-glyphs: warning: the banner's cell "
+                                                               "is 20x26: it cuts or pads pictures of 30x30 "
+                                                               "to that"}
+                                                << QList<uint>{};
+    QTest::newRow("a surrogate")
+        << QStringList{"--chars", "U+DBFF,U+00E9"}
+        << QStringList{"vantrel-glyphs: warning: U+DBFF in --chars is a surrogate, no "
+                       "character: it gets no glyph"}
+        << QList<uint>{0xE9};
+    QTest::newRow("a range of surrogates") << QStringList{"--chars", "U+00E9,U+DB00-U+DC10"}
+                                           << QStringList{"vantrel-glyphs: warning: U+DB00-U+DC10 in --chars "
+                                                          "are surrogates, no characters: they "
+                                                          "get no glyph"}
+                                           << QList<uint>{0xE9};
+}
+
+// A warning names what the user may not expect and lets the rest of the set be written.
+void TestGlyphTool::warnedButWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, warnings);
+    QFETCH(QList<uint>, drawn);
 
     QTemporaryDir root;
     const QString out = root.filePath("set");

@@ -195,7 +195,7 @@ QStringList CharSetNames()
     return names;
 }
 
-std::optional<QList<char32_t>> ParseCharList(QStringView list, QString *error)
+std::optional<QList<char32_t>> ParseCharList(QStringView list, QString *error, QStringList *warnings)
 {
     QSet<char32_t> characters;
     const auto add = [&](Range range) {
@@ -220,6 +220,17 @@ std::optional<QList<char32_t>> ParseCharList(QStringView list, QString *error)
         const std::optional<Range> range = parseItem(item, error);
         if (!range)
             return std::nullopt;
+        // Surrogates are halves of UTF-16 pairs, never characters: a user who names one is told.
+        const char32_t first = std::max<char32_t>(range->first, 0xD800);
+        const char32_t last = std::min<char32_t>(range->last, 0xDFFF);
+        if (warnings && first <= last) {
+            warnings->append(
+                first == last
+                    ? QStringLiteral("%1 in --chars is a surrogate, no character: it gets no glyph")
+                          .arg(CodePointName(first))
+                    : QStringLiteral("%1-%2 in --chars are surrogates, no characters: they get no glyph")
+                          .arg(CodePointName(first), CodePointName(last)));
+        }
         add(*range);
     }
     return sortedOnce(characters);

@@ -30,7 +30,9 @@ QStringList CharSetNames();
 // The characters of a --chars list: set names, single code points (U+20AC) and ranges
 // (U+0100-U+017F), separated by commas. Only characters with a code-point file that stand alone
 // are kept, in ascending order, each once. On a mistake nothing, and a one-line reason in *error.
-std::optional<QList<char32_t>> ParseCharList(QStringView list, QString *error);
+// Code points the list names that no character can have (surrogates) are named in *warnings.
+std::optional<QList<char32_t>> ParseCharList(QStringView list, QString *error,
+                                             QStringList *warnings = nullptr);
 
 // The characters a text uses, read as the banner reads it (NFC, by code points), that have a
 // code-point file and stand alone; in ascending order, each once.

@@ -93,6 +93,8 @@ struct Options
     QString outDir;
     QString sheet;
     bool force = false;
+    // Said once the set is known to be drawn, so that a refusal stays one line.
+    QStringList warnings;
 };
 
 // Reads the command line into options; on a usage error says why and returns nothing.
@@ -141,6 +143,13 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
     }
     given.size = *size;
     options.sizeGiven = parser.isSet(QStringLiteral("size"));
+    if (options.sizeGiven && *size != GlyphStyle::DefaultSize)
+        options.warnings.append(
+            QStringLiteral("the banner's cell is %1x%2: it cuts or pads pictures of %3x%4 to that")
+                .arg(GlyphStyle::DefaultSize.width())
+                .arg(GlyphStyle::DefaultSize.height())
+                .arg(size->width())
+                .arg(size->height()));
 
     options.fontGiven = parser.isSet(QStringLiteral("font")) || parser.isSet(QStringLiteral("bold"));
     given.font = parser.value(QStringLiteral("font"));
@@ -176,11 +185,13 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
     options.charsGiven = parser.isSet(QStringLiteral("chars"));
     if (!lists.isEmpty()) {
         QString error;
-        const std::optional<QList<char32_t>> chars = ParseCharList(lists.join(u','), &error);
+        QStringList warnings;
+        const std::optional<QList<char32_t>> chars = ParseCharList(lists.join(u','), &error, &warnings);
         if (!chars) {
             say(error);
             return std::nullopt;
         }
+        options.warnings.append(warnings);
         given.chars = *chars;
     }
     return options;
@@ -263,6 +274,11 @@ std::optional<GlyphManifest> resolve(const Options &options, const std::optional
     }
     if (imported && options.fontGiven) {
         say(QStringLiteral("--font and --bold draw outline fonts; they do not go with --import"));
+        return std::nullopt;
+    }
+    if (set.foreground == set.background) {
+        say(QStringLiteral("--color and --background are both %1: the characters would not show")
+                .arg(set.foreground.name()));
         return std::nullopt;
     }
     if (!imported && (given.scale > 0 || options.licenceGiven || given.allChars)) {
@@ -509,7 +525,8 @@ int main(int argc, char **argv)
          QStringLiteral("Colour of the characters: %1 or #rrggbb (default amber).")
              .arg(ColourPresetNames().join(QStringLiteral(", "))),
          QStringLiteral("color"), QStringLiteral("amber")},
-        {QStringLiteral("background"), QStringLiteral("Background colour, #rrggbb (default #000000)."),
+        {QStringLiteral("background"),
+         QStringLiteral("Background colour, a name as for --color or #rrggbb (default #000000)."),
          QStringLiteral("color"), QStringLiteral("#000000")},
         {QStringLiteral("font"),
          QStringLiteral("Font family of the font style (default: the system font), and the one the led style "
@@ -590,6 +607,8 @@ int main(int argc, char **argv)
     std::optional<Plan> plan = imported ? planImport(*set) : planDrawing(*set);
     if (!plan)
         return imported ? Failure : UsageError;
+    for (const QString &warning : options->warnings)
+        say(QStringLiteral("warning: ") + warning);
 
     // A set with a manifest gains only what it lacks, unless told to redraw it all.
     QList<GlyphEntry> toWrite = plan->entries;
