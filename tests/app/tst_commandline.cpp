@@ -386,25 +386,13 @@ struct RunningProgram
 {
     RunningProgram(const QStringList &arguments)
     {
-        QFile::setPermissions(runtime.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
+        prepare();
         program.start(QStringLiteral(VANTREL_PROGRAM), arguments + QStringList{"--instance", "cli"});
     }
     // Through the shell, whose arguments are bytes: QProcess can hand over text only.
     RunningProgram(const QByteArray &shellArguments)
     {
-        QFile::setPermissions(runtime.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
+        prepare();
         QFile script(config.filePath(QStringLiteral("launch.sh")));
         if (!script.open(QIODevice::WriteOnly) ||
             script.write("exec \"$1\" " + shellArguments + " --instance cli\n") < 0)
@@ -416,6 +404,18 @@ struct RunningProgram
     {
         program.kill();
         program.waitForFinished(30'000);
+    }
+
+    // A private runtime folder and settings store, and the offscreen platform.
+    void prepare()
+    {
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
     }
 
     // The banner's status once it answers; empty when it never did.
