@@ -44,6 +44,8 @@ private Q_SLOTS:
     void readsMessagePayloads_data();
     void readsMessagePayloads();
     void readsAddressesAndDurations();
+    void refusesBadCommandLines_data();
+    void refusesBadCommandLines();
     void waitsAsTheServerAsks();
 };
 
@@ -280,6 +282,35 @@ void TestFeedParser::readsAddressesAndDurations()
     QCOMPARE(parseDuration(QStringLiteral("90")), 90'000);
     QCOMPARE(parseDuration(QStringLiteral("-1s")), -1);
     QCOMPARE(parseDuration(QStringLiteral("soon")), -1);
+}
+
+void TestFeedParser::refusesBadCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no source") << QStringList{} << "vantrel-feed: no source; see vantrel-feed --help";
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus", "f.xml"}
+        << "vantrel-feed: --bogus: no such option; vantrel-feed --help lists them";
+    QTest::newRow("missing value") << QStringList{"--items"} << "vantrel-feed: --items: needs a value";
+    QTest::newRow("value on a switch")
+        << QStringList{"--once=yes", "f.xml"} << "vantrel-feed: --once: takes no value";
+    QTest::newRow("no items") << QStringList{"--items", "0", "f.xml"}
+                              << "vantrel-feed: --items takes 1 to 1000";
+    QTest::newRow("not a source") << QStringList{"ftp://h/f.xml"}
+                                  << "vantrel-feed: not a source: ftp://h/f.xml";
+}
+
+// Each mistake is one line naming what is wrong, and the usage exit code; nothing runs.
+void TestFeedParser::refusesBadCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const ParsedCommandLine parsed =
+        parseCommandLine(QStringList{QStringLiteral("vantrel-feed")} + arguments);
+    QVERIFY(!parsed.run);
+    QCOMPARE(parsed.exitCode, int(Usage));
+    QCOMPARE(parsed.error, error);
 }
 
 void TestFeedParser::waitsAsTheServerAsks()

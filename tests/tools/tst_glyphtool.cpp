@@ -160,9 +160,8 @@ void TestGlyphTool::errorsExitWithOneLine_data()
         << QStringList{"--size", "5x26", "OUT"} << 2 << "too small for the led style";
     QTest::newRow("unknown style") << QStringList{"--style", "neon", "OUT"} << 2 << "unknown style \"neon\"";
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "OUT"} << 2
-                                    << "Unknown option 'colour'";
-    QTest::newRow("a Qt option") << QStringList{"-platform", "xcb", "OUT"} << 2
-                                 << "Unknown option 'platform'";
+                                    << "--colour: no such option; vantrel-glyphs --help lists them";
+    QTest::newRow("a Qt option") << QStringList{"-platform", "xcb", "OUT"} << 2 << "platform: no such option";
     QTest::newRow("no folder") << QStringList{} << 2 << "no OUTDIR given";
     QTest::newRow("two folders") << QStringList{"OUT", "OUT2"} << 2 << "only one OUTDIR";
     QTest::newRow("folder is a file") << QStringList{"FILE"} << 1 << "exists and is not a folder";

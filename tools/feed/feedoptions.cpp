@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feed/feedoptions.h"
 
+#include "app/parsermistake.h"
 #include "remote/protocol.h"
 
 #include <QCommandLineParser>
@@ -183,7 +184,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                  QStringLiteral("[SOURCE...]"));
 
     if (!parser.parse(arguments))
-        return usage(parser.errorText());
+        return usage(parserMistake(parser, QStringLiteral("vantrel-feed")));
     ParsedCommandLine result;
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';

@@ -2,6 +2,7 @@
 // vantrel-glyphs: writes a complete folder of glyph pictures for Vantrel, drawn from outline fonts
 // or imported from bitmap fonts.
 
+#include "app/parsermistake.h"
 #include "glyphs/charset.h"
 #include "glyphs/contactsheet.h"
 #include "glyphs/glyphset.h"
@@ -574,7 +575,7 @@ int main(int argc, char **argv)
                        "files it lacks, in its own look."));
 
     if (!parser.parse(arguments)) {
-        say(parser.errorText() + QStringLiteral(" (see --help)"));
+        say(parserMistake(parser, QStringLiteral("vantrel-glyphs")));
         return UsageError;
     }
     if (parser.isSet(QStringLiteral("help")))
