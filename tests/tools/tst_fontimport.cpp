@@ -375,6 +375,17 @@ void TestFontImport::noticesAndSummary()
     QCOMPARE(warned.errLines.size(), 1);
     QVERIFY2(warned.errLines[0].contains("carries no copyright or licence notice"),
              qPrintable(warned.errLines[0]));
+
+    // A licence file that cannot be read whole is one line, and nothing is written.
+    const std::pair<QString, QString> unreadable[] = {{root.path(), "it is a folder"},
+                                                      {"/dev/zero", "larger than 1 MiB"}};
+    for (const auto &[path, why] : unreadable) {
+        QTemporaryDir refused;
+        const Run run = importInto(refused, fixtureBdf(), {"--licence-file", path});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.errLines, QStringList{"vantrel-glyphs: cannot read licence file " + path + ": " + why});
+        QVERIFY(!QFileInfo::exists(refused.filePath("set")));
+    }
 }
 
 // On a terminal the count of characters done is rewritten in place and cleared at the end; through

@@ -185,9 +185,13 @@ void TestGlyphTool::errorsExitWithOneLine_data()
     QTest::newRow("import a missing font")
         << QStringList{"--import", "MISSING", "OUT"} << 1 << "cannot read font";
     QTest::newRow("import a folder") << QStringList{"--import", "ROOT", "OUT"} << 1 << "it is a folder";
+    QTest::newRow("import a device without end")
+        << QStringList{"--import", "/dev/zero", "OUT"} << 1 << "is larger than 64 MiB";
     QTest::newRow("chars-from a missing file")
         << QStringList{"--chars-from", "MISSING", "OUT"} << 1 << "cannot read";
     QTest::newRow("chars-from a folder") << QStringList{"--chars-from", "ROOT", "OUT"} << 1 << "cannot read";
+    QTest::newRow("chars-from a device without end")
+        << QStringList{"--chars-from", "/dev/zero", "OUT"} << 1 << "is larger than 64 MiB";
 }
 
 // Each error is one line on stderr and a non-zero exit, and leaves nothing on disk.

@@ -66,18 +66,22 @@ std::optional<BitmapFont> ReadBitmapFont(const QString &path, const FontRequest 
                 .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : file.errorString());
         return std::nullopt;
     }
-    if (file.size() > FontLimits::FileBytes) {
+    const auto tooLarge = [&] {
         *error = QStringLiteral("font %1 is larger than %2 MiB")
                      .arg(path)
                      .arg(FontLimits::FileBytes / (1024 * 1024));
         return std::nullopt;
-    }
+    };
+    if (file.size() > FontLimits::FileBytes)
+        return tooLarge();
     // Read no more than the limit, whatever size the file claims (a device, a file still growing).
     const QByteArray bytes = file.read(FontLimits::FileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > FontLimits::FileBytes) {
+    if (file.error() != QFileDevice::NoError) {
         *error = QStringLiteral("cannot read font %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
+    if (bytes.size() > FontLimits::FileBytes)
+        return tooLarge();
     std::optional<BitmapFont> font =
         ReadBitmapFontData(bytes, QStringLiteral("font ") + path, request, error);
     if (font && font->name.isEmpty())

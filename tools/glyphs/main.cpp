@@ -211,17 +211,22 @@ bool readCharsFrom(const QStringList &paths, QList<char32_t> &chars)
             say(QStringLiteral("cannot read %1 for --chars-from: %2").arg(path, file.errorString()));
             return false;
         }
-        if (file.size() > LargestTextFile) {
+        const auto tooLarge = [&] {
             say(QStringLiteral("%1 for --chars-from is larger than %2 MiB")
                     .arg(path)
                     .arg(LargestTextFile / (1024 * 1024)));
             return false;
-        }
-        const QByteArray bytes = file.readAll();
+        };
+        if (file.size() > LargestTextFile)
+            return tooLarge();
+        // No further than the limit, whatever size the file claims (a device, a pipe, a growing file).
+        const QByteArray bytes = file.read(LargestTextFile + 1);
         if (file.error() != QFileDevice::NoError) {
             say(QStringLiteral("cannot read %1 for --chars-from: %2").arg(path, file.errorString()));
             return false;
         }
+        if (bytes.size() > LargestTextFile)
+            return tooLarge();
         for (const char32_t c : CharactersOfText(DecodeText(bytes)))
             all.insert(c);
     }

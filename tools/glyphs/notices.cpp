@@ -36,13 +36,17 @@ std::optional<QString> FontNotices(const QList<BitmapFont> &fonts, const QString
     }
     for (const QString &path : licenceFiles) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > LargestLicence) {
+        // No further than the limit, whatever size the file claims (a device, a pipe).
+        const QByteArray bytes =
+            file.open(QIODevice::ReadOnly) ? file.read(LargestLicence + 1) : QByteArray();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError || bytes.size() > LargestLicence) {
             *error = QStringLiteral("cannot read licence file %1: %2")
-                         .arg(path, file.isOpen() ? QStringLiteral("larger than 1 MiB") : file.errorString());
+                         .arg(path, bytes.size() > LargestLicence ? QStringLiteral("larger than 1 MiB")
+                                    : QFileInfo(path).isDir()     ? QStringLiteral("it is a folder")
+                                                                  : file.errorString());
             return std::nullopt;
         }
-        text +=
-            QStringLiteral("\n--- %1\n").arg(QFileInfo(path).fileName()) + QString::fromUtf8(file.readAll());
+        text += QStringLiteral("\n--- %1\n").arg(QFileInfo(path).fileName()) + QString::fromUtf8(bytes);
         if (!text.endsWith(u'\n'))
             text += u'\n';
     }
