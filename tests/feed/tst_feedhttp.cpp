@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void readsFeedsOverHttpAndHttps();
     void refusesWhatItMust_data();
     void refusesWhatItMust();
+    void readsFilesButNoPipes_data();
+    void readsFilesButNoPipes();
     void neverFetchesAnExternalEntity();
     void asksWhetherItChanged();
     void showsTheLastGoodTextWhileAFeedFails();
@@ -187,6 +190,53 @@ void TestFeedHttp::refusesWhatItMust()
     QVERIFY2(feeder.errors.constFirst().contains(error), qPrintable(feeder.errors.constFirst()));
     // The redirect's target was never asked for.
     QCOMPARE(m_http->requests.size(), server.requests.size() * (&server == m_http.get()));
+}
+
+// A feed file is read again whenever it changes; what cannot be read that way is one line, at
+// once, and never a feeder stuck in its open.
+void TestFeedHttp::readsFilesButNoPipes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a plain file") << "FILE" << QString();
+    QTest::newRow("a pipe no one writes to") << "FIFO"
+                                             << "FIFO: not a plain file";
+    QTest::newRow("a device without end") << "/dev/zero"
+                                          << "/dev/zero: not a plain file";
+    QTest::newRow("a folder") << "DIR"
+                              << "DIR: it is a folder";
+    QTest::newRow("a missing file") << "DIR/missing.xml"
+                                    << "DIR/missing.xml: No such file";
+}
+
+void TestFeedHttp::readsFilesButNoPipes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("feed.xml"));
+    QFile feed(file);
+    QVERIFY(feed.open(QIODevice::WriteOnly) && feed.write(rss("From a file")) > 0);
+    feed.close();
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (QString *text : {&path, &error}) {
+        text->replace(QStringLiteral("FILE"), file);
+        text->replace(QStringLiteral("FIFO"), fifo);
+        text->replace(QStringLiteral("DIR"), dir.path());
+    }
+
+    FeederRun feeder(m_cache->path());
+    if (error.isEmpty()) {
+        QCOMPARE(feeder.run({"--print", path}), 0);
+        QCOMPARE(feeder.out, QByteArray("From a file\n"));
+        QCOMPARE(feeder.errors, QStringList());
+    } else {
+        QCOMPARE(feeder.run({"--print", path}), 1);
+        QCOMPARE(feeder.errors.size(), 1);
+        QVERIFY2(feeder.errors.constFirst().startsWith(QStringLiteral("vantrel-feed: ") + error),
+                 qPrintable(feeder.errors.constFirst()));
+    }
 }
 
 void TestFeedHttp::neverFetchesAnExternalEntity()

@@ -39,6 +39,16 @@ void FileSource::watch()
 void FileSource::read()
 {
     watch();
+    // A feed file is read again whenever it changes. A pipe, a terminal or a device would hold the
+    // feeder in its open or its read, deaf to everything, SIGTERM included.
+    const QFileInfo info(config().address);
+    if (info.exists() && !info.isFile()) {
+        if (!std::exchange(m_failing, true) || !hasAttempted())
+            fail(info.isDir()
+                     ? QStringLiteral("it is a folder")
+                     : QStringLiteral("not a plain file; a program's output is read with --command"));
+        return;
+    }
     QFile file(config().address);
     if (!file.open(QIODevice::ReadOnly)) {
         // Said once, not at every change in its folder.
