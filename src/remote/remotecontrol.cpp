@@ -124,7 +124,9 @@ QJsonObject Control::run(const Request &request)
         return statusUnlessStopped(m_run.useTypedText(request.text));
     case Command::File:
         // By the system's own name, which may be no UTF-8 (text/filenames.h).
-        if (!PathExists(request.text) || IsDirectory(request.text))
+        if (IsDirectory(request.text))
+            return errorReply(QStringLiteral("%1 is a folder, not a text file").arg(request.text));
+        if (!PathExists(request.text))
             return errorReply(QStringLiteral("no such file: ") + request.text);
         return statusUnlessStopped(m_run.useTextFile(QDir::cleanPath(request.text)));
     case Command::PictureFolder: {

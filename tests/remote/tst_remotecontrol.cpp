@@ -267,6 +267,8 @@ void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
 
     const QJsonObject reply = call(r.instance, req(Command::File, QStringLiteral("/no/such/file.txt")));
     QCOMPARE(error(reply), QStringLiteral("no such file: /no/such/file.txt"));
+    const QString folder = QFileInfo(path).absolutePath();
+    QCOMPARE(error(call(r.instance, req(Command::File, folder))), folder + " is a folder, not a text file");
     QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
     QVERIFY(r.run.isRunning());
 }

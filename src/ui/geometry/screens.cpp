@@ -49,9 +49,12 @@ QScreen *find(const QString &numberOrName, QString *problem)
     }
     QStringList known;
     for (qsizetype i = 0; i < screens.size(); ++i)
-        known.append(QStringLiteral("%1 %2").arg(i + 1).arg(screens[i]->name()));
-    *problem =
-        QStringLiteral("no monitor \"%1\"; there are %2").arg(numberOrName, known.join(QStringLiteral(", ")));
+        known.append(QStringLiteral("%1 (%2)").arg(i + 1).arg(screens[i]->name()));
+    *problem = QStringLiteral("no monitor \"%1\"; %2 %3")
+                   .arg(numberOrName,
+                        screens.size() == 1 ? QStringLiteral("the one monitor is")
+                                            : QStringLiteral("the monitors are"),
+                        known.join(QStringLiteral(", ")));
     return nullptr;
 }
 

@@ -164,7 +164,7 @@ void TestMonitorGeometry::placedAsAsked()
     f.form->Timer2_Timer();
     QCOMPARE(f.form->frameGeometry().topLeft(), topLeft);
     QVERIFY(!Screens::find(QStringLiteral("3"), &problem));
-    QCOMPARE(problem, QStringLiteral("no monitor \"3\"; there are 1 A-primary, 2 B-second"));
+    QCOMPARE(problem, QStringLiteral("no monitor \"3\"; the monitors are 1 (A-primary), 2 (B-second)"));
 }
 
 void TestMonitorGeometry::dockedAtAnEdgeOfAMonitor()
