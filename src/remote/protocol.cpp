@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -318,18 +319,21 @@ std::optional<QByteArray> LineReader::nextLine()
     return line;
 }
 
+namespace {
+
+bool isNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
+           u == u'_' || u == u'-';
+}
+
+} // namespace
+
 bool isValidInstanceName(QStringView name)
 {
-    if (name.isEmpty() || name.size() > 64 || name.front() == u'.')
-        return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                        u == u'.' || u == u'_' || u == u'-';
-        if (!ok)
-            return false;
-    }
-    return true;
+    return !name.isEmpty() && name.size() <= MaxInstanceNameLength && name.front() != u'.' &&
+           std::all_of(name.begin(), name.end(), isNameCharacter);
 }
 
 namespace {
@@ -351,6 +355,12 @@ QString instanceNameProblem(const QString &name)
 {
     if (isValidInstanceName(name))
         return {};
+    if (name.size() > MaxInstanceNameLength)
+        return QStringLiteral("a name of at most %1 characters, not %2")
+            .arg(MaxInstanceNameLength)
+            .arg(name.size());
+    if (name.startsWith(u'.') && std::all_of(name.begin(), name.end(), isNameCharacter))
+        return QStringLiteral("a name that does not begin with '.', not \"%1\"").arg(name);
     return QStringLiteral("a name of letters, digits, '.', '_' and '-', not \"%1\"").arg(name);
 }
 

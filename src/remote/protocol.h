@@ -114,6 +114,7 @@ private:
 
 // Instance names become part of a file name: letters, digits, '.', '_' and '-', at most 64,
 // not starting with a dot.
+constexpr qsizetype MaxInstanceNameLength = 64;
 bool isValidInstanceName(QStringView name);
 // What is wrong with an instance name, in words for a command line's error; empty when nothing.
 QString instanceNameProblem(const QString &name);

@@ -197,6 +197,11 @@ void TestCommandLine::refusals_data()
     QTest::newRow("empty instance")
         << QStringList{"--instance", ""}
         << "vantrel: --instance: a name of letters, digits, '.', '_' and '-', not \"\"";
+    QTest::newRow("instance too long") << QStringList{"--instance", QString(65, u'a')}
+                                       << "vantrel: --instance: a name of at most 64 characters, not 65";
+    QTest::newRow("hidden instance")
+        << QStringList{"--instance", ".x"}
+        << "vantrel: --instance: a name that does not begin with '.', not \".x\"";
     QTest::newRow("stray argument") << QStringList{"hello"} << "vantrel: unexpected argument: hello";
 }
 
