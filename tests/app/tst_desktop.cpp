@@ -231,6 +231,22 @@ void TestDesktop::aDockedStripKeepsItsSpace()
                 .contains(QStringLiteral("= 0, 0, %1, %2").arg(Screen.width()).arg(Screen.height()));
         },
         AnswerMs));
+    // Docked again from outside, while shown with its frame: the window the desktop has then is a
+    // new one, and it is that one which stands at the edge and keeps the space.
+    run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "dock", "top"});
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            place = window(QStringLiteral("docked"));
+            return place.value("docked").toString() == u"top" && place.value("y").toInt() == 0 &&
+                   place.value("height").toInt() == 26;
+        },
+        AnswerMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"})
+                .contains(QStringLiteral("= 0, 26, %1, %2").arg(Screen.width()).arg(Screen.height() - 26));
+        },
+        AnswerMs));
     run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "quit"});
 }
 

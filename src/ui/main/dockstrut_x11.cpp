@@ -3,11 +3,11 @@
 
 #include <QGuiApplication>
 #include <QWidget>
-
-#include <xcb/xcb.h>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -38,7 +38,13 @@ void setDockStrut(QWidget &window, const std::optional<std::array<std::uint32_t,
     xcb_connection_t *c = connection();
     if (!c)
         return;
-    const auto id = xcb_window_t(window.winId());
+    // Through the window's handle (made here when there is none yet): QWidget::winId() goes on
+    // naming the first native window after Qt has made another for new flags.
+    window.winId();
+    const QWindow *handle = window.windowHandle();
+    if (!handle)
+        return;
+    const auto id = xcb_window_t(handle->winId());
     const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL");
     const xcb_atom_t plain = atom(c, "_NET_WM_STRUT");
     if (!strut) {

@@ -423,7 +423,22 @@ void Form1::dockNow()
         Shrink();
     // A strip of its own at the screen's edge: no title bar, above the other windows. (Qt drops the
     // frameless hint from flags that ask for a title.)
-    setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    const bool changed =
+        setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    placeDockedStrip();
+    // A shown window whose flags changed is a new window to the desktop: until the window manager
+    // has let go of the old one's frame, the frame Qt knows, the place and the strut made from it
+    // are the old ones. Place it once more when the frame is gone.
+    if (changed && isVisible())
+        whenFrameSettles([this] { return frameGeometry() == geometry(); },
+                         [this] {
+                             if (isDocked())
+                                 placeDockedStrip();
+                         });
+}
+
+void Form1::placeDockedStrip()
+{
     QScreen *screen = placementScreen();
     const QRect outer = outerGeometry();
     moveOuterTo(
@@ -444,10 +459,10 @@ void Form1::endDocking()
     m_placement = Placement::at(outerGeometry().topLeft());
 }
 
-void Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
+bool Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
 {
     if (windowFlags() == flags)
-        return;
+        return false;
     const bool visible = isVisible();
     const QPoint at = outerGeometry().topLeft();
     // Changing a top-level window's flags hides it: show it again, where it was.
@@ -455,6 +470,7 @@ void Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
     moveOuterTo(at);
     if (visible)
         show();
+    return true;
 }
 
 void Form1::setOnTop(bool on)
@@ -481,17 +497,23 @@ void Form1::showEvent(QShowEvent *event)
         return;
     m_shownBefore = true;
     // A window manager adds its frame only after the window is mapped, and the window was centred
-    // without it. Centre once more as soon as the frame is known, so the title bar counts too;
-    // give up after a moment (no window manager, or one that draws no frame).
+    // without it. Centre once more as soon as the frame is known, so the title bar counts too
+    // (never, with no window manager or one that draws no frame).
+    whenFrameSettles([this] { return frameGeometry() != geometry(); }, [this] { applyPlacement(); });
+}
+
+void Form1::whenFrameSettles(std::function<bool()> settled, std::function<void()> then)
+{
     auto *wait = new QTimer(this);
     wait->setInterval(20);
-    connect(wait, &QTimer::timeout, this, [this, wait, tries = 0]() mutable {
-        const bool framed = frameGeometry() != geometry();
-        if (framed)
-            applyPlacement();
-        if (framed || ++tries >= 25)
-            wait->deleteLater();
-    });
+    connect(wait, &QTimer::timeout, this,
+            [wait, settled = std::move(settled), then = std::move(then), tries = 0]() mutable {
+                const bool done = settled();
+                if (done)
+                    then();
+                if (done || ++tries >= 25)
+                    wait->deleteLater();
+            });
     wait->start();
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -218,8 +219,13 @@ private:
     QScreen *placementScreen() const;
     void applyPlacement();
     void dockNow();
+    void placeDockedStrip();
     void endDocking();
-    void setFlagsKeepingVisibility(Qt::WindowFlags flags);
+    // Calls then as soon as settled() holds, polled for a moment: the window manager's frame is
+    // known only some time after a window is mapped.
+    void whenFrameSettles(std::function<bool()> settled, std::function<void()> then);
+    // Whether the flags changed.
+    bool setFlagsKeepingVisibility(Qt::WindowFlags flags);
     void moveOuterTo(const QPoint &topLeft);
 
     Settings &m_settings;
