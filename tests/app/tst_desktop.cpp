@@ -187,6 +187,18 @@ void TestDesktop::aBannerGoesWhereItIsPut()
     QVERIFY(
         QTest::qWaitFor([&] { return window(QStringLiteral("corner")).value("x").toInt() == 30; }, AnswerMs));
     QCOMPARE(window(QStringLiteral("corner")).value("y").toInt(), 40);
+    // Off top and on again: each time a new window to the desktop, framed anew where the old frame
+    // stood.
+    for (const bool on : {false, true, false, true, false}) {
+        run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "on-top", on ? "on" : "off"});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return window(QStringLiteral("corner")).value("onTop").toBool() == on; }, AnswerMs));
+        // Time for the new frame (a healthy window never moves, however long this is).
+        QTest::qWait(500);
+        place = window(QStringLiteral("corner"));
+        QCOMPARE(place.value("x").toInt(), 30);
+        QCOMPARE(place.value("y").toInt(), 40);
+    }
     run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "quit"});
 }
 

@@ -468,8 +468,14 @@ bool Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
     // Changing a top-level window's flags hides it: show it again, where it was.
     setWindowFlags(flags);
     moveOuterTo(at);
-    if (visible)
+    if (visible) {
         show();
+        // Where Qt made a new window for the flags, the window manager frames it only once it is
+        // mapped, and the window stood where its frame should: put the frame back there.
+        if (!flags.testFlag(Qt::FramelessWindowHint))
+            whenFrameSettles([this] { return frameGeometry() != geometry(); },
+                             [this, at] { moveOuterTo(at); });
+    }
     return true;
 }
 
@@ -511,7 +517,7 @@ void Form1::whenFrameSettles(std::function<bool()> settled, std::function<void()
                 const bool done = settled();
                 if (done)
                     then();
-                if (done || ++tries >= 25)
+                if (done || ++tries >= 100)
                     wait->deleteLater();
             });
     wait->start();

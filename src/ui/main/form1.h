@@ -221,8 +221,8 @@ private:
     void dockNow();
     void placeDockedStrip();
     void endDocking();
-    // Calls then as soon as settled() holds, polled for a moment: the window manager's frame is
-    // known only some time after a window is mapped.
+    // Calls then as soon as settled() holds, polled for up to two seconds: the window manager's
+    // frame is known only some time after a window is mapped, later on a busy machine.
     void whenFrameSettles(std::function<bool()> settled, std::function<void()> then);
     // Whether the flags changed.
     bool setFlagsKeepingVisibility(Qt::WindowFlags flags);
