@@ -205,8 +205,9 @@ void TestFeedHttp::readsFilesButNoPipes_data()
                                           << "/dev/zero: not a plain file";
     QTest::newRow("a folder") << "DIR"
                               << "DIR: it is a folder";
+    // The system's own words follow, in the user's language.
     QTest::newRow("a missing file") << "DIR/missing.xml"
-                                    << "DIR/missing.xml: No such file";
+                                    << "DIR/missing.xml: ";
 }
 
 void TestFeedHttp::readsFilesButNoPipes()
