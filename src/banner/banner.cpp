@@ -118,6 +118,7 @@ Banner::StartResult Banner::Start()
     if (!BlankRow())
         return StartResult::NoBlankGlyph;
     m_state.position = startPosition();
+    m_blankBeforeEntering = false;
     m_pass = 0;
     beginPass();
     return StartResult::Started;
@@ -146,8 +147,13 @@ bool Banner::Tick()
 {
     const CellRow::Frame frame(m_row);
     followText();
-    if (isRunning())
+    if (isRunning()) {
         ++m_framesShown;
+        if (m_blankBeforeEntering) {
+            m_blankBeforeEntering = false;
+            BlankRow();
+        }
+    }
     return textLength() >= LongTextLength ? StepLong() : StepShort();
 }
 
@@ -267,12 +273,20 @@ bool Banner::LeaveShort()
     return true;
 }
 
-bool Banner::RestartCycle(std::int16_t startPosition)
+bool Banner::RestartCycle(std::int16_t p)
 {
     m_state.mode = BannerState::Entering;
-    m_state.position = startPosition;
+    m_state.position = p;
     if (!m_prepareText())
         return false;
+    // Entering from the other family's position would show the new text already filling the row
+    // (a long one) or over a frozen copy of itself (a short one): such a pass begins as Start
+    // begins one instead. The frame just shown stays as it is.
+    const std::int16_t ownStart = startPosition();
+    if (ownStart != p) {
+        m_state.position = ownStart;
+        m_blankBeforeEntering = true;
+    }
     beginPass();
     return true;
 }

@@ -60,9 +60,8 @@ public:
     int passFrames() const { return m_passFrames; }
     int framesShown() const { return m_framesShown; }
 
-    // Frames of a pass that enters at position p with a text of length L. A pass usually enters
-    // where its own family starts (20 for a long text, 0 for a short one); after a restart it
-    // enters where the previous text's family starts, and only its entering phase differs.
+    // Frames of a pass that enters at position p with a text of length L. Every pass enters where
+    // its own family starts (20 for a long text, 0 for a short one).
     static int framesPerPass(int p, int L);
 
     // The file that draws character c by its code point: "U+" and at least four upper-case hex
@@ -80,7 +79,7 @@ private:
     void CrossShort();
     bool LeaveShort();
 
-    bool RestartCycle(std::int16_t startPosition);
+    bool RestartCycle(std::int16_t p);
 
     // The starting position of a pass for the text now prepared.
     std::int16_t startPosition();
@@ -120,6 +119,9 @@ private:
     std::array<std::optional<GlyphPaths>, 129> m_asciiPaths;
     QHash<char32_t, GlyphPaths> m_otherPaths;
     int m_pass = 0;
+    // Set when a pass's text is of the other family than the one before: its first frame blanks
+    // the row, as Start does, since the row holds what the other family's last frame left.
+    bool m_blankBeforeEntering = false;
     int m_passFrames = 0;
     int m_framesShown = 0;
 };

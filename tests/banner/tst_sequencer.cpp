@@ -36,9 +36,12 @@ struct Harness
     {
         QStringList frames;
         const int passes = prepared;
+        tickCalls.clear();
         while (prepared == passes && frames.size() < 40000) {
             const int rowFrames = row.frames;
+            row.calls.clear();
             banner.Tick();
+            tickCalls.append(row.calls);
             // The row may let one read of a file stand for the whole frame only if it knows where
             // each frame begins and ends.
             if (row.frames != rowFrames + 1 || row.frameDepth != 0 || row.loadsOutsideFrames != 0)
@@ -53,6 +56,7 @@ struct Harness
     }
 
     QStringList texts;
+    QList<QStringList> tickCalls; // the row's calls at each tick of the last pass run
     int prepared = 0;
     bool failNextPrepare = false;
     BannerState state;
@@ -73,6 +77,24 @@ QString letters(char16_t from, int count)
     return s;
 }
 
+// The calls that blank cells first..last (indices), in order, as FakeRow records them.
+QStringList blanks(int first, int last)
+{
+    QStringList calls;
+    for (int i = first; i <= last; ++i)
+        calls.append(QString::number(i) + u'.');
+    return calls;
+}
+
+// The calls that draw the characters of shown (a '.' the blank glyph) from cell index first on.
+QStringList draws(int first, const QString &shown)
+{
+    QStringList calls;
+    for (int i = 0; i < shown.size(); ++i)
+        calls.append(QString::number(first + i) + shown.at(i));
+    return calls;
+}
+
 } // namespace
 
 class TestSequencer : public QObject
@@ -87,8 +109,10 @@ private Q_SLOTS:
     void framesPerPass();
     void twentyCharactersRepeatTheCrossingFrame();
     void nineteenCharactersAreShort();
-    void textGrowingBetweenPasses();
-    void textShrinkingBetweenPasses();
+    void stepsMakeTheirCallsInOrder_data();
+    void stepsMakeTheirCallsInOrder();
+    void aPassOfTheOtherFamilyBeginsAsStartBeginsIt_data();
+    void aPassOfTheOtherFamilyBeginsAsStartBeginsIt();
     void aNewTextOfTheSameLengthShowsItsOwnCharacters_data();
     void aNewTextOfTheSameLengthShowsItsOwnCharacters();
     void failedRestartAsksTheOwnerToStop();
@@ -226,41 +250,75 @@ void TestSequencer::nineteenCharactersAreShort()
     QCOMPARE(frames[20], text.mid(1) + spaces(2));
 }
 
-void TestSequencer::textGrowingBetweenPasses()
+void TestSequencer::stepsMakeTheirCallsInOrder_data()
 {
-    const QString longer = letters(u'A', 26) + QStringLiteral("abcd");
-    Harness h({QString(10, u'x'), longer});
-    h.start();
-    h.runPass();
-    QCOMPARE(h.state.position, 0);
-    QCOMPARE(h.state.vantreltext, longer);
-    QCOMPARE(h.banner.passFrames(), 1 + 10 + 20);
-    h.banner.Tick();
-    QCOMPARE(h.row.text(), longer.mid(1, 20));
-    QCOMPARE(h.state.mode, BannerState::Crossing);
-    QCOMPARE(h.state.position, 2);
-    const QStringList rest = h.runPass();
-    QCOMPARE(rest.size(), 10 + 20); // crossing frames of a 30-character text, then leaving
-    QCOMPARE(rest.first(), longer.mid(1, 20));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("tick");
+    QTest::addColumn<QStringList>("calls");
+    const QString five = QStringLiteral("ABCDE");
+    QTest::newRow("short, entering from 0") << five << 1 << blanks(0, 19) + draws(19, QStringLiteral("A"));
+    QTest::newRow("short, entering") << five << 2 << blanks(0, 18) + draws(18, QStringLiteral("AB"));
+    QTest::newRow("short, first crossing") << five << 6 << draws(14, QStringLiteral("ABCDE."));
+    QTest::newRow("short, crossing") << five << 7 << draws(13, QStringLiteral("ABCDE.")) + blanks(19, 19);
+    QTest::newRow("short, leaving") << five << 21 << draws(0, QStringLiteral("BCDE")) + blanks(4, 19);
+    QTest::newRow("short, last leaving") << five << 24 << draws(0, QStringLiteral("E")) + blanks(1, 19);
+    const QString long25 = letters(u'A', 25);
+    QTest::newRow("long, entering from 20") << long25 << 1 << draws(19, QStringLiteral("A"));
+    QTest::newRow("long, entering") << long25 << 2 << draws(18, QStringLiteral("AB"));
+    QTest::newRow("long, crossing") << long25 << 21 << draws(0, long25.mid(1, 20));
+    QTest::newRow("long, leaving") << long25 << 26 << draws(0, long25.mid(6)) + blanks(19, 19);
+    QTest::newRow("long, last leaving") << long25 << 45 << blanks(0, 0);
 }
 
-void TestSequencer::textShrinkingBetweenPasses()
+// Frames alone cannot tell a step that skips a cell already showing the right picture: that cell
+// goes stale only when the folder or its files change in the middle of a pass.
+void TestSequencer::stepsMakeTheirCallsInOrder()
 {
-    Harness h({QString(30, u'x'), QStringLiteral("ABCDE")});
+    QFETCH(QString, text);
+    QFETCH(int, tick);
+    QFETCH(QStringList, calls);
+    Harness h({text});
     h.start();
     h.runPass();
-    QCOMPARE(h.state.position, 20);
-    QCOMPARE(h.banner.passFrames(), 1 + 15 + 4);
-    h.banner.Tick();
-    QCOMPARE(h.row.text(), QStringLiteral("BCDE") + spaces(16));
-    QCOMPARE(h.state.mode, BannerState::Crossing);
-    QCOMPARE(h.state.position, 15);
-    // Crossing redraws only from its position rightwards: the left keeps the entering frame's
-    // characters until the text passes over them.
-    h.banner.Tick();
-    QCOMPARE(h.row.text(), QStringLiteral("BCDE") + spaces(10) + QStringLiteral("ABCDE") + spaces(1));
-    // The pass entered from the long family's position takes the frames the engine said.
-    QCOMPARE(h.runPass().size() + 2, 1 + 15 + 4);
+    QCOMPARE(h.tickCalls.at(tick - 1), calls);
+}
+
+void TestSequencer::aPassOfTheOtherFamilyBeginsAsStartBeginsIt_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("lastFrameBefore");
+    QTest::newRow("short to long") << QString(10, u'x') << letters(u'A', 26) + QStringLiteral("abcd")
+                                   << QStringLiteral("x") + spaces(19);
+    QTest::newRow("long to short") << QString(30, u'x') << QStringLiteral("ABCDE") << spaces(20);
+    QTest::newRow("19 to 20") << QString(19, u'x') << letters(u'A', 20) << QStringLiteral("x") + spaces(19);
+    QTest::newRow("20 to 19") << QString(20, u'x') << letters(u'A', 19) << spaces(20);
+    QTest::newRow("long to empty") << QString(25, u'x') << QString() << spaces(20);
+    QTest::newRow("empty to long") << QString() << letters(u'A', 21) << spaces(20);
+}
+
+void TestSequencer::aPassOfTheOtherFamilyBeginsAsStartBeginsIt()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, lastFrameBefore);
+    Harness h({before, after});
+    h.start();
+    const QStringList first = h.runPass();
+    QCOMPARE(first.last(), lastFrameBefore);
+    QCOMPARE(h.state.mode, BannerState::Entering);
+    QCOMPARE(int(h.state.position), after.size() >= 20 ? 20 : 0);
+
+    Harness fresh({after});
+    fresh.start();
+    QCOMPARE(h.banner.passFrames(), fresh.banner.passFrames());
+    QCOMPARE(h.runPass(), fresh.runPass());
+    // Its first tick blanks the row, as Start did, then draws the entering frame.
+    QCOMPARE(h.tickCalls.first().mid(0, 20), blanks(0, 19));
+    QCOMPARE(h.tickCalls.first().mid(20), fresh.tickCalls.first());
+    // Later passes of the same family are untouched.
+    QCOMPARE(h.runPass(), fresh.runPass());
+    QCOMPARE(h.tickCalls.first(), fresh.tickCalls.first());
 }
 
 void TestSequencer::aNewTextOfTheSameLengthShowsItsOwnCharacters_data()

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void nextTextIsTakenWhenTheNextPassIsPrepared_data();
     void nextTextIsTakenWhenTheNextPassIsPrepared();
     void nextTextWhileStoppedOrReplaced();
+    void nextTextAcrossTheLineEntersAsAStartWould_data();
+    void nextTextAcrossTheLineEntersAsAStartWould();
     void clientsThatTakeNoReplyGiveTheirPlaceUp();
     void badRequestsAreAnsweredAndDropped_data();
     void badRequestsAreAnsweredAndDropped();
@@ -637,6 +639,45 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     for (int i = 0; i < 30; ++i)
         r.run.tick();
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("new /t"));
+}
+
+void TestRemoteControl::nextTextAcrossTheLineEntersAsAStartWould_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("short to long") << QStringLiteral("Short 9")
+                                   << QStringLiteral("A headline of thirty letters.");
+    QTest::newRow("long to short") << QStringLiteral("A headline of thirty letters.")
+                                   << QStringLiteral("Short 9");
+}
+
+void TestRemoteControl::nextTextAcrossTheLineEntersAsAStartWould()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    // The frames of the pass that shows the run's text, as the test's own ticks draw them.
+    auto passFrames = [](RemoteRun &r, int pass) {
+        QStringList frames;
+        while (r.run.banner().pass() == pass && frames.size() < 100) {
+            r.run.tick();
+            frames.append(r.row.text());
+        }
+        return frames;
+    };
+    RemoteRun fresh;
+    fresh.startHeld(after);
+    const QStringList expected = passFrames(fresh, 1);
+
+    RemoteRun r;
+    r.startHeld(before);
+    RemoteClient feeder(r.instance);
+    Request request = req(Command::NextText, after);
+    request.literal = true;
+    feeder.send(request);
+    QTRY_VERIFY(r.run.hasPendingHandOver());
+    passFrames(r, 1);
+    QCOMPARE(r.run.state().vantreltext, after);
+    QCOMPARE(passFrames(r, 2), expected);
 }
 
 void TestRemoteControl::nextTextWhileStoppedOrReplaced()

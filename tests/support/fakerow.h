@@ -32,9 +32,15 @@ public:
     int loads = 0;
     int outOfRange = 0; // calls for a cell outside the row
     QStringList paths;  // every path asked for, in order
-    int frames = 0;     // outermost frames begun
+    // Every call as the cell's index and the character its file draws (as text() writes it, but
+    // '.' for the blank glyph), in order: "19A", "0.".
+    QStringList calls;
+    int frames = 0; // outermost frames begun
     int frameDepth = 0;
     int loadsOutsideFrames = 0;
+
+    // The character text() writes for a file name.
+    static QChar characterOf(const QString &name);
 
 private:
     QStringList m_cells;
