@@ -72,6 +72,16 @@ public:
         }
         return texts;
     }
+    // The frames the banner said a pass takes, or -1 for a pass not begun.
+    int frames(int pass) const
+    {
+        for (const QJsonObject &line : m_client.lines) {
+            if (line.value(QStringLiteral("event")).toString() == u"pass-started" &&
+                line.value(QStringLiteral("pass")).toInt() == pass)
+                return line.value(QStringLiteral("frames")).toInt();
+        }
+        return -1;
+    }
     bool waitForPass(int pass)
     {
         return QTest::qWaitFor([&] { return passes().contains(pass); }, 30'000);
@@ -131,6 +141,7 @@ private Q_SLOTS:
     void eachTextShowsFromTheNextPass();
     void aBannerThatStopsQuitsAndComesBack();
     void aCommandIsFreshWhenItsPassBegins();
+    void aHeadlineAcrossTheLineTakesAWholePass();
 
 private:
     std::unique_ptr<RuntimeDir> m_runtime;
@@ -254,6 +265,30 @@ void TestFeedBanner::aCommandIsFreshWhenItsPassBegins()
         QVERIFY(watcher.waitForPass(pass));
         QCOMPARE(watcher.passes().value(pass), QStringLiteral("ran in pass %1").arg(pass - 1));
     }
+    QCOMPARE(feeder.terminate(), 0);
+    QVERIFY(banner.quit());
+}
+
+void TestFeedBanner::aHeadlineAcrossTheLineTakesAWholePass()
+{
+    // A pass that enters from the other family's position loses frames at its start: the first
+    // headline after a short greeting would show already filling the row.
+    const QString instance = uniqueInstance(QStringLiteral("feed-across"));
+    BannerProcess banner(m_glyphs, instance, {"--text", "Short 9", "--speed", "6", "--start"});
+    QVERIFY(banner.ready());
+    Watcher watcher(instance);
+    const QString feed = m_files->filePath(QStringLiteral("feed.json"));
+    const QString headline = QStringLiteral("A headline of thirty letters!!");
+    writeFeed(feed, headline);
+    FeederRun feeder(m_files->filePath(QStringLiteral("cache")), m_runtime->path());
+    feeder.start({"--verbose", "--instance", instance, feed});
+    int pass = watcher.waitForText(headline);
+    QVERIFY(pass > 0);
+    QCOMPARE(watcher.frames(pass), 20 + (30 - 20) + 20);
+    writeFeed(feed, QStringLiteral("Short 8"));
+    pass = watcher.waitForText(QStringLiteral("Short 8"));
+    QVERIFY(pass > 0);
+    QCOMPARE(watcher.frames(pass), 7 + (20 - 7) + (7 - 1));
     QCOMPARE(feeder.terminate(), 0);
     QVERIFY(banner.quit());
 }

@@ -646,8 +646,8 @@ void TestRemoteControl::nextTextAcrossTheLineEntersAsAStartWould_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::newRow("short to long") << QStringLiteral("Short 9")
-                                   << QStringLiteral("A headline of thirty letters.");
-    QTest::newRow("long to short") << QStringLiteral("A headline of thirty letters.")
+                                   << QStringLiteral("A headline of thirty letters!!");
+    QTest::newRow("long to short") << QStringLiteral("A headline of thirty letters!!")
                                    << QStringLiteral("Short 9");
 }
 
