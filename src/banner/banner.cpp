@@ -24,7 +24,7 @@ Banner::Banner(BannerState &state, CellRow &row, FolderSource pictureFolder, Tex
 
 void Banner::ShowChar(std::int16_t cellNumber, std::int16_t charIndex)
 {
-    if (cellNumber < 1 || cellNumber > CellRow::CellCount || charIndex < 1)
+    if (cellNumber < 1 || cellNumber > m_cells || charIndex < 1)
         return;
     const int length = textLength();
     const GlyphPaths &paths =
@@ -37,7 +37,7 @@ void Banner::ShowChar(std::int16_t cellNumber, std::int16_t charIndex)
 
 bool Banner::BlankCell(int cellIndex)
 {
-    if (cellIndex < 0 || cellIndex >= CellRow::CellCount)
+    if (cellIndex < 0 || cellIndex >= m_cells)
         return false;
     return m_row.setCellPicture(cellIndex, *glyphPaths(NoCharacter).named);
 }
@@ -103,7 +103,7 @@ const Banner::GlyphPaths &Banner::glyphPaths(char32_t c)
 bool Banner::BlankRow()
 {
     const CellRow::Frame frame(m_row);
-    for (int i = 0; i < CellRow::CellCount; ++i) {
+    for (int i = 0; i < m_cells; ++i) {
         if (!BlankCell(i))
             return false;
     }
@@ -114,6 +114,7 @@ Banner::StartResult Banner::Start()
 {
     if (!m_prepareText())
         return StartResult::TextFailed;
+    takeCellCount();
     m_state.mode = BannerState::Entering;
     if (!BlankRow())
         return StartResult::NoBlankGlyph;
@@ -128,14 +129,14 @@ void Banner::beginPass()
 {
     ++m_pass;
     m_framesShown = 0;
-    m_passFrames = framesPerPass(m_state.position, textLength());
+    m_passFrames = framesPerPass(m_state.position, textLength(), m_cells);
 }
 
-int Banner::framesPerPass(int p, int L)
+int Banner::framesPerPass(int p, int L, int n)
 {
-    if (L >= LongTextLength)
-        return std::max(1, p) + std::max(1, L - 20) + 20;
-    return std::max(1, L - p) + (CellRow::CellCount - L) + std::max(1, L - 1);
+    if (L >= n)
+        return std::max(1, p) + std::max(1, L - n) + n;
+    return std::max(1, L - p) + (n - L) + std::max(1, L - 1);
 }
 
 void Banner::Stop()
@@ -154,7 +155,7 @@ bool Banner::Tick()
             BlankRow();
         }
     }
-    return textLength() >= LongTextLength ? StepLong() : StepShort();
+    return isLongText() ? StepLong() : StepShort();
 }
 
 bool Banner::StepLong()
@@ -194,8 +195,7 @@ bool Banner::StepShort()
 
 void Banner::EnterLong()
 {
-    const int last = CellRow::CellCount;
-    for (int k = m_state.position, j = 1; k <= last; ++k, ++j)
+    for (int k = m_state.position, j = 1; k <= m_cells; ++k, ++j)
         ShowChar(narrow(k), narrow(j));
     m_state.position = narrow(m_state.position - 1);
     if (m_state.position <= 0) {
@@ -207,12 +207,13 @@ void Banner::EnterLong()
 void Banner::CrossLong()
 {
     const int length = textLength();
-    for (int k = 1, j = m_state.position; k <= CellRow::CellCount; ++k, ++j)
+    for (int k = 1, j = m_state.position; k <= m_cells; ++k, ++j)
         ShowChar(narrow(k), narrow(j));
     m_state.position = narrow(m_state.position + 1);
-    if (m_state.position >= length - 18) {
+    // The window stops where the text's last cells (all but the row's first two) end the text.
+    if (m_state.position >= length - (m_cells - 2)) {
         m_state.mode = BannerState::Leaving;
-        m_state.position = narrow(length - 18);
+        m_state.position = narrow(length - (m_cells - 2));
     }
 }
 
@@ -225,22 +226,22 @@ bool Banner::LeaveLong()
     BlankCell(last);
     m_state.position = narrow(m_state.position + 1);
     if (m_state.position >= length + 2)
-        return RestartCycle(LongTextLength);
+        return RestartCycle(narrow(m_cells));
     return true;
 }
 
 void Banner::EnterShort()
 {
     const int length = textLength();
-    const int first = CellRow::CellCount - m_state.position;
+    const int first = m_cells - m_state.position;
     for (int k = 1; k <= first; ++k)
         BlankCell(k - 1);
-    for (int k = first, j = 1; k <= CellRow::CellCount; ++k, ++j)
+    for (int k = first, j = 1; k <= m_cells; ++k, ++j)
         ShowChar(narrow(k), narrow(j));
     m_state.position = narrow(m_state.position + 1);
     if (m_state.position >= length) {
         m_state.mode = BannerState::Crossing;
-        m_state.position = narrow(CellRow::CellCount - length);
+        m_state.position = narrow(m_cells - length);
     }
 }
 
@@ -250,7 +251,7 @@ void Banner::CrossShort()
     const int last = m_state.position + length;
     for (int k = m_state.position, j = 1; k <= last; ++k, ++j)
         ShowChar(narrow(k), narrow(j));
-    for (int i = last; i <= CellRow::CellCount - 1; ++i)
+    for (int i = last; i <= m_cells - 1; ++i)
         BlankCell(i);
     m_state.position = narrow(m_state.position - 1);
     if (m_state.position == 0) {
@@ -265,7 +266,7 @@ bool Banner::LeaveShort()
     const int last = length - m_state.position;
     for (int k = 1, j = m_state.position + 1; k <= last; ++k, ++j)
         ShowChar(narrow(k), narrow(j));
-    for (int k = std::max(last + 1, 1); k <= CellRow::CellCount; ++k)
+    for (int k = std::max(last + 1, 1); k <= m_cells; ++k)
         BlankCell(k - 1);
     m_state.position = narrow(m_state.position + 1);
     if (m_state.position >= length)
@@ -279,6 +280,7 @@ bool Banner::RestartCycle(std::int16_t p)
     m_state.position = p;
     if (!m_prepareText())
         return false;
+    takeCellCount();
     // Entering from the other family's position would show the new text already filling the row
     // (a long one) or over a frozen copy of itself (a short one): such a pass begins as Start
     // begins one instead. The frame just shown stays as it is.
@@ -291,7 +293,16 @@ bool Banner::RestartCycle(std::int16_t p)
     return true;
 }
 
+void Banner::takeCellCount()
+{
+    if (m_requestedCells) {
+        m_row.setCellCount(std::clamp(*m_requestedCells, 1, int(CellRow::MaxCellCount)));
+        m_requestedCells.reset();
+    }
+    m_cells = std::clamp(m_row.cellCount(), 1, int(CellRow::MaxCellCount));
+}
+
 std::int16_t Banner::startPosition()
 {
-    return textLength() >= LongTextLength ? narrow(LongTextLength) : 0;
+    return isLongText() ? narrow(m_cells) : 0;
 }

@@ -26,8 +26,6 @@ public:
     // Prepares the next pass's text into the state's vantreltext; false when the source failed.
     using TextPreparer = std::function<bool()>;
 
-    static constexpr int LongTextLength = CellRow::CellCount;
-
     Banner(BannerState &state, CellRow &row, FolderSource pictureFolder, TextPreparer prepareText);
 
     // Shows character charIndex (1-based) of the text in cell number cellNumber (1-based).
@@ -60,9 +58,15 @@ public:
     int passFrames() const { return m_passFrames; }
     int framesShown() const { return m_framesShown; }
 
-    // Frames of a pass that enters at position p with a text of length L. Every pass enters where
-    // its own family starts (20 for a long text, 0 for a short one).
-    static int framesPerPass(int p, int L);
+    // The cells the sequencer moves the text across: a text of at least this many characters is a
+    // long one. A new number is given to the row when the next pass begins (or at Start), so that
+    // no pass changes its width; a row that cannot take it keeps its own.
+    int cells() const { return m_cells; }
+    void setCellCount(int cells) { m_requestedCells = cells; }
+
+    // Frames of a pass over a row of n cells that enters at position p with a text of length L.
+    // Every pass enters where its own family starts (n for a long text, 0 for a short one).
+    static int framesPerPass(int p, int L, int n = CellRow::CellCount);
 
     // The file that draws character c by its code point: "U+" and at least four upper-case hex
     // digits, as "U+00E9.bmp" or "U+1F600.bmp".
@@ -83,6 +87,8 @@ private:
 
     // The starting position of a pass for the text now prepared.
     std::int16_t startPosition();
+    bool isLongText() { return textLength() >= m_cells; }
+    void takeCellCount();
     void beginPass();
 
     // The text's characters (code points), one a cell; kept in step with the prepared text, which
@@ -118,6 +124,8 @@ private:
     QString m_pathFolder;
     std::array<std::optional<GlyphPaths>, 129> m_asciiPaths;
     QHash<char32_t, GlyphPaths> m_otherPaths;
+    int m_cells = CellRow::CellCount;
+    std::optional<int> m_requestedCells;
     int m_pass = 0;
     // Set when a pass's text is of the other family than the one before: its first frame blanks
     // the row, as Start does, since the row holds what the other family's last frame left.

@@ -3,13 +3,19 @@
 
 #include <QString>
 
-// The row of picture cells the banner draws into, indexed 0 to CellCount - 1 from the left.
+// The row of picture cells the banner draws into, indexed 0 to cellCount() - 1 from the left.
 class CellRow
 {
 public:
+    // The design's row; a row may hold any number of cells from 1 to MaxCellCount.
     static constexpr int CellCount = 20;
+    static constexpr int MaxCellCount = 1000;
 
     virtual ~CellRow() = default;
+
+    // How many cells the row has; a row that can hold another number takes it when asked.
+    virtual int cellCount() const { return CellCount; }
+    virtual void setCellCount(int cells) { (void)cells; }
 
     // The loads of one frame come between these two calls, so that a file read for one cell can
     // stand for every other cell of the frame that shows it. Frames may nest; the outermost counts.

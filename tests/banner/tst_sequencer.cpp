@@ -14,8 +14,9 @@ namespace {
 // (the last one repeats) and a row that records what each cell shows.
 struct Harness
 {
-    explicit Harness(QStringList passTexts)
+    explicit Harness(QStringList passTexts, int cells = CellRow::CellCount)
         : texts(std::move(passTexts))
+        , row(cells)
         , banner(
               state, row, [] { return QStringLiteral("/g/"); }, [this] { return prepare(); })
     {}
@@ -37,7 +38,7 @@ struct Harness
         QStringList frames;
         const int passes = prepared;
         tickCalls.clear();
-        while (prepared == passes && frames.size() < 40000) {
+        while (prepared == passes && frames.size() < 80000) {
             const int rowFrames = row.frames;
             row.calls.clear();
             banner.Tick();
@@ -77,6 +78,19 @@ QString letters(char16_t from, int count)
     return s;
 }
 
+// The row of n cells with the text's first character at cell index offset (left of the row when
+// negative): the picture a smoothly sliding text makes at each whole cell.
+QString slid(const QString &text, int n, int offset)
+{
+    QString row(n, u' ');
+    for (int i = 0; i < n; ++i) {
+        const int c = i - offset;
+        if (c >= 0 && c < text.size())
+            row[i] = text.at(c);
+    }
+    return row;
+}
+
 // The calls that blank cells first..last (indices), in order, as FakeRow records them.
 QStringList blanks(int first, int last)
 {
@@ -107,6 +121,9 @@ private Q_SLOTS:
     void charactersBeyondTheBasicPlaneTakeOneCell();
     void framesPerPass_data();
     void framesPerPass();
+    void aPassSlidesTheTextAcrossRowsOfAnyWidth_data();
+    void aPassSlidesTheTextAcrossRowsOfAnyWidth();
+    void aRowOfAnotherWidthIsTakenAtTheNextPass();
     void twentyCharactersRepeatTheCrossingFrame();
     void nineteenCharactersAreShort();
     void stepsMakeTheirCallsInOrder_data();
@@ -229,6 +246,74 @@ void TestSequencer::framesPerPass()
     QCOMPARE(h.runPass(), first);
 }
 
+void TestSequencer::aPassSlidesTheTextAcrossRowsOfAnyWidth_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("length");
+    for (const int n : {1, 5, 20, 57}) {
+        for (const int length : {0, 1, 2, n - 1, n, n + 1, n + 7, 3 * n}) {
+            if (length >= 0)
+                QTest::addRow("%d cells, %d characters", n, length) << n << length;
+        }
+    }
+}
+
+// Whatever the row's width, a pass is the text sliding in from the right edge one cell a frame
+// until it has left at the left, its first frame showing its first character in the last cell.
+// Only a text exactly as long as the row shows one frame twice (where its crossing ends).
+void TestSequencer::aPassSlidesTheTextAcrossRowsOfAnyWidth()
+{
+    QFETCH(int, cells);
+    QFETCH(int, length);
+    const QString alphabet = letters(u'A', 26) + letters(u'a', 26) + letters(u'0', 10);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet.at(i % alphabet.size());
+    QStringList expected;
+    // A short text leaves with its last frame on its last character; a long one on a blank row.
+    const int lastOffset = length == 0 ? -1 : length < cells && length >= 2 ? -(length - 1) : -length;
+    for (int offset = cells - 1; offset >= lastOffset; --offset) {
+        expected.append(slid(text, cells, offset));
+        if (length == cells && offset == -1)
+            expected.append(expected.constLast());
+    }
+    if (length == 0)
+        expected.append(slid(text, cells, 0));
+
+    Harness h({text}, cells);
+    h.start();
+    QCOMPARE(h.banner.cells(), cells);
+    QCOMPARE(int(h.state.position), length >= cells ? cells : 0);
+    QCOMPARE(h.banner.passFrames(), int(expected.size()));
+    QCOMPARE(h.runPass(), expected);
+    QCOMPARE(h.runPass(), expected);
+}
+
+void TestSequencer::aRowOfAnotherWidthIsTakenAtTheNextPass()
+{
+    const QString text = letters(u'A', 7);
+    Harness h({text}, 20);
+    h.start();
+    h.banner.Tick();
+    h.banner.setCellCount(5);
+    // The pass under way keeps its width; the next is over five cells, in which the text is long.
+    QCOMPARE(h.runPass().size() + 1, 7 + 13 + 6);
+    QCOMPARE(h.banner.cells(), 5);
+    QCOMPARE(h.row.cellCount(), 5);
+    QCOMPARE(int(h.state.position), 5);
+    Harness fresh({text}, 5);
+    fresh.start();
+    QCOMPARE(h.runPass(), fresh.runPass());
+    QCOMPARE(h.row.outOfRange, 0);
+    // Rows hold from one cell to a thousand.
+    h.banner.setCellCount(0);
+    h.runPass();
+    QCOMPARE(h.banner.cells(), 1);
+    h.banner.setCellCount(100000);
+    h.runPass();
+    QCOMPARE(h.banner.cells(), int(CellRow::MaxCellCount));
+}
+
 void TestSequencer::twentyCharactersRepeatTheCrossingFrame()
 {
     Harness h({letters(u'A', 20)});
@@ -252,32 +337,49 @@ void TestSequencer::nineteenCharactersAreShort()
 
 void TestSequencer::stepsMakeTheirCallsInOrder_data()
 {
+    QTest::addColumn<int>("cells");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("tick");
     QTest::addColumn<QStringList>("calls");
     const QString five = QStringLiteral("ABCDE");
-    QTest::newRow("short, entering from 0") << five << 1 << blanks(0, 19) + draws(19, QStringLiteral("A"));
-    QTest::newRow("short, entering") << five << 2 << blanks(0, 18) + draws(18, QStringLiteral("AB"));
-    QTest::newRow("short, first crossing") << five << 6 << draws(14, QStringLiteral("ABCDE."));
-    QTest::newRow("short, crossing") << five << 7 << draws(13, QStringLiteral("ABCDE.")) + blanks(19, 19);
-    QTest::newRow("short, leaving") << five << 21 << draws(0, QStringLiteral("BCDE")) + blanks(4, 19);
-    QTest::newRow("short, last leaving") << five << 24 << draws(0, QStringLiteral("E")) + blanks(1, 19);
+    QTest::newRow("short, entering from 0")
+        << 20 << five << 1 << blanks(0, 19) + draws(19, QStringLiteral("A"));
+    QTest::newRow("short, entering") << 20 << five << 2 << blanks(0, 18) + draws(18, QStringLiteral("AB"));
+    QTest::newRow("short, first crossing") << 20 << five << 6 << draws(14, QStringLiteral("ABCDE."));
+    QTest::newRow("short, crossing") << 20 << five << 7
+                                     << draws(13, QStringLiteral("ABCDE.")) + blanks(19, 19);
+    QTest::newRow("short, leaving") << 20 << five << 21 << draws(0, QStringLiteral("BCDE")) + blanks(4, 19);
+    QTest::newRow("short, last leaving") << 20 << five << 24 << draws(0, QStringLiteral("E")) + blanks(1, 19);
     const QString long25 = letters(u'A', 25);
-    QTest::newRow("long, entering from 20") << long25 << 1 << draws(19, QStringLiteral("A"));
-    QTest::newRow("long, entering") << long25 << 2 << draws(18, QStringLiteral("AB"));
-    QTest::newRow("long, crossing") << long25 << 21 << draws(0, long25.mid(1, 20));
-    QTest::newRow("long, leaving") << long25 << 26 << draws(0, long25.mid(6)) + blanks(19, 19);
-    QTest::newRow("long, last leaving") << long25 << 45 << blanks(0, 0);
+    QTest::newRow("long, entering from 20") << 20 << long25 << 1 << draws(19, QStringLiteral("A"));
+    QTest::newRow("long, entering") << 20 << long25 << 2 << draws(18, QStringLiteral("AB"));
+    QTest::newRow("long, crossing") << 20 << long25 << 21 << draws(0, long25.mid(1, 20));
+    QTest::newRow("long, leaving") << 20 << long25 << 26 << draws(0, long25.mid(6)) + blanks(19, 19);
+    QTest::newRow("long, last leaving") << 20 << long25 << 45 << blanks(0, 0);
+    const QString three = QStringLiteral("ABC");
+    QTest::newRow("5 cells, short, entering")
+        << 5 << three << 1 << blanks(0, 4) + draws(4, QStringLiteral("A"));
+    QTest::newRow("5 cells, short, crossing") << 5 << three << 4 << draws(1, QStringLiteral("ABC."));
+    QTest::newRow("5 cells, short, crossing on")
+        << 5 << three << 5 << draws(0, QStringLiteral("ABC.")) + blanks(4, 4);
+    QTest::newRow("5 cells, short, leaving")
+        << 5 << three << 6 << draws(0, QStringLiteral("BC")) + blanks(2, 4);
+    const QString seven = letters(u'A', 7);
+    QTest::newRow("5 cells, long, entering") << 5 << seven << 1 << draws(4, QStringLiteral("A"));
+    QTest::newRow("5 cells, long, crossing") << 5 << seven << 7 << draws(0, QStringLiteral("CDEFG"));
+    QTest::newRow("5 cells, long, leaving")
+        << 5 << seven << 8 << draws(0, QStringLiteral("DEFG")) + blanks(4, 4);
 }
 
 // Frames alone cannot tell a step that skips a cell already showing the right picture: that cell
 // goes stale only when the folder or its files change in the middle of a pass.
 void TestSequencer::stepsMakeTheirCallsInOrder()
 {
+    QFETCH(int, cells);
     QFETCH(QString, text);
     QFETCH(int, tick);
     QFETCH(QStringList, calls);
-    Harness h({text});
+    Harness h({text}, cells);
     h.start();
     h.runPass();
     QCOMPARE(h.tickCalls.at(tick - 1), calls);

@@ -3,8 +3,8 @@
 
 #include <QFileInfo>
 
-FakeRow::FakeRow()
-    : m_cells(CellCount, QString())
+FakeRow::FakeRow(int cells)
+    : m_cells(cells, QString())
 {}
 
 bool FakeRow::setCellPicture(int cellIndex, const QString &path)
@@ -16,7 +16,7 @@ bool FakeRow::setCellPicture(int cellIndex, const QString &path)
     const QString name = path.section(u'/', -1);
     const QChar drawn = characterOf(name);
     calls.append(QString::number(cellIndex) + (drawn == u' ' ? QChar(u'.') : drawn));
-    if (cellIndex < 0 || cellIndex >= CellCount) {
+    if (cellIndex < 0 || cellIndex >= m_cells.size()) {
         ++outOfRange;
         return false;
     }

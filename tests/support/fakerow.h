@@ -12,7 +12,10 @@
 class FakeRow : public CellRow
 {
 public:
-    FakeRow();
+    explicit FakeRow(int cells = CellCount);
+
+    int cellCount() const override { return int(m_cells.size()); }
+    void setCellCount(int cells) override { m_cells.resize(cells); }
 
     void beginFrame() override
     {
