@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void hugeFileStaysFastAndSmall();
     void fileChangesWhileRunning_data();
     void fileChangesWhileRunning();
+    void aFifoRenamedOverTheFileNeverBlocks();
     void unusualNames_data();
     void unusualNames();
 
@@ -336,6 +339,47 @@ void TestHostileText::fileChangesWhileRunning()
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.run().state().vantreltext, next);
     }
+}
+
+// A FIFO put in the file's place at any moment, also between a look at the name and the open:
+// each read gives the text or nothing, at once, never an open waiting for a writer.
+void TestHostileText::aFifoRenamedOverTheFileNeverBlocks()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("text.txt"));
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    const QByteArray regular = QFile::encodeName(dir.filePath("regular"));
+    const QByteArray swap = QFile::encodeName(dir.filePath("swap"));
+    QVERIFY(::mkfifo(fifo.constData(), 0644) == 0);
+    QVERIFY(writeFile(QFile::decodeName(regular), "AB"));
+
+    // Each in turn linked to a spare name and renamed over the text file, as fast as it goes.
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (bool toFifo = true; !stop; toFifo = !toFifo) {
+            ::unlink(swap.constData());
+            if (::link((toFifo ? fifo : regular).constData(), swap.constData()) == 0)
+                ::rename(swap.constData(), path.constData());
+        }
+    });
+    const auto stopSwapping = qScopeGuard([&] {
+        stop = true;
+        swapper.join();
+    });
+
+    const HangGuard guard("opening a text file that a FIFO replaces", 30s);
+    int texts = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::optional<QString> read = ReadSourceFile(QFile::decodeName(path));
+        if (read) {
+            QCOMPARE(*read, QStringLiteral("AB"));
+            ++texts;
+        } else {
+            ++refused;
+        }
+    }
+    QVERIFY(!FileChannel::one().isOpen());
+    qInfo("%d reads gave the text, %d found no regular file", texts, refused);
 }
 
 void TestHostileText::unusualNames_data()
