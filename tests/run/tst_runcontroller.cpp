@@ -105,22 +105,32 @@ void TestRunController::start_data()
 {
     QTest::addColumn<Source>("source");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("literal"); // typed text handed over to be shown as given
     QTest::addColumn<FileIs>("fileIs");
     QTest::addColumn<bool>("blankGlyph");
     QTest::addColumn<QString>("prepared"); // empty when Start fails
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("typed text") << Source::Text << "Hi /t" << FileIs::NotChosen << true << "Hi 9:05 AM"
+    QTest::newRow("typed text") << Source::Text << "Hi /t" << false << FileIs::NotChosen << true
+                                << "Hi 9:05 AM"
                                 << "";
-    QTest::newRow("empty text: blank frames") << Source::Text << "" << FileIs::NotChosen << true << ""
-                                              << "";
-    QTest::newRow("file") << Source::File << "typed" << FileIs::Readable << true << "FROM FILE"
+    QTest::newRow("handed over as given")
+        << Source::Text << "Hi /t" << true << FileIs::NotChosen << true << "Hi /t"
+        << "";
+    QTest::newRow("empty text: blank frames")
+        << Source::Text << "" << false << FileIs::NotChosen << true << ""
+        << "";
+    QTest::newRow("file") << Source::File << "typed" << false << FileIs::Readable << true << "FROM 9:05 AM"
                           << "";
-    QTest::newRow("file not chosen") << Source::File << "typed" << FileIs::NotChosen << true << ""
+    // What was handed over as given is the typed text's way, not the file's.
+    QTest::newRow("file after a hand-over as given")
+        << Source::File << "typed /t" << true << FileIs::Readable << true << "FROM 9:05 AM"
+        << "";
+    QTest::newRow("file not chosen") << Source::File << "typed" << false << FileIs::NotChosen << true << ""
                                      << "no text file is chosen";
-    QTest::newRow("file deleted since") << Source::File << "" << FileIs::Deleted << true << ""
+    QTest::newRow("file deleted since") << Source::File << "" << false << FileIs::Deleted << true << ""
                                         << "the text file cannot be read: %1";
-    QTest::newRow("no blank glyph") << Source::Text << "AB" << FileIs::NotChosen << false << ""
+    QTest::newRow("no blank glyph") << Source::Text << "AB" << false << FileIs::NotChosen << false << ""
                                     << "the picture folder has no readable space.bmp: /glyphs/";
 }
 
@@ -128,16 +138,22 @@ void TestRunController::start()
 {
     QFETCH(Source, source);
     QFETCH(QString, typed);
+    QFETCH(bool, literal);
     QFETCH(FileIs, fileIs);
     QFETCH(bool, blankGlyph);
     QFETCH(QString, prepared);
     QFETCH(QString, failure);
     Run r;
+    // A hand-over selects the Text source; the row's source is chosen after it.
+    if (literal)
+        r.run.handOver(typed, true);
+    else
+        r.run.setTypedText(typed);
     r.run.setSource(source);
-    r.run.setTypedText(typed);
+    QCOMPARE(r.run.typedTextIsLiteral(), literal);
     QString path;
     if (fileIs != FileIs::NotChosen) {
-        path = file(QStringLiteral("start.txt"), "FROM FILE");
+        path = file(QStringLiteral("start.txt"), "FROM /t");
         r.run.setTextFile(path);
         if (fileIs == FileIs::Deleted)
             QFile::remove(path);
