@@ -64,15 +64,18 @@ bool RunController::start()
         m_banner.Stop();
         m_failure = failureOf(result);
         m_startFailure = describe(m_failure);
+        m_failedAtPassEnd = false;
         Q_EMIT startFailed(m_startFailure);
         return false;
     }
     m_startFailure.clear();
     m_failure = Failure::None;
+    m_failedAtPassEnd = false;
     m_timer->setInterval(m_state.speed);
     m_timer->start();
     Q_EMIT started();
     Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
+    findMissingGlyphs();
     return true;
 }
 
@@ -128,6 +131,10 @@ void RunController::tick()
     if (!ok || m_banner.pass() != pass)
         Q_EMIT passEnded(pass);
     if (!ok) {
+        // Known before the banner is seen to stop, so that whoever hears of the stop can say why.
+        m_failure = failureOf(Banner::StartResult::TextFailed);
+        m_startFailure = describe(m_failure);
+        m_failedAtPassEnd = true;
         stop();
         return;
     }
@@ -146,6 +153,7 @@ void RunController::tick()
         if (std::exchange(m_handOverPrepared, false))
             Q_EMIT handOverTaken(m_banner.pass());
         Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
+        findMissingGlyphs();
     }
     if (isRunning())
         Q_EMIT frameShown();
@@ -238,6 +246,14 @@ void RunController::setPictureFolder(const QString &folder)
         return;
     m_pictureFolder = folder;
     Q_EMIT pictureFolderChanged(m_pictureFolder);
+    findMissingGlyphs();
+}
+
+void RunController::findMissingGlyphs()
+{
+    const QString before = m_missing.characters();
+    if (m_missing.update(m_state.vantreltext, m_pictureFolder) != before)
+        Q_EMIT missingGlyphsChanged(m_missing.characters());
 }
 
 void RunController::setSpeed(int index)
