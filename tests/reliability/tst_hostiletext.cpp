@@ -36,6 +36,8 @@ private Q_SLOTS:
     void fileContents_data();
     void fileContents();
     void hugeFileStaysFastAndSmall();
+    void aLongTypedTextKeepsTheWindowGoing_data();
+    void aLongTypedTextKeepsTheWindowGoing();
     void fileChangesWhileRunning_data();
     void fileChangesWhileRunning();
     void aFifoRenamedOverTheFileNeverBlocks();
@@ -158,6 +160,43 @@ void TestHostileText::fileContents()
     checkFrames(w, f, 300);
     QVERIFY(w.run().state().mode != BannerState::Stopped);
     QCOMPARE(w.run().state().vantreltext, prepared);
+}
+
+void TestHostileText::aLongTypedTextKeepsTheWindowGoing_data()
+{
+    QTest::addColumn<QString>("text");
+    constexpr qsizetype Long = 250'000; // about what one request line can carry
+    QTest::newRow("one letter, no space") << QString(Long, u'x');
+    QTest::newRow("words") << QStringLiteral("word ").repeated(Long / 5);
+    QTest::newRow("words after one long word")
+        << QString(Long / 2, u'x') + QStringLiteral(" word").repeated(Long / 10);
+}
+
+// A script's long text, as a remote text hands it to the run: the text box shows it, laid out and
+// painted, in a moment, so the banner's frames and requests go on. (Where words are kept whole, a
+// text with no space in it was laid out in time that grows with the square of its length: 8 s.)
+void TestHostileText::aLongTypedTextKeepsTheWindowGoing()
+{
+    QFETCH(QString, text);
+    FormFixture f;
+    Form1 &w = *f.form;
+    QVERIFY(f.load());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.txtVantrel->setPlainText(QStringLiteral("word ").repeated(10000)); // and what it replaces
+    QCoreApplication::processEvents();
+
+    const HangGuard guard("laying out a long typed text", 60s);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(w.run().useTypedText(text));
+    QCoreApplication::processEvents();
+    const qint64 ms = clock.elapsed();
+    qInfo("%lld characters shown in the box in %lld ms", qlonglong(text.size()), ms);
+    QCOMPARE(w.txtVantrel->toPlainText(), text);
+    QVERIFY2(ms < 2000, qPrintable(QString("the window was held for %1 ms").arg(ms)));
+    w.cmdStart_Click();
+    QCOMPARE(w.run().state().vantreltext, text.left(MaxTextLength));
 }
 
 // 100 MB of text: Start and every pass read only what the banner can show.

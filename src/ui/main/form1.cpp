@@ -54,6 +54,19 @@ QString restoreTip()
     return Form1::tr("Click to restore window.");
 }
 
+// Longer than many lines of the text box.
+bool hasLongWord(QStringView text)
+{
+    constexpr qsizetype LongWord = 1000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongWord)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Form1::Form1(Settings &settings, QWidget *parent)
@@ -344,6 +357,16 @@ void Form1::showTypedText(const QString &text)
     if (txtVantrel->toPlainText() == text)
         return;
     const QSignalBlocker block(txtVantrel);
+    // Kept whole where it can be, a word takes time to lay out that grows with the square of its
+    // length: a long text with no space in it (a script's string of one letter, a long address)
+    // would hold the banner's frames and requests for seconds. Such a text is broken anywhere.
+    const QTextOption::WrapMode wrap =
+        hasLongWord(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (txtVantrel->wordWrapMode() != wrap) {
+        // Emptied first: a new way of wrapping lays out again what the box holds.
+        txtVantrel->clear();
+        txtVantrel->setWordWrapMode(wrap);
+    }
     txtVantrel->setPlainText(text);
 }
 
