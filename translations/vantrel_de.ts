@@ -265,6 +265,10 @@
         <translation>Vantrel [%1] - Pausiert</translation>
     </message>
     <message>
+        <source>Stopped: the text file is gone.</source>
+        <translation>Angehalten: Textdatei nicht mehr da.</translation>
+    </message>
+    <message>
         <source>Stopped: the text file cannot be read.</source>
         <translation>Angehalten: Textdatei nicht lesbar.</translation>
     </message>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/runcontroller.h"
 
+#include "text/filenames.h"
+
 #include <QDir>
 
 #include <utility>
@@ -46,6 +48,8 @@ QString RunController::describe(Failure failure) const
         return QStringLiteral("no text file is chosen");
     case Failure::TextFileUnreadable:
         return QStringLiteral("the text file cannot be read: %1").arg(m_textFile);
+    case Failure::TextFileGone:
+        return QStringLiteral("the text file is gone: %1").arg(m_textFile);
     case Failure::TextNotPrepared:
         return QStringLiteral("the text could not be prepared");
     case Failure::NoBlankGlyph:
@@ -132,7 +136,8 @@ void RunController::tick()
         Q_EMIT passEnded(pass);
     if (!ok) {
         // Known before the banner is seen to stop, so that whoever hears of the stop can say why.
-        m_failure = failureOf(Banner::StartResult::TextFailed);
+        const bool gone = m_source == Source::File && !m_textFile.isEmpty() && !PathExists(m_textFile);
+        m_failure = gone ? Failure::TextFileGone : failureOf(Banner::StartResult::TextFailed);
         m_startFailure = describe(m_failure);
         m_failedAtPassEnd = true;
         stop();

@@ -56,7 +56,9 @@ public:
     // Why the last Start failed, or the pass after the last one could not be prepared and so
     // stopped the banner, in a sentence; empty after a Start that succeeded.
     const QString &startFailure() const { return m_startFailure; }
-    enum class Failure { None, NoTextFile, TextFileUnreadable, TextNotPrepared, NoBlankGlyph };
+    // TextFileGone only at the end of a pass: a Start tells a file that is gone as one that cannot
+    // be read, as it always did.
+    enum class Failure { None, NoTextFile, TextFileUnreadable, TextNotPrepared, NoBlankGlyph, TextFileGone };
     // The same, as a kind, for those who tell it in their own words.
     Failure startFailureKind() const { return m_failure; }
     // Whether that failure stopped a running banner, at the end of a pass, rather than a Start.

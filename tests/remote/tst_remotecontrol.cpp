@@ -308,7 +308,7 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     for (int i = 0; i < 21 && r.run.isRunning(); ++i)
         r.run.tick();
     QVERIFY(!r.run.isRunning());
-    const QString why = QStringLiteral("the text file cannot be read: ") + file;
+    const QString why = QStringLiteral("the text file is gone: ") + file;
     QVERIFY(watcher.waitForLines(5));
     const QJsonObject stopped = watcher.lines.at(4);
     QCOMPARE(stopped.value("event").toString(), QStringLiteral("stopped"));

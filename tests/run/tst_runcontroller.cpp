@@ -368,10 +368,12 @@ void TestRunController::aPassThatCannotBePreparedEndsBeforeTheStop()
     QVERIFY(!r.run.isRunning());
     QVERIFY(!r.run.timer()->isActive());
     // Why, as a Start would say it, known to those who hear of the stop; until a Start succeeds.
-    QCOMPARE(r.run.startFailure(), QStringLiteral("the text file cannot be read: ") + path);
-    QCOMPARE(r.run.startFailureKind(), RunController::Failure::TextFileUnreadable);
+    QCOMPARE(r.run.startFailure(), QStringLiteral("the text file is gone: ") + path);
+    QCOMPARE(r.run.startFailureKind(), RunController::Failure::TextFileGone);
     QVERIFY(r.run.failedAtPassEnd());
+    // A Start says it as it always did.
     QVERIFY(!r.run.start());
+    QCOMPARE(r.run.startFailure(), QStringLiteral("the text file cannot be read: ") + path);
     QVERIFY(!r.run.failedAtPassEnd());
     file(QStringLiteral("vanishing.txt"), "AB");
     QVERIFY(r.run.start());

@@ -247,6 +247,9 @@ void Form1::showTips()
         }
         break;
     }
+    case RunController::Failure::TextFileGone:
+        why = tr("Stopped: the text file is gone.");
+        break;
     case RunController::Failure::TextFileUnreadable:
         if (m_run->failedAtPassEnd()) {
             why = tr("Stopped: the text file cannot be read.");

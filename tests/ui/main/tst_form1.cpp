@@ -379,12 +379,20 @@ void TestForm1::tipsNameWhatTheBannerCannotShow_data()
     QTest::newRow("more than a short line holds")
         << typed("\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439")
         << QString::fromUtf8("No glyphs for: \u0430 \u0431 \u0432 \u0433 \u0434 \u0435 \u0436 \u0437 \u2026");
-    QTest::newRow("the file gone at the end of a pass") << SetUp([](FormFixture &f) {
-        const QString file = f.chooseTextFile("text.txt", "AB");
-        f.form->cmdStart_Click();
+    const auto fileBecomes = [](std::function<void(const QString &)> change) {
+        return SetUp([change](FormFixture &f) {
+            const QString file = f.chooseTextFile("text.txt", "AB");
+            f.form->cmdStart_Click();
+            change(file);
+            for (int i = 0; i < 21; ++i)
+                f.form->Timer1_Timer();
+        });
+    };
+    QTest::newRow("the file gone at the end of a pass")
+        << fileBecomes([](const QString &file) { QFile::remove(file); }) << "Stopped: the text file is gone.";
+    QTest::newRow("the file a folder at the end of a pass") << fileBecomes([](const QString &file) {
         QFile::remove(file);
-        for (int i = 0; i < 21; ++i)
-            f.form->Timer1_Timer();
+        QDir().mkdir(file);
     }) << "Stopped: the text file cannot be read.";
 }
 
