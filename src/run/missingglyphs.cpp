@@ -54,8 +54,8 @@ bool MissingGlyphs::hasPicture(char32_t c, const QString &folder)
 
 const QString &MissingGlyphs::update(const QString &text, const QString &folder)
 {
-    const bool seen =
-        text.constData() == m_text.constData() && text.size() == m_text.size() && folder == m_folder;
+    // Each pass prepares its text afresh: the same text is most often another copy of it.
+    const bool seen = text == m_text && folder == m_folder;
     QString missing;
     if (seen) {
         // Only what was missing can have changed for the user: pictures added since.

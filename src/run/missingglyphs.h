@@ -23,7 +23,7 @@ public:
     static QString addingCommand(const QString &characters, const QString &folder);
 
 private:
-    QString m_text; // shares its data with the text last looked through
+    QString m_text; // the text last looked through
     QString m_folder;
     QString m_missing;
 };
