@@ -256,6 +256,26 @@
         <source>Vantrel [%1] - Stopped</source>
         <translation>Vantrel [%1] - Angehalten</translation>
     </message>
+    <message>
+        <source>Vantrel - Paused</source>
+        <translation>Vantrel - Pausiert</translation>
+    </message>
+    <message>
+        <source>Vantrel [%1] - Paused</source>
+        <translation>Vantrel [%1] - Pausiert</translation>
+    </message>
+    <message>
+        <source>Stopped: the text file is gone.</source>
+        <translation>Angehalten: Textdatei nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>Stopped: the text file cannot be read.</source>
+        <translation>Angehalten: Textdatei nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>No glyphs for: %1</source>
+        <translation>Keine Bilder für: %1</translation>
+    </message>
 </context>
 <context>
     <name>TextFileChooser</name>

@@ -5,6 +5,8 @@
 #include "remote/client.h"
 #include "remote/protocol.h"
 #include "remote/remotecontrol.h"
+#include "run/missingglyphs.h"
+#include "run/runcontroller.h"
 #include "settings/settings.h"
 #include "text/filenames.h"
 #include "ui/geometry/screens.h"
@@ -14,10 +16,13 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -26,6 +31,33 @@ void printLine(FILE *stream, const QString &line)
     std::fputs(line.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+// On a terminal, characters the banner shows as blanks for want of a glyph are named, each once, with
+// the command that adds them to the set.
+void tellMissingGlyphs(const RunController &run)
+{
+    if (::isatty(STDERR_FILENO) != 1)
+        return;
+    QObject::connect(
+        &run, &RunController::missingGlyphsChanged, &run,
+        [&run, told = QSet<char32_t>(), toldFolder = QString()](const QString &characters) mutable {
+            const QString &folder = run.pictureFolder();
+            if (folder != std::exchange(toldFolder, folder))
+                told.clear();
+            bool news = false;
+            for (const char32_t c : characters.toUcs4()) {
+                if (!told.contains(c)) {
+                    told.insert(c);
+                    news = true;
+                }
+            }
+            if (!news)
+                return;
+            printLine(stderr,
+                      QStringLiteral("vantrel: no glyphs for %1 in %2, shown as blanks; to add them: %3")
+                          .arg(characters, folder, MissingGlyphs::addingCommand(characters, folder)));
+        });
 }
 
 // Hands the options to a banner of the same instance that is already running. The program's exit
@@ -195,6 +227,7 @@ int main(int argc, char *argv[])
     Form1Window window(form);
     Remote::Control remote(form.run(), &window, options.instance);
     remote.serve(server);
+    tellMissingGlyphs(form.run());
 
     form.show();
     if (options.start) {

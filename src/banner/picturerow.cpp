@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,8 +27,57 @@ bool sameBytes(const char *data, qsizetype size, const QByteArray &bytes)
     return bytes.size() == size && std::memcmp(bytes.constData(), data, std::size_t(size)) == 0;
 }
 
+quint32 littleEndian(const char *at, int bytes)
+{
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | quint8(at[i]);
+    return value;
+}
+
+// Whether a BMP whose pixels are stored as they are (not run-length coded) holds every row its
+// header declares. Qt's decoder stops at the end of a file cut short and hands back a picture whose
+// missing rows are whatever memory held; a run-length coded one it clears first. Headers too short
+// to say are the decoder's to refuse.
+bool holdsEveryRow(const char *data, qsizetype size)
+{
+    constexpr qsizetype FileHeaderBytes = 14;
+    constexpr qsizetype CoreHeaderBytes = 12; // the old OS/2 header, 16-bit sizes and no compression
+    if (size < FileHeaderBytes + CoreHeaderBytes || data[0] != 'B' || data[1] != 'M')
+        return true;
+    const char *info = data + FileHeaderBytes;
+    const quint32 headerBytes = littleEndian(info, 4);
+    qint64 width, height;
+    quint32 bitsPerPixel, compression = 0;
+    if (headerBytes == CoreHeaderBytes) {
+        width = littleEndian(info + 4, 2);
+        height = littleEndian(info + 6, 2);
+        bitsPerPixel = littleEndian(info + 10, 2);
+    } else {
+        if (size < FileHeaderBytes + 20)
+            return true;
+        width = qint32(littleEndian(info + 4, 4));
+        height = qint32(littleEndian(info + 8, 4));
+        bitsPerPixel = littleEndian(info + 14, 2);
+        compression = littleEndian(info + 16, 4);
+    }
+    constexpr quint32 Plain = 0, BitFields = 3, AlphaBitFields = 6;
+    if (compression != Plain && compression != BitFields && compression != AlphaBitFields)
+        return true;
+    // The rows begin at the offset the file header gives, or later when it points into the headers;
+    // each is padded to four bytes.
+    const qint64 rowBytes = (std::abs(width) * bitsPerPixel + 31) / 32 * 4;
+    const qint64 rows = std::abs(height);
+    if (rows > 0 && rowBytes > size)
+        return false;
+    const qint64 pixelsAt = littleEndian(data + 10, 4);
+    return pixelsAt + rowBytes * rows <= size;
+}
+
 QImage decode(const char *data, qsizetype size)
 {
+    if (!holdsEveryRow(data, size))
+        return {};
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(data, size));
     buffer.open(QIODevice::ReadOnly);

@@ -225,6 +225,10 @@ QJsonObject Control::status() const
         {QStringLiteral("shown"), running ? banner.framesShown() : 0},
         // Each frame still to come is one tick interval away.
         {QStringLiteral("remainingMs"), qint64(remainingFrames) * state.speed},
+        // Why the last Start failed or the run stopped by itself, until a Start succeeds.
+        {QStringLiteral("failure"),
+         m_run.startFailure().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(m_run.startFailure())},
+        {QStringLiteral("missing"), m_run.missingGlyphs()},
     });
 }
 
@@ -314,7 +318,11 @@ void Control::stopped()
             waiter.session->finish(errorReply(QStringLiteral("the banner stopped")));
     }
     m_waiters.clear();
-    broadcast(eventLine(u"stopped"));
+    // A banner that stopped by itself says why: the next pass could not be prepared.
+    if (m_run.failedAtPassEnd())
+        broadcast(eventLine(u"stopped", {{QStringLiteral("failure"), m_run.startFailure()}}));
+    else
+        broadcast(eventLine(u"stopped"));
 }
 
 void Control::broadcast(const QJsonObject &event)

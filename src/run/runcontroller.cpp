@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/runcontroller.h"
 
+#include "text/filenames.h"
+
 #include <QDir>
 
 #include <utility>
@@ -46,6 +48,8 @@ QString RunController::describe(Failure failure) const
         return QStringLiteral("no text file is chosen");
     case Failure::TextFileUnreadable:
         return QStringLiteral("the text file cannot be read: %1").arg(m_textFile);
+    case Failure::TextFileGone:
+        return QStringLiteral("the text file is gone: %1").arg(m_textFile);
     case Failure::TextNotPrepared:
         return QStringLiteral("the text could not be prepared");
     case Failure::NoBlankGlyph:
@@ -64,15 +68,18 @@ bool RunController::start()
         m_banner.Stop();
         m_failure = failureOf(result);
         m_startFailure = describe(m_failure);
+        m_failedAtPassEnd = false;
         Q_EMIT startFailed(m_startFailure);
         return false;
     }
     m_startFailure.clear();
     m_failure = Failure::None;
+    m_failedAtPassEnd = false;
     m_timer->setInterval(m_state.speed);
     m_timer->start();
     Q_EMIT started();
     Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
+    findMissingGlyphs();
     return true;
 }
 
@@ -128,6 +135,11 @@ void RunController::tick()
     if (!ok || m_banner.pass() != pass)
         Q_EMIT passEnded(pass);
     if (!ok) {
+        // Known before the banner is seen to stop, so that whoever hears of the stop can say why.
+        const bool gone = m_source == Source::File && !m_textFile.isEmpty() && !PathExists(m_textFile);
+        m_failure = gone ? Failure::TextFileGone : failureOf(Banner::StartResult::TextFailed);
+        m_startFailure = describe(m_failure);
+        m_failedAtPassEnd = true;
         stop();
         return;
     }
@@ -146,6 +158,7 @@ void RunController::tick()
         if (std::exchange(m_handOverPrepared, false))
             Q_EMIT handOverTaken(m_banner.pass());
         Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
+        findMissingGlyphs();
     }
     if (isRunning())
         Q_EMIT frameShown();
@@ -238,6 +251,14 @@ void RunController::setPictureFolder(const QString &folder)
         return;
     m_pictureFolder = folder;
     Q_EMIT pictureFolderChanged(m_pictureFolder);
+    findMissingGlyphs();
+}
+
+void RunController::findMissingGlyphs()
+{
+    const QString before = m_missing.characters();
+    if (m_missing.update(m_state.vantreltext, m_pictureFolder) != before)
+        Q_EMIT missingGlyphsChanged(m_missing.characters());
 }
 
 void RunController::setSpeed(int index)

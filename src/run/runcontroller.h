@@ -4,6 +4,7 @@
 #include "banner/banner.h"
 #include "banner/bannerstate.h"
 #include "banner/ticktimer.h"
+#include "run/missingglyphs.h"
 #include "text/preparetext.h"
 
 #include <QObject>
@@ -52,11 +53,20 @@ public:
     // Between a Start that succeeded and the next Stop, paused or not.
     bool isRunning() const { return m_banner.isRunning(); }
     bool isPaused() const { return m_paused; }
-    // Why the last Start failed, in a sentence; empty after one that succeeded.
+    // Why the last Start failed, or the pass after the last one could not be prepared and so
+    // stopped the banner, in a sentence; empty after a Start that succeeded.
     const QString &startFailure() const { return m_startFailure; }
-    enum class Failure { None, NoTextFile, TextFileUnreadable, TextNotPrepared, NoBlankGlyph };
+    // TextFileGone only at the end of a pass: a Start tells a file that is gone as one that cannot
+    // be read, as it always did.
+    enum class Failure { None, NoTextFile, TextFileUnreadable, TextNotPrepared, NoBlankGlyph, TextFileGone };
     // The same, as a kind, for those who tell it in their own words.
     Failure startFailureKind() const { return m_failure; }
+    // Whether that failure stopped a running banner, at the end of a pass, rather than a Start.
+    bool failedAtPassEnd() const { return m_failedAtPassEnd; }
+
+    // The characters of the prepared text that the picture folder has no picture for (each once),
+    // as found when the pass began or the folder changed.
+    const QString &missingGlyphs() const { return m_missing.characters(); }
 
     // The timer that steps the banner, for those who watch its ticks or hold it to tick by hand.
     TickTimer *timer() const { return m_timer; }
@@ -132,6 +142,7 @@ Q_SIGNALS:
     void pictureFolderChanged(const QString &folder);
     void speedChanged(int index);
     void stampFormatsChanged(const StampFormats &formats);
+    void missingGlyphsChanged(const QString &characters);
 
 private:
     bool prepareText();
@@ -141,6 +152,7 @@ private:
     void assignTextFile(const QString &path);
     void assignTypedText(const QString &text, bool literal);
     void takeHandOver();
+    void findMissingGlyphs();
 
     BannerState m_state;
     Banner m_banner;
@@ -164,4 +176,6 @@ private:
     bool m_paused = false;
     QString m_startFailure;
     Failure m_failure = Failure::None;
+    bool m_failedAtPassEnd = false;
+    MissingGlyphs m_missing;
 };

@@ -2,7 +2,6 @@
 #include "text/filechannel.h"
 
 #include "text/decode.h"
-#include "text/filenames.h"
 
 #include <algorithm>
 
@@ -12,29 +11,9 @@ FileChannel &FileChannel::one()
     return channel;
 }
 
-bool FileChannel::open(const QString &path)
-{
-    close();
-    if (path.isEmpty())
-        return false;
-    // Only a regular file is a text file. A directory may open and then read nothing; opening a
-    // FIFO waits for a writer forever; a device may never end.
-    if (!IsRegularFile(path))
-        return false;
-    m_file.open(SystemPath(path), std::ios::in | std::ios::binary);
-    return m_file.is_open();
-}
-
-void FileChannel::close()
-{
-    if (m_file.is_open())
-        m_file.close();
-    m_file.clear();
-}
-
 std::optional<FileChannel::Bytes> FileChannel::readBytes(qsizetype maxBytes)
 {
-    if (!m_file.is_open())
+    if (!isOpen())
         return std::nullopt;
     Bytes read;
     // One byte more than asked for tells whether the file goes on, without trusting its size.
@@ -44,11 +23,16 @@ std::optional<FileChannel::Bytes> FileChannel::readBytes(qsizetype maxBytes)
         const qsizetype want = limit < 0 ? Chunk : std::min(Chunk, limit - read.bytes.size());
         const qsizetype had = read.bytes.size();
         read.bytes.resize(had + want);
-        m_file.read(read.bytes.data() + had, std::streamsize(want));
-        const qsizetype got = qsizetype(m_file.gcount());
+        qsizetype got = 0;
+        while (got < want) {
+            const qsizetype n = readSome(read.bytes.data() + had + got, want - got);
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            got += n;
+        }
         read.bytes.resize(had + got);
-        if (m_file.bad())
-            return std::nullopt;
         if (got < want)
             break; // the end of the file
     }

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <fstream>
+#include <memory>
 #include <optional>
 
 // The program's single handle for reading text files. Opening closes whatever was open before,
@@ -14,9 +14,11 @@ class FileChannel
 public:
     static FileChannel &one();
 
+    // Only a regular file opens, and what is opened is what is checked: a name that leads to a FIFO
+    // (or is renamed to one meanwhile), a device or a folder opens nothing, and never waits.
     bool open(const QString &path);
     void close();
-    bool isOpen() const { return m_file.is_open(); }
+    bool isOpen() const { return m_file != nullptr; }
 
     struct Bytes
     {
@@ -32,9 +34,15 @@ public:
     std::optional<QString> readText(qsizetype maxBytes = -1);
 
 private:
-    FileChannel() = default;
-    // By the system's own name for the file (see text/filenames.h), which QFile cannot always take.
-    std::ifstream m_file;
+    FileChannel();
+    ~FileChannel();
+    // Up to size bytes from where the last read ended: how many, 0 at the end, -1 on a failure.
+    qsizetype readSome(char *data, qsizetype size);
+
+    // The system's own handle (filechannel_posix.cpp, filechannel_std.cpp), opened by the system's
+    // own name for the file (see text/filenames.h), which QFile cannot always take.
+    struct File;
+    std::unique_ptr<File> m_file;
 };
 
 // Closes the channel when the scope that opened it ends, however it ends.

@@ -4,6 +4,7 @@
 #include "support/glyphfolder.h"
 #include "text/filenames.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -11,8 +12,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void theWindowStartsAsTheOptionsSay();
     void namesOfNoUtf8AreTheSystems();
     void aFailedStartSaysWhyAndLeavesTheWindowStopped();
+    void missingGlyphsAreNamedOnceOnATerminal_data();
+    void missingGlyphsAreNamedOnceOnATerminal();
 
 private:
     QTemporaryDir m_dir;
@@ -389,9 +394,12 @@ namespace {
 // with vantrel-ctl.
 struct RunningProgram
 {
-    RunningProgram(const QStringList &arguments)
+    // inChild runs in the child before the program does, as QProcess's child process modifier.
+    RunningProgram(const QStringList &arguments, const std::function<void()> &inChild = {})
     {
         prepare();
+        if (inChild)
+            program.setChildProcessModifier(inChild);
         program.start(QStringLiteral(VANTREL_PROGRAM), arguments + QStringList{"--instance", "cli"});
     }
     // Through the shell, whose arguments are bytes: QProcess can hand over text only.
@@ -511,6 +519,53 @@ void TestCommandLine::aFailedStartSaysWhyAndLeavesTheWindowStopped()
     const QJsonObject status = run.status();
     QCOMPARE(status.value("running").toBool(), false);
     QCOMPARE(status.value("text").toString(), QStringLiteral("x"));
+}
+
+void TestCommandLine::missingGlyphsAreNamedOnceOnATerminal_data()
+{
+    QTest::addColumn<bool>("terminal"); // standard error is one; otherwise a pipe
+    QTest::newRow("terminal") << true;
+    QTest::newRow("pipe") << false;
+}
+
+void TestCommandLine::missingGlyphsAreNamedOnceOnATerminal()
+{
+    QFETCH(bool, terminal);
+    // Standard error on a pseudo-terminal of the test's own.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(master >= 0);
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    const auto closeSlave = qScopeGuard([slave] { ::close(slave); });
+
+    GlyphFolder glyphs;
+    const QString text = QString::fromUtf8("A\u041f\u0440\u0438 \u4f60");
+    RunningProgram run({"--picture-folder", glyphs.path(), "--text", text, "--speed", "6", "--start"},
+                       terminal ? std::function<void()>([slave] { ::dup2(slave, STDERR_FILENO); })
+                                : std::function<void()>());
+    // Several passes, each naming the same characters at its start.
+    QJsonObject status;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            status = run.status();
+            return status.value("pass").toInt() >= 3 || run.program.state() == QProcess::NotRunning;
+        },
+        30'000));
+    QCOMPARE(status.value("missing").toString(), QString::fromUtf8("\u041f\u0440\u0438\u4f60"));
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    said.append(run.program.readAllStandardError());
+    const QString folder = QDir(glyphs.path()).absolutePath();
+    const QString line =
+        QString::fromUtf8("vantrel: no glyphs for \u041f\u0440\u0438\u4f60 in %1/, shown as blanks; "
+                          "to add them: printf '%s\\n' '\u041f\u0440\u0438\u4f60' | "
+                          "vantrel-glyphs --chars-from /dev/stdin %1")
+            .arg(folder);
+    QCOMPARE(QString::fromUtf8(said).remove(u'\r'), terminal ? line + u'\n' : QString());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -34,8 +36,11 @@ private Q_SLOTS:
     void fileContents_data();
     void fileContents();
     void hugeFileStaysFastAndSmall();
+    void aLongTypedTextKeepsTheWindowGoing_data();
+    void aLongTypedTextKeepsTheWindowGoing();
     void fileChangesWhileRunning_data();
     void fileChangesWhileRunning();
+    void aFifoRenamedOverTheFileNeverBlocks();
     void unusualNames_data();
     void unusualNames();
 
@@ -155,6 +160,43 @@ void TestHostileText::fileContents()
     checkFrames(w, f, 300);
     QVERIFY(w.run().state().mode != BannerState::Stopped);
     QCOMPARE(w.run().state().vantreltext, prepared);
+}
+
+void TestHostileText::aLongTypedTextKeepsTheWindowGoing_data()
+{
+    QTest::addColumn<QString>("text");
+    constexpr qsizetype Long = 250'000; // about what one request line can carry
+    QTest::newRow("one letter, no space") << QString(Long, u'x');
+    QTest::newRow("words") << QStringLiteral("word ").repeated(Long / 5);
+    QTest::newRow("words after one long word")
+        << QString(Long / 2, u'x') + QStringLiteral(" word").repeated(Long / 10);
+}
+
+// A script's long text, as a remote text hands it to the run: the text box shows it, laid out and
+// painted, in a moment, so the banner's frames and requests go on. (Where words are kept whole, a
+// text with no space in it was laid out in time that grows with the square of its length: 8 s.)
+void TestHostileText::aLongTypedTextKeepsTheWindowGoing()
+{
+    QFETCH(QString, text);
+    FormFixture f;
+    Form1 &w = *f.form;
+    QVERIFY(f.load());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.txtVantrel->setPlainText(QStringLiteral("word ").repeated(10000)); // and what it replaces
+    QCoreApplication::processEvents();
+
+    const HangGuard guard("laying out a long typed text", 60s);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(w.run().useTypedText(text));
+    QCoreApplication::processEvents();
+    const qint64 ms = clock.elapsed();
+    qInfo("%lld characters shown in the box in %lld ms", qlonglong(text.size()), ms);
+    QCOMPARE(w.txtVantrel->toPlainText(), text);
+    QVERIFY2(ms < 2000, qPrintable(QString("the window was held for %1 ms").arg(ms)));
+    w.cmdStart_Click();
+    QCOMPARE(w.run().state().vantreltext, text.left(MaxTextLength));
 }
 
 // 100 MB of text: Start and every pass read only what the banner can show.
@@ -336,6 +378,50 @@ void TestHostileText::fileChangesWhileRunning()
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.run().state().vantreltext, next);
     }
+}
+
+// A FIFO put in the file's place at any moment, also between a look at the name and the open:
+// each read gives the text or nothing, at once, never an open waiting for a writer.
+void TestHostileText::aFifoRenamedOverTheFileNeverBlocks()
+{
+#ifdef VANTREL_PORTABLE_PLATFORM
+    QSKIP("The portable file channel looks at the name before it opens it, and can be caught between.");
+#endif
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("text.txt"));
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    const QByteArray regular = QFile::encodeName(dir.filePath("regular"));
+    const QByteArray swap = QFile::encodeName(dir.filePath("swap"));
+    QVERIFY(::mkfifo(fifo.constData(), 0644) == 0);
+    QVERIFY(writeFile(QFile::decodeName(regular), "AB"));
+
+    // Each in turn linked to a spare name and renamed over the text file, as fast as it goes.
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (bool toFifo = true; !stop; toFifo = !toFifo) {
+            ::unlink(swap.constData());
+            if (::link((toFifo ? fifo : regular).constData(), swap.constData()) == 0)
+                ::rename(swap.constData(), path.constData());
+        }
+    });
+    const auto stopSwapping = qScopeGuard([&] {
+        stop = true;
+        swapper.join();
+    });
+
+    const HangGuard guard("opening a text file that a FIFO replaces", 30s);
+    int texts = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::optional<QString> read = ReadSourceFile(QFile::decodeName(path));
+        if (read) {
+            QCOMPARE(*read, QStringLiteral("AB"));
+            ++texts;
+        } else {
+            ++refused;
+        }
+    }
+    QVERIFY(!FileChannel::one().isOpen());
+    qInfo("%d reads gave the text, %d found no regular file", texts, refused);
 }
 
 void TestHostileText::unusualNames_data()

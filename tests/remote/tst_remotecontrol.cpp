@@ -100,6 +100,8 @@ private Q_SLOTS:
     void textSwitchesAFileSourceBack();
     void fileIsChosenAsBrowseChoosesIt();
     void aFileThatStopsTheBannerSaysSo();
+    void aFileGoneWhileRunningIsTheFailure();
+    void statusNamesTheCharactersWithoutGlyphs();
     void speedAndPictureFolder();
     void windowCommandsReachTheWindow();
     void quitClosesTheWindowOnceAnswered();
@@ -289,6 +291,54 @@ void TestRemoteControl::aFileThatStopsTheBannerSaysSo()
     QCOMPARE(r.run.textFile(), fifo);
     // While stopped, choosing it stops nothing and is no failure.
     QVERIFY(ok(call(r.instance, req(Command::File, fifo))));
+}
+
+void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
+{
+    RemoteRun r;
+    const QString file = writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
+    QVERIFY(r.run.useTextFile(file));
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
+    RemoteClient watcher(r.instance);
+    watcher.send(req(Command::Watch));
+    QVERIFY(watcher.waitForLines(1));
+
+    QVERIFY(r.run.start());
+    r.run.timer()->stop();
+    QFile::remove(file);
+    for (int i = 0; i < 21 && r.run.isRunning(); ++i)
+        r.run.tick();
+    QVERIFY(!r.run.isRunning());
+    const QString why = QStringLiteral("the text file is gone: ") + file;
+    QVERIFY(watcher.waitForLines(5));
+    const QJsonObject stopped = watcher.lines.at(4);
+    QCOMPARE(stopped.value("event").toString(), QStringLiteral("stopped"));
+    QCOMPARE(stopped.value("failure").toString(), why);
+    QCOMPARE(call(r.instance, req(Command::Status)).value("failure").toString(), why);
+
+    // Until a Start succeeds; a Stop of its own then says no failure.
+    writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
+    QVERIFY(ok(call(r.instance, req(Command::Start))));
+    QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
+    QVERIFY(ok(call(r.instance, req(Command::Stop))));
+    QVERIFY(watcher.waitForLines(8));
+    QCOMPARE(watcher.lines.at(7).value("event").toString(), QStringLiteral("stopped"));
+    QVERIFY(!watcher.lines.at(7).contains("failure"));
+}
+
+void TestRemoteControl::statusNamesTheCharactersWithoutGlyphs()
+{
+    RemoteRun r;
+    const GlyphFolder glyphs(QStringList{BlankGlyph.toString(), QStringLiteral("A.bmp")});
+    r.run.setPictureFolder(glyphs.path());
+    r.startHeld(QString::fromUtf8("A \u041f\u0440\u0438 A \u4f60"));
+    QCOMPARE(call(r.instance, req(Command::Status)).value("missing").toString(),
+             QString::fromUtf8("\u041f\u0440\u0438\u4f60"));
+    r.run.stop();
+    r.run.setPictureFolder(QDir(glyphs.path()).filePath(QStringLiteral("nowhere/")));
+    QCOMPARE(call(r.instance, req(Command::Status)).value("missing").toString(),
+             QString::fromUtf8("A\u041f\u0440\u0438\u4f60"));
 }
 
 void TestRemoteControl::speedAndPictureFolder()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "banner/glyphname.h"
+#include "run/missingglyphs.h"
 #include "run/runcontroller.h"
 #include "support/fakerow.h"
 #include "support/fixedclock.h"
@@ -79,6 +80,9 @@ private Q_SLOTS:
     void aSelectionIsAnnouncedEvenWhenUnchanged();
     void passEventsComeInOrder();
     void aPassThatCannotBePreparedEndsBeforeTheStop();
+    void missingGlyphsAreNamedOnce_data();
+    void missingGlyphsAreNamedOnce();
+    void theCommandThatAddsThemQuotesForTheShell();
     void pauseHoldsTheFrameAndPosition();
     void scriptsSwitchTheSourceAsTheMenuDoes();
 
@@ -105,22 +109,32 @@ void TestRunController::start_data()
 {
     QTest::addColumn<Source>("source");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("literal"); // typed text handed over to be shown as given
     QTest::addColumn<FileIs>("fileIs");
     QTest::addColumn<bool>("blankGlyph");
     QTest::addColumn<QString>("prepared"); // empty when Start fails
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("typed text") << Source::Text << "Hi /t" << FileIs::NotChosen << true << "Hi 9:05 AM"
+    QTest::newRow("typed text") << Source::Text << "Hi /t" << false << FileIs::NotChosen << true
+                                << "Hi 9:05 AM"
                                 << "";
-    QTest::newRow("empty text: blank frames") << Source::Text << "" << FileIs::NotChosen << true << ""
-                                              << "";
-    QTest::newRow("file") << Source::File << "typed" << FileIs::Readable << true << "FROM FILE"
+    QTest::newRow("handed over as given")
+        << Source::Text << "Hi /t" << true << FileIs::NotChosen << true << "Hi /t"
+        << "";
+    QTest::newRow("empty text: blank frames")
+        << Source::Text << "" << false << FileIs::NotChosen << true << ""
+        << "";
+    QTest::newRow("file") << Source::File << "typed" << false << FileIs::Readable << true << "FROM 9:05 AM"
                           << "";
-    QTest::newRow("file not chosen") << Source::File << "typed" << FileIs::NotChosen << true << ""
+    // What was handed over as given is the typed text's way, not the file's.
+    QTest::newRow("file after a hand-over as given")
+        << Source::File << "typed /t" << true << FileIs::Readable << true << "FROM 9:05 AM"
+        << "";
+    QTest::newRow("file not chosen") << Source::File << "typed" << false << FileIs::NotChosen << true << ""
                                      << "no text file is chosen";
-    QTest::newRow("file deleted since") << Source::File << "" << FileIs::Deleted << true << ""
+    QTest::newRow("file deleted since") << Source::File << "" << false << FileIs::Deleted << true << ""
                                         << "the text file cannot be read: %1";
-    QTest::newRow("no blank glyph") << Source::Text << "AB" << FileIs::NotChosen << false << ""
+    QTest::newRow("no blank glyph") << Source::Text << "AB" << false << FileIs::NotChosen << false << ""
                                     << "the picture folder has no readable space.bmp: /glyphs/";
 }
 
@@ -128,16 +142,22 @@ void TestRunController::start()
 {
     QFETCH(Source, source);
     QFETCH(QString, typed);
+    QFETCH(bool, literal);
     QFETCH(FileIs, fileIs);
     QFETCH(bool, blankGlyph);
     QFETCH(QString, prepared);
     QFETCH(QString, failure);
     Run r;
+    // A hand-over selects the Text source; the row's source is chosen after it.
+    if (literal)
+        r.run.handOver(typed, true);
+    else
+        r.run.setTypedText(typed);
     r.run.setSource(source);
-    r.run.setTypedText(typed);
+    QCOMPARE(r.run.typedTextIsLiteral(), literal);
     QString path;
     if (fileIs != FileIs::NotChosen) {
-        path = file(QStringLiteral("start.txt"), "FROM FILE");
+        path = file(QStringLiteral("start.txt"), "FROM /t");
         r.run.setTextFile(path);
         if (fileIs == FileIs::Deleted)
             QFile::remove(path);
@@ -347,6 +367,91 @@ void TestRunController::aPassThatCannotBePreparedEndsBeforeTheStop()
     QCOMPARE(order, (QStringList{"end 1", "stopped"}));
     QVERIFY(!r.run.isRunning());
     QVERIFY(!r.run.timer()->isActive());
+    // Why, as a Start would say it, known to those who hear of the stop; until a Start succeeds.
+    QCOMPARE(r.run.startFailure(), QStringLiteral("the text file is gone: ") + path);
+    QCOMPARE(r.run.startFailureKind(), RunController::Failure::TextFileGone);
+    QVERIFY(r.run.failedAtPassEnd());
+    // A Start says it as it always did.
+    QVERIFY(!r.run.start());
+    QCOMPARE(r.run.startFailure(), QStringLiteral("the text file cannot be read: ") + path);
+    QVERIFY(!r.run.failedAtPassEnd());
+    file(QStringLiteral("vanishing.txt"), "AB");
+    QVERIFY(r.run.start());
+    QCOMPARE(r.run.startFailure(), QString());
+    QCOMPARE(r.run.startFailureKind(), RunController::Failure::None);
+}
+
+void TestRunController::missingGlyphsAreNamedOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("files"); // in the picture folder
+    QTest::addColumn<QString>("missing");
+
+    const QStringList letters{"space.bmp", "A.bmp", "B.bmp", "_a.bmp", "period.bmp"};
+    QTest::newRow("every glyph there") << "AB a." << letters << "";
+    QTest::newRow("a named glyph missing") << "ABC" << letters << "C";
+    QTest::newRow("each once, in the text's order")
+        << QString::fromUtf8("A\u041f\u0440\u0438\u0432\u0435\u0442! \u4f60\u597d \u041f") << letters
+        << QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442!\u4f60\u597d");
+    QTest::newRow("a code-point file draws it")
+        << QString::fromUtf8("\u00e9\u20ac") << QStringList{"U+00E9.bmp"} << QString::fromUtf8("\u20ac");
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("\U0001F600\U0001F601") << QStringList{"U+1F601.bmp"}
+                                    << QString::fromUtf8("\U0001F600");
+    // Known by its lowercase form and named by none: only its code point's file draws it.
+    QTest::newRow("capital I with dot above")
+        << QString::fromUtf8("\u0130") << letters << QString::fromUtf8("\u0130");
+    QTest::newRow("meant as nothing: spaces, breaks, controls, format characters")
+        << QString::fromUtf8("A \r\n\t\u00a0\u2028\u200b\u00ad\U000E0041") << letters << "";
+}
+
+void TestRunController::missingGlyphsAreNamedOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, files);
+    QFETCH(QString, missing);
+    QTemporaryDir folder;
+    for (const QString &name : files)
+        QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    Run r;
+    r.run.setPictureFolder(folder.path() + u'/');
+    QSignalSpy named(&r.run, &RunController::missingGlyphsChanged);
+    r.run.setTypedText(text);
+    QVERIFY(r.startHeld());
+    QCOMPARE(r.run.missingGlyphs(), missing);
+    QCOMPARE(named.size(), missing.isEmpty() ? 0 : 1);
+    // Pass after pass of the same text: nothing new to say.
+    const int frames = 3 * r.run.banner().passFrames();
+    for (int i = 0; i < frames; ++i)
+        r.run.tick();
+    QCOMPARE(r.run.banner().pass(), 4);
+    QCOMPARE(named.size(), missing.isEmpty() ? 0 : 1);
+    if (missing.isEmpty())
+        return;
+    // Pictures added while it runs are found as the next pass begins.
+    for (const char32_t c : missing.toUcs4()) {
+        const std::optional<QString> named = GlyphFileName(QStringView(QChar::fromUcs4(c)).toString());
+        const bool ownName = named && *named != BlankGlyph && c < 0x10000;
+        QVERIFY(QFile(folder.filePath(ownName ? *named : Banner::codePointFileName(c)))
+                    .open(QIODevice::WriteOnly));
+    }
+    for (int i = 0; i < r.run.banner().passFrames(); ++i)
+        r.run.tick();
+    QCOMPARE(named.size(), 2);
+    QCOMPARE(r.run.missingGlyphs(), QString());
+    // Another folder is looked through at once.
+    QTemporaryDir empty;
+    r.run.setPictureFolder(empty.path() + u'/');
+    QCOMPARE(named.size(), 3);
+    QVERIFY(r.run.missingGlyphs().contains(missing));
+}
+
+void TestRunController::theCommandThatAddsThemQuotesForTheShell()
+{
+    QCOMPARE(MissingGlyphs::addingCommand(QStringLiteral("xy"), QStringLiteral("/home/me/glyphs/")),
+             QStringLiteral("printf '%s\\n' xy | vantrel-glyphs --chars-from /dev/stdin /home/me/glyphs"));
+    QCOMPARE(
+        MissingGlyphs::addingCommand(QStringLiteral("'$`\\!"), QStringLiteral("/my glyphs/")),
+        QStringLiteral("printf '%s\\n' ''\\''$`\\!' | vantrel-glyphs --chars-from /dev/stdin '/my glyphs'"));
 }
 
 void TestRunController::pauseHoldsTheFrameAndPosition()

@@ -54,6 +54,19 @@ QString restoreTip()
     return Form1::tr("Click to restore window.");
 }
 
+// Longer than many lines of the text box.
+bool hasLongWord(QStringView text)
+{
+    constexpr qsizetype LongWord = 1000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongWord)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Form1::Form1(Settings &settings, QWidget *parent)
@@ -88,11 +101,17 @@ void Form1::followRun()
 {
     RunController *run = m_run.get();
     connect(run, &RunController::started, this, &Form1::showRunning);
-    connect(run, &RunController::stopped, this, &Form1::showStopped);
+    connect(run, &RunController::stopped, this, [this] {
+        showStopped();
+        showTips();
+    });
     connect(run, &RunController::startFailed, this, [this] {
         showStopped();
-        showStartFailure();
+        showTips();
     });
+    connect(run, &RunController::paused, this, &Form1::showRunCaption);
+    connect(run, &RunController::resumed, this, &Form1::showRunCaption);
+    connect(run, &RunController::missingGlyphsChanged, this, &Form1::showTips);
     connect(run, &RunController::sourceChanged, this, &Form1::showSourceChoice);
     connect(run, &RunController::typedTextChanged, this, &Form1::showTypedText);
     connect(run, &RunController::textFileChanged, this, &Form1::showTextFile);
@@ -188,26 +207,58 @@ void Form1::showRunning()
     for (QWidget *control : sourceControls)
         control->setEnabled(false);
     cmdStop->setEnabled(true);
-    setWindowTitle(m_run->source() == Source::File
-                       ? caption(true) + QStringLiteral(" [") + m_run->textFile() + u']'
-                       : caption(true));
+    showRunCaption();
     mnuStartStop->setText(stopMenuCaption());
-    Label1->setText(TipsCaption());
+    showTips();
 }
 
-void Form1::showStartFailure()
+void Form1::showRunCaption()
+{
+    if (!m_run->isRunning())
+        return;
+    const QString state = m_run->isPaused() ? pausedCaption() : caption(true);
+    setWindowTitle(m_run->source() == Source::File ? state + QStringLiteral(" [") + m_run->textFile() + u']'
+                                                   : state);
+}
+
+void Form1::showTips()
 {
     // Said where the user looks after pressing Start, in place of the tips, until the next Start;
     // no box to dismiss.
     QString why;
     switch (m_run->startFailureKind()) {
-    case RunController::Failure::None:
-        return;
-    case RunController::Failure::NoTextFile:
-        why = tr("Start failed: no text file is chosen.");
+    case RunController::Failure::None: {
+        // Blanks where the user expects characters: which ones, in a short line.
+        const QString &missing = m_run->missingGlyphs();
+        if (missing.isEmpty()) {
+            why = TipsCaption();
+        } else {
+            // A few, a space apart, so that the label wraps between them.
+            constexpr int Shown = 8;
+            QStringList characters;
+            for (const char32_t c : missing.toUcs4()) {
+                if (characters.size() == Shown) {
+                    characters.append(QStringLiteral("\u2026"));
+                    break;
+                }
+                characters.append(QStringView(QChar::fromUcs4(c)).toString());
+            }
+            why = tr("No glyphs for: %1").arg(characters.join(u' '));
+        }
+        break;
+    }
+    case RunController::Failure::TextFileGone:
+        why = tr("Stopped: the text file is gone.");
         break;
     case RunController::Failure::TextFileUnreadable:
+        if (m_run->failedAtPassEnd()) {
+            why = tr("Stopped: the text file cannot be read.");
+            break;
+        }
         why = tr("Start failed: the text file cannot be read.");
+        break;
+    case RunController::Failure::NoTextFile:
+        why = tr("Start failed: no text file is chosen.");
         break;
     case RunController::Failure::TextNotPrepared:
         why = tr("Start failed: the text could not be prepared.");
@@ -309,6 +360,16 @@ void Form1::showTypedText(const QString &text)
     if (txtVantrel->toPlainText() == text)
         return;
     const QSignalBlocker block(txtVantrel);
+    // Kept whole where it can be, a word takes time to lay out that grows with the square of its
+    // length: a long text with no space in it (a script's string of one letter, a long address)
+    // would hold the banner's frames and requests for seconds. Such a text is broken anywhere.
+    const QTextOption::WrapMode wrap =
+        hasLongWord(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (txtVantrel->wordWrapMode() != wrap) {
+        // Emptied first: a new way of wrapping lays out again what the box holds.
+        txtVantrel->clear();
+        txtVantrel->setWordWrapMode(wrap);
+    }
     txtVantrel->setPlainText(text);
 }
 
@@ -366,12 +427,18 @@ QString Form1::caption(bool running) const
     return (running ? tr("Vantrel [%1] - Running") : tr("Vantrel [%1] - Stopped")).arg(m_instanceName);
 }
 
+QString Form1::pausedCaption() const
+{
+    if (m_instanceName.isEmpty())
+        return tr("Vantrel - Paused");
+    return tr("Vantrel [%1] - Paused").arg(m_instanceName);
+}
+
 void Form1::setInstanceName(const QString &name)
 {
     m_instanceName = name;
-    setWindowTitle(m_run->isRunning() ? caption(true) : caption(false));
-    if (m_run->isRunning())
-        showRunning();
+    setWindowTitle(caption(false));
+    showRunCaption();
 }
 
 void Form1::setPlacement(const Placement &placement)

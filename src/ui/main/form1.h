@@ -203,7 +203,10 @@ private:
     void followRun();
     void showRunning();
     void showStopped();
-    void showStartFailure();
+    // The tips, or in their place why the banner failed, or which characters it has no glyph for.
+    void showTips();
+    // The caption of a running banner, paused or not.
+    void showRunCaption();
     void showSourceChoice(Source source);
     void showTypedText(const QString &text);
     void showTextFile(const QString &path);
@@ -216,6 +219,7 @@ private:
     // The chooser, saying why it opens where there is a reason.
     void choosePictureFolder(const QString &reason);
     QString caption(bool running) const;
+    QString pausedCaption() const;
     QScreen *placementScreen() const;
     void applyPlacement();
     void dockNow();

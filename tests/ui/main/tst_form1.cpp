@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "banner/banner.h"
 #include "support/fakerow.h"
 #include "support/folderchooser.h"
 #include "support/formfixture.h"
@@ -6,6 +7,7 @@
 #include "ui/classic/captionfit.h"
 #include "ui/classic/classicfont.h"
 #include "ui/classic/wraplabel.h"
+#include "ui/dialogs/captions.h"
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/main/linecontrol.h"
 
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void controlStates();
     void startFailuresStop_data();
     void startFailuresStop();
+    void tipsNameWhatTheBannerCannotShow_data();
+    void tipsNameWhatTheBannerCannotShow();
     void fileCaptionNamesThePath();
     void runShowsTheEnginesFrames();
     void firstFrameComesOneIntervalAfterStart();
@@ -358,6 +362,61 @@ void TestForm1::startFailuresStop()
     QCOMPARE(w->Label1->text(), tips);
 }
 
+void TestForm1::tipsNameWhatTheBannerCannotShow_data()
+{
+    QTest::addColumn<SetUp>("run"); // started, and run as far as it goes
+    QTest::addColumn<QString>("said");
+    const auto typed = [](const char *text) {
+        return SetUp([text](FormFixture &f) {
+            f.form->txtVantrel->setPlainText(QString::fromUtf8(text));
+            f.form->cmdStart_Click();
+        });
+    };
+    QTest::newRow("every character drawn") << typed("Hello, World!") << TipsCaption();
+    QTest::newRow("characters without glyphs")
+        << typed("\u041f\u0440\u0438\u0432\u0435\u0442! \u4f60\u597d")
+        << QString::fromUtf8("No glyphs for: \u041f \u0440 \u0438 \u0432 \u0435 \u0442 \u4f60 \u597d");
+    QTest::newRow("more than a short line holds")
+        << typed("\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439")
+        << QString::fromUtf8("No glyphs for: \u0430 \u0431 \u0432 \u0433 \u0434 \u0435 \u0436 \u0437 \u2026");
+    const auto fileBecomes = [](std::function<void(const QString &)> change) {
+        return SetUp([change](FormFixture &f) {
+            const QString file = f.chooseTextFile("text.txt", "AB");
+            f.form->cmdStart_Click();
+            change(file);
+            for (int i = 0; i < 21; ++i)
+                f.form->Timer1_Timer();
+        });
+    };
+    QTest::newRow("the file gone at the end of a pass")
+        << fileBecomes([](const QString &file) { QFile::remove(file); }) << "Stopped: the text file is gone.";
+    QTest::newRow("the file a folder at the end of a pass") << fileBecomes([](const QString &file) {
+        QFile::remove(file);
+        QDir().mkdir(file);
+    }) << "Stopped: the text file cannot be read.";
+}
+
+void TestForm1::tipsNameWhatTheBannerCannotShow()
+{
+    QFETCH(SetUp, run);
+    QFETCH(QString, said);
+    run(*f);
+    QCOMPARE(w->Label1->text(), said);
+    QVERIFY(captionFits(*w->Label1));
+    if (said.startsWith(QStringLiteral("Stopped"))) {
+        QVERIFY(!w->run().isRunning());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vantrel - Stopped"));
+        return;
+    }
+    // Glyphs drawn into the folder while it runs: the tips are back from the next pass.
+    for (const char32_t c : w->run().missingGlyphs().toUcs4())
+        f->glyphs.write(Banner::codePointFileName(c));
+    const int pass = w->run().banner().pass();
+    while (w->run().banner().pass() == pass)
+        w->Timer1_Timer();
+    QCOMPARE(w->Label1->text(), TipsCaption());
+}
+
 void TestForm1::fileCaptionNamesThePath()
 {
     const QString file = f->chooseTextFile("my text.txt", "Hello");
@@ -365,6 +424,10 @@ void TestForm1::fileCaptionNamesThePath()
     w->cmdStart->click();
     QCOMPARE(w->windowTitle(), "Vantrel - Running [" + file + "]");
     QCOMPARE(w->run().state().vantreltext, QStringLiteral("Hello"));
+    QVERIFY(w->run().pause());
+    QCOMPARE(w->windowTitle(), "Vantrel - Paused [" + file + "]");
+    QVERIFY(w->run().resume());
+    QCOMPARE(w->windowTitle(), "Vantrel - Running [" + file + "]");
 }
 
 // Type, Start, and watch: every frame the window shows is the frame the engine's model gives.

@@ -227,14 +227,20 @@ void TestRemote::pauseKeepsTheWindowRunning()
     r.w().txtVantrel->setPlainText(QStringLiteral("AB"));
     r.w().cmdStart_Click();
     QVERIFY(ok(r.call(req(Command::Pause))));
-    QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel - Running"));
+    // Running still, as the controls say, and the caption says it is held.
+    QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel - Paused"));
     QVERIFY(r.w().cmdStop->isEnabled());
     r.w().Timer2_Timer();
     QVERIFY(!r.w().cmdStart->isEnabled());
+    QVERIFY(ok(r.call(req(Command::Resume))));
+    QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel - Running"));
+    r.w().setInstanceName(QStringLiteral("news"));
+    QVERIFY(ok(r.call(req(Command::Pause))));
+    QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel [news] - Paused"));
     // The menu's Stop stops a paused banner.
     r.w().mnuStartStop_Click();
     QVERIFY(!r.w().run().isRunning());
-    QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel - Stopped"));
+    QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel [news] - Stopped"));
 }
 
 void TestRemote::quitClosesTheWindow()
