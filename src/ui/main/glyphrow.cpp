@@ -15,6 +15,7 @@
 
 GlyphRow::GlyphRow(QWidget *parent)
     : QWidget(parent)
+    , m_toolTips(std::size_t(cellCount()))
 {
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
@@ -25,18 +26,32 @@ GlyphRow::GlyphRow(QWidget *parent)
 
 QRect GlyphRow::cellRect(int index) const
 {
-    const int left = index * width() / CellCount;
-    const int right = (index + 1) * width() / CellCount;
+    const int cells = cellCount();
+    const int left = index * width() / cells;
+    const int right = (index + 1) * width() / cells;
     return QRect(left, 0, right - left, height());
 }
 
 int GlyphRow::cellAt(const QPoint &pos) const
 {
-    for (int i = 0; i < CellCount; ++i) {
-        if (cellRect(i).contains(pos))
-            return i;
-    }
-    return -1;
+    if (pos.y() < 0 || pos.y() >= height() || pos.x() < 0 || pos.x() >= width())
+        return -1;
+    // The cell's left edge is the first at or left of pos; cellRect's rounding settles the rest.
+    int index = int(qint64(pos.x()) * cellCount() / std::max(1, width()));
+    index = std::clamp(index, 0, cellCount() - 1);
+    while (index > 0 && cellRect(index).left() > pos.x())
+        --index;
+    while (index < cellCount() - 1 && cellRect(index).right() < pos.x())
+        ++index;
+    return cellRect(index).contains(pos) ? index : -1;
+}
+
+void GlyphRow::cellCountChanged()
+{
+    m_toolTips.resize(std::size_t(cellCount()));
+    m_leftPressed = -1;
+    update();
+    Q_EMIT cellsChanged(cellCount());
 }
 
 const QString &GlyphRow::cellToolTip(int index) const
@@ -211,8 +226,13 @@ void GlyphRow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QBrush background = palette().brush(backgroundRole());
-    for (int i = 0; i < CellCount; ++i) {
+    // Only the cells the event covers: a row a thousand cells wide repaints one of them alone.
+    const QRect bounds = event->rect();
+    const int first = std::max(0, cellAt(QPoint(std::max(0, bounds.left()), 0)));
+    for (int i = first; i < cellCount(); ++i) {
         const QRect target = cellRect(i);
+        if (target.left() > bounds.right())
+            break;
         if (event->region().intersects(target))
             paintPicture(painter, target, picture(i), background);
     }

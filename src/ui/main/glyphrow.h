@@ -7,17 +7,17 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
+#include <vector>
 
 class QBrush;
 class QImage;
 class QPainter;
 
-// The window's banner row: the glyph files that PictureRow reads, shown in twenty cells side by
-// side. Each cell shows its picture at natural size from its top-left corner, cut off at the cell's
-// edges, on the window colour. One widget for the whole row, so that the cells a frame changes are
-// painted with one painter in one paint event; what the user clicks and points at is told by the
-// cell's index, 0 to CellCount - 1 from the left.
+// The window's banner row: the glyph files that PictureRow reads, shown in its cells (twenty unless
+// told otherwise) side by side. Each cell shows its picture at natural size from its top-left corner, cut off
+// at the cell's edges, on the window colour. One widget for the whole row, so that the cells a frame changes
+// are painted with one painter in one paint event; what the user clicks and points at is told by the cell's
+// index, 0 to cellCount() - 1 from the left.
 class GlyphRow : public QWidget, public PictureRow
 {
     Q_OBJECT
@@ -56,16 +56,19 @@ Q_SIGNALS:
     // The right button pressed on a cell.
     void rightPressed(int index, const QPoint &globalPos);
     void textChanged(const QString &text);
+    // The row took another number of cells: whoever lays it out gives it its new width.
+    void cellsChanged(int cells);
 
 protected:
     void pictureChanged(int cellIndex) override;
+    void cellCountChanged() override;
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    std::array<QString, CellCount> m_toolTips;
+    std::vector<QString> m_toolTips;
     QString m_text;
     int m_leftPressed = -1; // the cell the left button went down on, or -1
     int m_held = 0;         // frames begun and not yet ended

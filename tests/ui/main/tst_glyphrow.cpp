@@ -30,6 +30,7 @@ private Q_SLOTS:
     void unchangedFileIsNotRepainted();
     void rowLooksLikeItsCells_data();
     void rowLooksLikeItsCells();
+    void aRowTakesAnotherNumberOfCells();
     void frameIsPaintedOnceAtItsEnd();
     void clickIsToldByCell_data();
     void clickIsToldByCell();
@@ -189,14 +190,15 @@ private:
 // folder of its own.
 struct Strip
 {
-    explicit Strip(QPoint at = {})
+    explicit Strip(QPoint at = {}, int cells = CellRow::CellCount)
         : row(new GlyphRow(&window))
     {
         QPalette palette = window.palette();
         palette.setColor(QPalette::Base, Background);
         window.setPalette(palette);
-        window.resize(20 * CellRow::CellCount + 20, 80);
-        row->setGeometry(QRect(at, QSize(CellSize.width() * CellRow::CellCount, CellSize.height())));
+        row->setCellCount(cells);
+        window.resize(20 * cells + 20, 80);
+        row->setGeometry(QRect(at, QSize(CellSize.width() * cells, CellSize.height())));
         marker = new QWidget(&window);
         marker->setGeometry(0, 70, 10, 10);
     }
@@ -230,7 +232,7 @@ struct Strip
     QList<int> paintedCells() const
     {
         QList<int> cells;
-        for (int i = 0; i < CellRow::CellCount; ++i) {
+        for (int i = 0; i < row->cellCount(); ++i) {
             if (painted.painted(cell(i)))
                 cells.append(i);
         }
@@ -241,7 +243,7 @@ struct Strip
     {
         const QImage screen =
             window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        for (int i = 0; i < CellRow::CellCount; ++i)
+        for (int i = 0; i < row->cellCount(); ++i)
             QCOMPARE(screen.copy(cell(i)), expectedCell(row->picture(i)));
     }
 
@@ -472,14 +474,19 @@ void TestGlyphRow::unchangedFileIsNotRepainted()
 void TestGlyphRow::rowLooksLikeItsCells_data()
 {
     QTest::addColumn<QPoint>("at");
-    QTest::newRow("at the window's corner") << QPoint();
-    QTest::newRow("away from the corner") << QPoint(7, 30);
+    QTest::addColumn<int>("cells");
+    QTest::newRow("at the window's corner") << QPoint() << 20;
+    QTest::newRow("away from the corner") << QPoint(7, 30) << 20;
+    QTest::newRow("one cell") << QPoint(7, 30) << 1;
+    QTest::newRow("57 cells") << QPoint(7, 30) << 57;
 }
 
 void TestGlyphRow::rowLooksLikeItsCells()
 {
     QFETCH(QPoint, at);
-    Strip strip(at);
+    QFETCH(int, cells);
+    Strip strip(at, cells);
+    QCOMPARE(strip.row->cellCount(), cells);
     QVERIFY(strip.show());
     // Pictures smaller and larger than a cell, transparent ones, and a cell never drawn.
     const QImage pictures[] = {pattern(12, 20), pattern(20, 26), pattern(33, 41),
@@ -487,7 +494,7 @@ void TestGlyphRow::rowLooksLikeItsCells()
                                QImage()};
     {
         CellRow::Frame frame(*strip.row);
-        for (int i = 0; i < CellRow::CellCount; ++i) {
+        for (int i = 0; i < cells; ++i) {
             const QImage &picture = pictures[std::size_t(i) % std::size(pictures)];
             QVERIFY(picture.isNull() || strip.load(i, picture));
         }
@@ -498,11 +505,40 @@ void TestGlyphRow::rowLooksLikeItsCells()
     // Large pictures drawn into two cells stay in their cells.
     {
         CellRow::Frame frame(*strip.row);
-        QVERIFY(strip.load(2, pattern(33, 41).mirrored(true, false)));
-        QVERIFY(strip.load(5, pattern(33, 41).mirrored(false, true)));
+        QVERIFY(strip.load(std::min(2, cells - 1), pattern(33, 41).mirrored(true, false)));
+        QVERIFY(strip.load(cells - 1, pattern(33, 41).mirrored(false, true)));
     }
     QVERIFY(strip.settle());
     strip.compareWithCells();
+    // Every pixel of the row lies in the cell whose area holds it, and in no other.
+    for (int x = 0; x < strip.row->width(); ++x) {
+        const int index = strip.row->cellAt(QPoint(x, 3));
+        QVERIFY(index >= 0 && strip.row->cellRect(index).contains(QPoint(x, 3)));
+    }
+    QCOMPARE(strip.row->cellAt(QPoint(strip.row->width(), 3)), -1);
+    QCOMPARE(strip.row->cellAt(QPoint(-1, 3)), -1);
+}
+
+void TestGlyphRow::aRowTakesAnotherNumberOfCells()
+{
+    Strip strip;
+    QVERIFY(strip.show());
+    QSignalSpy changed(strip.row, &GlyphRow::cellsChanged);
+    QVERIFY(strip.load(19, pattern(12, 20)));
+    strip.row->setCellToolTip(19, QStringLiteral("last"));
+    strip.row->setCellCount(20);
+    QCOMPARE(changed.size(), 0);
+    strip.row->setCellCount(30);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.front().front().toInt(), 30);
+    QCOMPARE(strip.row->cellToolTip(19), QStringLiteral("last"));
+    QVERIFY(strip.row->picture(25).isNull());
+    QVERIFY(strip.load(29, pattern(12, 20)));
+    strip.row->setCellCount(10);
+    QCOMPARE(strip.row->cellCount(), 10);
+    QVERIFY(!strip.row->setCellPicture(10, QStringLiteral("/nowhere.bmp")));
+    strip.row->setCellCount(0);
+    QCOMPARE(strip.row->cellCount(), 1);
 }
 
 void TestGlyphRow::frameIsPaintedOnceAtItsEnd()
