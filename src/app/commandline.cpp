@@ -94,6 +94,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Speed 0 (slowest, 1000 ms a frame) to 6 (fastest, 1 ms); 3 is "
                        "300 ms, the default."),
         QStringLiteral("0-6"));
+    const QCommandLineOption cells(
+        QStringLiteral("cells"),
+        QStringLiteral("Make the row N cells wide, 1 to 1000 (default 20), or as wide as its monitor "
+                       "(a docked strip: its edge)."),
+        QStringLiteral("N|fill"));
     const QCommandLineOption folder(
         QStringLiteral("picture-folder"),
         QStringLiteral("Draw from the glyphs in DIR for this run only; the stored "
@@ -139,8 +144,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("FORMAT"));
     const QCommandLineOption localeTokens(QStringLiteral("locale-tokens"),
                                           QStringLiteral("Write /d and /t in the desktop's short formats."));
-    parser.addOptions({text, file, speed, folder, start, shrink, instance, position, at, screen, dock, onTop,
-                       dateFormat, timeFormat, localeTokens});
+    parser.addOptions({text, file, speed, cells, folder, start, shrink, instance, position, at, screen, dock,
+                       onTop, dateFormat, timeFormat, localeTokens});
     for (const QtOption &option : QtOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(option.name));
         if (option.value)
@@ -187,6 +192,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usageError(
                 QStringLiteral("--speed: expected 0 to 6, not \"%1\"").arg(parser.value(speed)));
         options.speed = value;
+    }
+    if (parser.isSet(cells)) {
+        const QString value = parser.value(cells);
+        bool ok = true;
+        int count = Remote::FillCells;
+        if (value != u"fill") {
+            count = value.toInt(&ok);
+            ok = ok && count >= 1 && count <= Remote::MaxCells;
+        }
+        if (!ok)
+            return usageError(QStringLiteral("--cells: expected 1 to %1 or fill, not \"%2\"")
+                                  .arg(Remote::MaxCells)
+                                  .arg(value));
+        options.cells = count;
     }
     if (parser.isSet(folder)) {
         const QString path = parser.value(folder);
@@ -256,6 +275,8 @@ QList<Remote::Request> handOverRequests(const Options &options)
         requests.append({Command::File, *options.file, 0});
     if (options.speed)
         requests.append({Command::Speed, {}, *options.speed});
+    if (options.cells)
+        requests.append({Command::Cells, {}, *options.cells});
     if (options.shrink)
         requests.append({Command::Shrink, {}, 0});
     Remote::Request place;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/form1window.h"
 
+#include "remote/protocol.h"
 #include "ui/geometry/screens.h"
 #include "ui/main/form1.h"
 
@@ -99,4 +100,12 @@ QString Form1Window::dock(const QString &edge, const QString &place, const QStri
         return problem;
     m_form.setPlacement(Form1::Placement::docked(*at, *along, screen));
     return {};
+}
+
+void Form1Window::setRowCells(int cells)
+{
+    if (cells == Remote::FillCells)
+        m_form.fillRowCells();
+    else
+        m_form.setRowCells(cells);
 }

@@ -75,6 +75,10 @@ void applyOptions(Form1 &form, const Options &options)
         run.useTextFile(*options.file);
     if (options.speed)
         run.setSpeed(*options.speed);
+    if (options.cells == Remote::FillCells)
+        form.fillRowCells();
+    else if (options.cells)
+        form.setRowCells(*options.cells);
     run.setStampFormats(options.stamps);
     if (options.shrink)
         form.Shrink();

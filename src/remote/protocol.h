@@ -42,6 +42,7 @@ enum class Command {
     Dock,     // text: "top", "bottom" or "off"; place: along the edge; screen where given
     Stamps,   // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
     NextText, // text, literal: what the next pass is prepared from, without stopping the run
+    Cells,    // number: the row's cells, 1 to MaxCells, or FillCells
 };
 
 struct Request
@@ -66,6 +67,9 @@ struct Request
 };
 
 constexpr int SpeedCount = 7;
+constexpr int MaxCells = 1000;
+// cells: as many as the monitor's width, or a docked strip's edge, holds.
+constexpr int FillCells = 0;
 constexpr int MaxPasses = 1'000'000;
 constexpr int MaxNoticeMs = 3'600'000;
 

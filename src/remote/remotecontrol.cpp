@@ -144,6 +144,15 @@ QJsonObject Control::run(const Request &request)
     case Command::Speed:
         m_run.setSpeed(request.number);
         return status();
+    case Command::Cells:
+        // The window keeps whether its row fills the monitor; a banner without one can only count.
+        if (m_window)
+            m_window->setRowCells(request.number);
+        else if (request.number == FillCells)
+            return errorReply(QStringLiteral("this banner has no window whose width to fill"));
+        else
+            m_run.setCellCount(request.number);
+        return status();
     case Command::Stamps:
         m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});
         return status();
@@ -213,6 +222,7 @@ QJsonObject Control::status() const
         {QStringLiteral("source"),
          m_run.source() == Source::File ? QStringLiteral("file") : QStringLiteral("text")},
         {QStringLiteral("speed"), state.speed},
+        {QStringLiteral("cells"), m_run.cellCount()},
         {QStringLiteral("text"), m_run.typedText()},
         {QStringLiteral("literal"), m_run.typedTextIsLiteral()},
         {QStringLiteral("file"), m_run.textFile()},

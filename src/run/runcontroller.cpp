@@ -3,10 +3,13 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <utility>
 
 RunController::RunController(CellRow &row, QObject *parent)
     : QObject(parent)
+    , m_row(row)
+    , m_cellCount(row.cellCount())
     , m_banner(
           m_state, row, [this] { return m_pictureFolder; }, [this] { return prepareText(); })
     , m_timer(new TickTimer(this))
@@ -24,8 +27,8 @@ bool RunController::prepareText()
         takeHandOver();
         m_handOverPrepared = true;
     }
-    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_typedLiteral, m_stamps}, m_clock,
-                       m_state.vantreltext);
+    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_typedLiteral, m_stamps, m_banner.cells()},
+                       m_clock, m_state.vantreltext);
 }
 
 RunController::Failure RunController::failureOf(Banner::StartResult result) const
@@ -249,6 +252,19 @@ void RunController::setSpeed(int index)
     if (isRunning())
         m_timer->setInterval(m_state.speed);
     Q_EMIT speedChanged(index);
+}
+
+void RunController::setCellCount(int cells)
+{
+    cells = std::clamp(cells, 1, int(CellRow::MaxCellCount));
+    if (cells == m_cellCount)
+        return;
+    m_cellCount = cells;
+    // A pass under way keeps its width to its end; a stopped row shows its new width at once.
+    m_banner.setCellCount(cells);
+    if (!isRunning())
+        m_row.setCellCount(cells);
+    Q_EMIT cellCountChanged(cells);
 }
 
 void RunController::setStampFormats(const StampFormats &formats)

@@ -3,6 +3,7 @@
 
 #include "banner/banner.h"
 #include "banner/bannerstate.h"
+#include "banner/cellrow.h"
 #include "banner/ticktimer.h"
 #include "text/preparetext.h"
 
@@ -13,8 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-class CellRow;
 
 // The banner's run: what it shows (the source, the typed text, the text file, the picture folder),
 // how fast, and whether it runs. It owns the engine and the timer that steps it, and keeps the
@@ -45,6 +44,8 @@ public:
     // Ends with a directory separator; empty while none is chosen.
     const QString &pictureFolder() const { return m_pictureFolder; }
     int speedIndex() const { return m_speedIndex; }
+    // The row's cells, as last asked for: a running banner takes them when its next pass begins.
+    int cellCount() const { return m_cellCount; }
     const StampFormats &stampFormats() const { return m_stamps; }
 
     const BannerState &state() const { return m_state; }
@@ -81,6 +82,8 @@ public Q_SLOTS:
     void setSpeed(int index);
     // How /d and /t are written, from the next pass on.
     void setStampFormats(const StampFormats &formats);
+    // From 1 to 1,000 cells; 20 unless told.
+    void setCellCount(int cells);
 
     // Start: the first frame comes one interval later. Nothing changes while running.
     bool start();
@@ -132,6 +135,7 @@ Q_SIGNALS:
     void pictureFolderChanged(const QString &folder);
     void speedChanged(int index);
     void stampFormatsChanged(const StampFormats &formats);
+    void cellCountChanged(int cells);
 
 private:
     bool prepareText();
@@ -142,6 +146,8 @@ private:
     void assignTypedText(const QString &text, bool literal);
     void takeHandOver();
 
+    CellRow &m_row;
+    int m_cellCount;
     BannerState m_state;
     Banner m_banner;
     TickTimer *m_timer;

@@ -52,6 +52,8 @@ public:
         return problem;
     }
 
+    void setRowCells(int cells) override { calls.append(QStringLiteral("cells %1").arg(cells)); }
+
     QStringList calls;
     bool compact = false;
     Place where{QRect(100, 200, 402, 275), QStringLiteral("FAKE-1"), false, {}};

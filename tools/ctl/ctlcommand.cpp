@@ -25,6 +25,8 @@ Commands:
                      Draw from the glyphs in DIR for this run only. A folder without
                      space.bmp, from which the banner could not start, only with --force.
   speed 0-6          Select a speed, 0 the slowest (1000 ms a frame) to 6 the fastest (1 ms).
+  cells N|fill       Make the row N cells wide (1 to 1000), or as wide as its monitor (a docked
+                     strip: its edge); a running banner takes it when its next pass begins.
   shrink             Show the compact strip.
   restore            Show the whole window.
   show               Bring the window up.
@@ -187,6 +189,19 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
         if (!ok || speed < 0 || speed >= Remote::SpeedCount)
             return usage(QStringLiteral("speed takes one argument, 0 to 6"));
         request.number = speed;
+        break;
+    }
+    case Command::Cells: {
+        bool ok = arity(1, 1);
+        int cells = Remote::FillCells;
+        if (ok && rest[0] != u"fill") {
+            cells = rest[0].toInt(&ok);
+            ok = ok && cells >= 1 && cells <= Remote::MaxCells;
+        }
+        if (!ok)
+            return usage(
+                QStringLiteral("cells takes a number of cells, 1 to %1, or fill").arg(Remote::MaxCells));
+        request.number = cells;
         break;
     }
     case Command::NextText: {

@@ -107,6 +107,7 @@ void Form1::connectHandlers()
 {
     connect(picVantrel, &GlyphRow::clicked, this, &Form1::picVantrel_Click);
     connect(picVantrel, &GlyphRow::rightPressed, this, &Form1::picVantrel_MouseDown);
+    connect(picVantrel, &GlyphRow::cellsChanged, this, &Form1::rowCellsChanged);
     for (std::size_t i = 0; i < optUse.size(); ++i) {
         connect(optUse[i], &QRadioButton::toggled, this, [this, i](bool checked) {
             keepTabStopOnCheckedOption();
@@ -394,6 +395,9 @@ QScreen *Form1::placementScreen() const
 
 void Form1::applyPlacement()
 {
+    // A row that fills its monitor takes the width of the monitor it is placed on.
+    if (m_fillRow && m_placement.kind != Placement::Kind::Docked)
+        m_run->setCellCount(cellsToFill());
     const QRect outer = outerGeometry();
     QScreen *screen = placementScreen();
     switch (m_placement.kind) {
@@ -425,6 +429,9 @@ void Form1::dockNow()
     // frameless hint from flags that ask for a title.)
     const bool changed =
         setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (m_fillRow)
+        m_run->setCellCount(cellsToFill());
+    fitToRow();
     placeDockedStrip();
     // A shown window whose flags changed is a new window to the desktop: until the window manager
     // has let go of the old one's frame, the frame Qt knows, the place and the strut made from it
@@ -558,8 +565,8 @@ void Form1::Shrink()
         setFocus(Qt::OtherFocusReason);
     }
     m_compact = true;
-    setFixedSize(Twips(ClientWidth), Twips(RowHeight));
-    for (int i = 0; i < CellRow::CellCount; ++i)
+    fitToRow();
+    for (int i = 0; i < picVantrel->cellCount(); ++i)
         picVantrel->setCellToolTip(i, restoreTip());
 }
 
@@ -571,8 +578,8 @@ void Form1::Restore()
     // The work area of the monitor the strip is on, taken before it grows down onto another one.
     const QRect area = Screens::workAreaOf(outerGeometry());
     const bool wasCompact = std::exchange(m_compact, false);
-    setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
-    for (int i = 0; i < CellRow::CellCount; ++i)
+    fitToRow();
+    for (int i = 0; i < picVantrel->cellCount(); ++i)
         picVantrel->setCellToolTip(i, QString());
     if (wasCompact) {
         for (const QPointer<QWidget> &control : std::exchange(m_hiddenInStrip, {}))
@@ -585,6 +592,50 @@ void Form1::Restore()
     }
     if (const std::optional<QPoint> lifted = WindowGeometry::liftIntoScreen(outerGeometry(), area))
         moveOuterTo(*lifted);
+}
+
+void Form1::setRowCells(int cells)
+{
+    m_fillRow = false;
+    m_run->setCellCount(cells);
+}
+
+void Form1::fillRowCells()
+{
+    m_fillRow = true;
+    m_run->setCellCount(cellsToFill());
+    fitToRow();
+}
+
+int Form1::cellsToFill() const
+{
+    const QScreen *screen = placementScreen();
+    const bool docked = m_placement.kind == Placement::Kind::Docked;
+    const int width = docked ? screen->geometry().width() : screen->availableGeometry().width();
+    return std::clamp(width / Twips(CellWidth), 1, int(CellRow::MaxCellCount));
+}
+
+void Form1::fitToRow()
+{
+    int rowWidth = Twips(CellWidth * picVantrel->cellCount());
+    // A docked strip that fills its edge spans it to the last pixel, the cells sharing what a whole
+    // number of them leaves over.
+    if (m_fillRow && isDocked() && picVantrel->cellCount() == cellsToFill())
+        rowWidth = placementScreen()->geometry().width();
+    picVantrel->setGeometry(0, 0, rowWidth, Twips(RowHeight));
+    setFixedSize(m_compact ? rowWidth : std::max(Twips(ClientWidth), rowWidth),
+                 Twips(m_compact ? RowHeight : ClientHeight));
+    if (m_compact) {
+        for (int i = 0; i < picVantrel->cellCount(); ++i)
+            picVantrel->setCellToolTip(i, restoreTip());
+    }
+}
+
+void Form1::rowCellsChanged()
+{
+    fitToRow();
+    if (isDocked())
+        placeDockedStrip();
 }
 
 void Form1::picVantrel_Click(int)

@@ -184,6 +184,12 @@ public:
     void setOnTop(bool on);
     bool isOnTop() const;
     bool isDocked() const;
+    // The row's cells: a number from 1 to 1,000, or as many as the monitor's work area holds across
+    // (a docked strip: its edge, which the row then spans exactly). A running banner takes them
+    // when its next pass begins.
+    void setRowCells(int cells);
+    void fillRowCells();
+    bool fillsRow() const { return m_fillRow; }
     // Named in the title, unless it is the default instance (empty).
     void setInstanceName(const QString &name);
     QRect outerGeometry() const;
@@ -227,6 +233,12 @@ private:
     // Whether the flags changed.
     bool setFlagsKeepingVisibility(Qt::WindowFlags flags);
     void moveOuterTo(const QPoint &topLeft);
+    // The row takes the width of its cells, and the window that of the row where it is wider than
+    // the controls; the compact strip is exactly the row.
+    void fitToRow();
+    // A new width of the row: the window fits it and a docked strip is placed again.
+    void rowCellsChanged();
+    int cellsToFill() const;
 
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
@@ -242,4 +254,5 @@ private:
     QPointer<QWidget> m_focusBeforeShrink;
     QList<QPointer<QWidget>> m_hiddenInStrip; // the controls below the row, while compact
     bool m_shownBefore = false;
+    bool m_fillRow = false; // the row's cells follow the width of its monitor or edge
 };
