@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/form1window.h"
 
-#include "remote/protocol.h"
 #include "ui/geometry/screens.h"
 #include "ui/main/form1.h"
 
@@ -102,10 +101,10 @@ QString Form1Window::dock(const QString &edge, const QString &place, const QStri
     return {};
 }
 
-void Form1Window::setRowCells(int cells)
+void Form1Window::setRowFill(bool on)
 {
-    if (cells == Remote::FillCells)
+    if (on)
         m_form.fillRowCells();
     else
-        m_form.setRowCells(cells);
+        m_form.setRowCells(m_form.run().cellCount());
 }

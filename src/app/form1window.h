@@ -27,7 +27,7 @@ public:
     QString placeAt(const QString &place, const QString &screen) override;
     void setOnTop(bool on) override;
     QString dock(const QString &edge, const QString &place, const QString &screen) override;
-    void setRowCells(int cells) override;
+    void setRowFill(bool on) override;
 
 private:
     Form1 &m_form;

@@ -145,13 +145,16 @@ QJsonObject Control::run(const Request &request)
         m_run.setSpeed(request.number);
         return status();
     case Command::Cells:
-        // The window keeps whether its row fills the monitor; a banner without one can only count.
+        // Filling is the window's: it knows its monitor. A number ends it.
+        if (request.number == FillCells) {
+            if (!m_window)
+                return errorReply(QStringLiteral("this banner has no window whose width to fill"));
+            m_window->setRowFill(true);
+            return status();
+        }
         if (m_window)
-            m_window->setRowCells(request.number);
-        else if (request.number == FillCells)
-            return errorReply(QStringLiteral("this banner has no window whose width to fill"));
-        else
-            m_run.setCellCount(request.number);
+            m_window->setRowFill(false);
+        m_run.setCellCount(request.number);
         return status();
     case Command::Stamps:
         m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});

@@ -39,8 +39,8 @@ public:
     // edge "top" or "bottom" docks the compact strip there, along it at place (left, centre or right,
     // empty for centre); "off" ends docking.
     virtual QString dock(const QString &edge, const QString &place, const QString &screen) = 0;
-    // The row's cells, 1 to MaxCells, or FillCells: as many as its monitor or docked edge holds.
-    virtual void setRowCells(int cells) = 0;
+    // Whether the row's cells follow the width of its monitor, or of a docked strip's edge.
+    virtual void setRowFill(bool on) = 0;
 };
 
 } // namespace Remote

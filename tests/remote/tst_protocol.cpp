@@ -50,6 +50,10 @@ void TestProtocol::parsesRequests_data()
                              << Request{Command::Speed, {}, 0};
     QTest::newRow("fastest, written as 6.0")
         << QByteArray(R"({"command":"speed","speed":6.0})") << Request{Command::Speed, {}, 6};
+    QTest::newRow("cells") << QByteArray(R"({"command":"cells","cells":57})")
+                           << Request{Command::Cells, {}, 57};
+    QTest::newRow("cells to fill") << QByteArray(R"({"command":"cells","cells":"fill"})")
+                                   << Request{Command::Cells, {}, Remote::FillCells};
     QTest::newRow("wait-pass, one by default")
         << QByteArray(R"({"command":"wait-pass"})") << Request{Command::WaitPass, {}, 1};
     QTest::newRow("wait-pass 3") << QByteArray(R"({"command":"wait-pass","passes":3})")
@@ -116,6 +120,10 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("a Qt resource") << QByteArray(R"({"command":"file","path":":/icons/vantrel-16.png"})");
     QTest::newRow("file with NUL") << QByteArray(R"({"command":"file","path":"/a\u0000b"})");
     QTest::newRow("speed 7") << QByteArray(R"({"command":"speed","speed":7})");
+    QTest::newRow("cells 0") << QByteArray(R"({"command":"cells","cells":0})");
+    QTest::newRow("cells 1001") << QByteArray(R"({"command":"cells","cells":1001})");
+    QTest::newRow("cells missing") << QByteArray(R"({"command":"cells"})");
+    QTest::newRow("cells as a word") << QByteArray(R"({"command":"cells","cells":"wide"})");
     QTest::newRow("speed -1") << QByteArray(R"({"command":"speed","speed":-1})");
     QTest::newRow("speed 2.5") << QByteArray(R"({"command":"speed","speed":2.5})");
     QTest::newRow("speed as a string") << QByteArray(R"({"command":"speed","speed":"3"})");

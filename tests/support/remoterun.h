@@ -52,7 +52,10 @@ public:
         return problem;
     }
 
-    void setRowCells(int cells) override { calls.append(QStringLiteral("cells %1").arg(cells)); }
+    void setRowFill(bool on) override
+    {
+        calls.append(on ? QStringLiteral("fill on") : QStringLiteral("fill off"));
+    }
 
     QStringList calls;
     bool compact = false;
