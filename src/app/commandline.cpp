@@ -99,6 +99,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Make the row N cells wide, 1 to 1000 (default 20), or as wide as its monitor "
                        "(a docked strip: its edge)."),
         QStringLiteral("N|fill"));
+    const QCommandLineOption zoom(
+        QStringLiteral("zoom"),
+        QStringLiteral("Show the row N times its natural size, 1 to 8, every picture pixel sharp."),
+        QStringLiteral("1-8"));
     const QCommandLineOption folder(
         QStringLiteral("picture-folder"),
         QStringLiteral("Draw from the glyphs in DIR for this run only; the stored "
@@ -144,8 +148,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("FORMAT"));
     const QCommandLineOption localeTokens(QStringLiteral("locale-tokens"),
                                           QStringLiteral("Write /d and /t in the desktop's short formats."));
-    parser.addOptions({text, file, speed, cells, folder, start, shrink, instance, position, at, screen, dock,
-                       onTop, dateFormat, timeFormat, localeTokens});
+    parser.addOptions({text, file, speed, cells, zoom, folder, start, shrink, instance, position, at, screen,
+                       dock, onTop, dateFormat, timeFormat, localeTokens});
     for (const QtOption &option : QtOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(option.name));
         if (option.value)
@@ -206,6 +210,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                   .arg(Remote::MaxCells)
                                   .arg(value));
         options.cells = count;
+    }
+    if (parser.isSet(zoom)) {
+        bool ok = false;
+        const int value = parser.value(zoom).toInt(&ok);
+        if (!ok || value < 1 || value > Remote::MaxZoom)
+            return usageError(QStringLiteral("--zoom: expected 1 to %1, not \"%2\"")
+                                  .arg(Remote::MaxZoom)
+                                  .arg(parser.value(zoom)));
+        options.zoom = value;
     }
     if (parser.isSet(folder)) {
         const QString path = parser.value(folder);
@@ -275,6 +288,8 @@ QList<Remote::Request> handOverRequests(const Options &options)
         requests.append({Command::File, *options.file, 0});
     if (options.speed)
         requests.append({Command::Speed, {}, *options.speed});
+    if (options.zoom)
+        requests.append({Command::Zoom, {}, *options.zoom});
     if (options.cells)
         requests.append({Command::Cells, {}, *options.cells});
     if (options.shrink)

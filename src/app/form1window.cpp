@@ -108,3 +108,8 @@ void Form1Window::setRowFill(bool on)
     else
         m_form.setRowCells(m_form.run().cellCount());
 }
+
+void Form1Window::setRowZoom(int zoom)
+{
+    m_form.setRowZoom(zoom);
+}

@@ -75,6 +75,8 @@ void applyOptions(Form1 &form, const Options &options)
         run.useTextFile(*options.file);
     if (options.speed)
         run.setSpeed(*options.speed);
+    if (options.zoom)
+        form.setRowZoom(*options.zoom);
     if (options.cells == Remote::FillCells)
         form.fillRowCells();
     else if (options.cells)

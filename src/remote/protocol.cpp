@@ -23,7 +23,7 @@ struct CommandInfo
     enum Argument { None, Text, Path, Number, Point, Placement, Switch, Docking, Formats } argument;
 };
 
-constexpr std::array<CommandInfo, 22> Commands = {{
+constexpr std::array<CommandInfo, 23> Commands = {{
     {Command::Status, u"status", CommandInfo::None},
     {Command::Start, u"start", CommandInfo::None},
     {Command::Stop, u"stop", CommandInfo::None},
@@ -46,6 +46,7 @@ constexpr std::array<CommandInfo, 22> Commands = {{
     {Command::Stamps, u"stamps", CommandInfo::Formats},
     {Command::NextText, u"next-text", CommandInfo::Text},
     {Command::Cells, u"cells", CommandInfo::Number},
+    {Command::Zoom, u"zoom", CommandInfo::Number},
 }};
 
 // Coordinates a desktop could have, and more.
@@ -158,6 +159,11 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
             if (!count)
                 return QStringLiteral("cells needs \"cells\" from 1 to %1, or \"fill\"").arg(MaxCells);
             request.number = *count;
+        } else if (*command == Command::Zoom) {
+            const std::optional<int> zoom = wholeNumber(object.value(QStringLiteral("zoom")), 1, MaxZoom);
+            if (!zoom)
+                return QStringLiteral("zoom needs a \"zoom\" from 1 to %1").arg(MaxZoom);
+            request.number = *zoom;
         } else if (*command == Command::Speed) {
             const std::optional<int> speed =
                 wholeNumber(object.value(QStringLiteral("speed")), 0, SpeedCount - 1);
@@ -243,6 +249,10 @@ QByteArray encodeRequest(const Request &request)
             object.insert(QStringLiteral("force"), true);
         break;
     case CommandInfo::Number:
+        if (request.command == Command::Zoom) {
+            object.insert(QStringLiteral("zoom"), request.number);
+            break;
+        }
         if (request.command == Command::Cells) {
             object.insert(QStringLiteral("cells"), request.number == FillCells
                                                        ? QJsonValue(QStringLiteral("fill"))

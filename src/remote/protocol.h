@@ -43,6 +43,7 @@ enum class Command {
     Stamps,   // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
     NextText, // text, literal: what the next pass is prepared from, without stopping the run
     Cells,    // number: the row's cells, 1 to MaxCells, or FillCells
+    Zoom,     // number: 1 to MaxZoom
 };
 
 struct Request
@@ -68,6 +69,7 @@ struct Request
 
 constexpr int SpeedCount = 7;
 constexpr int MaxCells = 1000;
+constexpr int MaxZoom = 8;
 // cells: as many as the monitor's width, or a docked strip's edge, holds.
 constexpr int FillCells = 0;
 constexpr int MaxPasses = 1'000'000;

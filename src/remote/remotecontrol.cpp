@@ -156,6 +156,12 @@ QJsonObject Control::run(const Request &request)
             m_window->setRowFill(false);
         m_run.setCellCount(request.number);
         return status();
+    case Command::Zoom:
+        if (m_window)
+            m_window->setRowZoom(request.number);
+        else
+            m_run.setZoom(request.number);
+        return status();
     case Command::Stamps:
         m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});
         return status();
@@ -226,6 +232,7 @@ QJsonObject Control::status() const
          m_run.source() == Source::File ? QStringLiteral("file") : QStringLiteral("text")},
         {QStringLiteral("speed"), state.speed},
         {QStringLiteral("cells"), m_run.cellCount()},
+        {QStringLiteral("zoom"), m_run.zoom()},
         {QStringLiteral("text"), m_run.typedText()},
         {QStringLiteral("literal"), m_run.typedTextIsLiteral()},
         {QStringLiteral("file"), m_run.textFile()},

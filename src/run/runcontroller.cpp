@@ -61,6 +61,7 @@ bool RunController::start()
 {
     if (isRunning())
         return true;
+    takeZoom();
     const Banner::StartResult result = m_banner.Start();
     if (result != Banner::StartResult::Started) {
         // Nothing of the failed start remains but a row that may have been blanked.
@@ -148,6 +149,7 @@ void RunController::tick()
         }
         if (std::exchange(m_handOverPrepared, false))
             Q_EMIT handOverTaken(m_banner.pass());
+        takeZoom();
         Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
     }
     if (isRunning())
@@ -265,6 +267,24 @@ void RunController::setCellCount(int cells)
     if (!isRunning())
         m_row.setCellCount(cells);
     Q_EMIT cellCountChanged(cells);
+}
+
+void RunController::setZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, MaxZoom);
+    if (zoom == this->zoom())
+        return;
+    m_pendingZoom = zoom;
+    if (!isRunning())
+        takeZoom();
+}
+
+void RunController::takeZoom()
+{
+    if (!m_pendingZoom)
+        return;
+    m_zoom = *std::exchange(m_pendingZoom, std::nullopt);
+    Q_EMIT zoomChanged(m_zoom);
 }
 
 void RunController::setStampFormats(const StampFormats &formats)

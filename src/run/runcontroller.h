@@ -46,6 +46,11 @@ public:
     int speedIndex() const { return m_speedIndex; }
     // The row's cells, as last asked for: a running banner takes them when its next pass begins.
     int cellCount() const { return m_cellCount; }
+    // How many times its natural size the row is shown, as last asked for; a running banner takes
+    // it when its next pass begins, as it does a new width.
+    int zoom() const { return m_pendingZoom.value_or(m_zoom); }
+    int shownZoom() const { return m_zoom; }
+    static constexpr int MaxZoom = 8;
     const StampFormats &stampFormats() const { return m_stamps; }
 
     const BannerState &state() const { return m_state; }
@@ -84,6 +89,8 @@ public Q_SLOTS:
     void setStampFormats(const StampFormats &formats);
     // From 1 to 1,000 cells; 20 unless told.
     void setCellCount(int cells);
+    // From 1 to MaxZoom; 1 unless told.
+    void setZoom(int zoom);
 
     // Start: the first frame comes one interval later. Nothing changes while running.
     bool start();
@@ -136,6 +143,8 @@ Q_SIGNALS:
     void speedChanged(int index);
     void stampFormatsChanged(const StampFormats &formats);
     void cellCountChanged(int cells);
+    // The zoom the row is to be shown at from now on.
+    void zoomChanged(int zoom);
 
 private:
     bool prepareText();
@@ -148,6 +157,9 @@ private:
 
     CellRow &m_row;
     int m_cellCount;
+    int m_zoom = 1;
+    std::optional<int> m_pendingZoom;
+    void takeZoom();
     BannerState m_state;
     Banner m_banner;
     TickTimer *m_timer;

@@ -98,6 +98,9 @@ void TestCommandLine::options_data()
     QTest::newRow("a thousand cells") << QStringList{"--cells", "1000"} << cells;
     cells.cells = Remote::FillCells;
     QTest::newRow("as many cells as fill the monitor") << QStringList{"--cells=fill"} << cells;
+    Options zoomed;
+    zoomed.zoom = 8;
+    QTest::newRow("zoom 8") << QStringList{"--zoom", "8"} << zoomed;
     Options pictures;
     pictures.pictureFolder = folder;
     QTest::newRow("picture folder") << QStringList{"--picture-folder", folder} << pictures;
@@ -168,6 +171,10 @@ void TestCommandLine::refusals_data()
     QTest::newRow("speed word") << QStringList{"--speed", "fast"}
                                 << "vantrel: --speed: expected 0 to 6, not \"fast\"";
     QTest::newRow("speed without value") << QStringList{"--speed"} << "vantrel: --speed: needs a value";
+    for (const char *zoom : {"0", "9", "1.5", "big"})
+        QTest::addRow("zoom \"%s\"", zoom)
+            << QStringList{"--zoom", zoom}
+            << QStringLiteral("vantrel: --zoom: expected 1 to 8, not \"%1\"").arg(zoom);
     for (const char *cells : {"0", "1001", "-5", "wide", "", "FILL"})
         QTest::addRow("cells \"%s\"", cells)
             << QStringList{"--cells", cells}
@@ -272,15 +279,17 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
     options.file = QStringLiteral("/t.txt");
     options.speed = 6;
     options.cells = Remote::FillCells;
+    options.zoom = 2;
     options.shrink = true;
     options.start = true;
     using Remote::Command;
     QList<Command> commands;
     for (const Remote::Request &request : handOverRequests(options))
         commands.append(request.command);
-    QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Cells,
-                                       Command::Shrink, Command::Start, Command::Show}));
-    QCOMPARE(handOverRequests(options).at(3).number, Remote::FillCells);
+    QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Zoom,
+                                       Command::Cells, Command::Shrink, Command::Start, Command::Show}));
+    QCOMPARE(handOverRequests(options).at(3).number, 2);
+    QCOMPARE(handOverRequests(options).at(4).number, Remote::FillCells);
     // Where it stands, as the banner it would start would stand.
     Options placed;
     placed.dock = WindowGeometry::Edge::Top;

@@ -52,6 +52,7 @@ void TestProtocol::parsesRequests_data()
         << QByteArray(R"({"command":"speed","speed":6.0})") << Request{Command::Speed, {}, 6};
     QTest::newRow("cells") << QByteArray(R"({"command":"cells","cells":57})")
                            << Request{Command::Cells, {}, 57};
+    QTest::newRow("zoom") << QByteArray(R"({"command":"zoom","zoom":8})") << Request{Command::Zoom, {}, 8};
     QTest::newRow("cells to fill") << QByteArray(R"({"command":"cells","cells":"fill"})")
                                    << Request{Command::Cells, {}, Remote::FillCells};
     QTest::newRow("wait-pass, one by default")
@@ -121,6 +122,8 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("file with NUL") << QByteArray(R"({"command":"file","path":"/a\u0000b"})");
     QTest::newRow("speed 7") << QByteArray(R"({"command":"speed","speed":7})");
     QTest::newRow("cells 0") << QByteArray(R"({"command":"cells","cells":0})");
+    QTest::newRow("zoom 9") << QByteArray(R"({"command":"zoom","zoom":9})");
+    QTest::newRow("zoom 0") << QByteArray(R"({"command":"zoom","zoom":0})");
     QTest::newRow("cells 1001") << QByteArray(R"({"command":"cells","cells":1001})");
     QTest::newRow("cells missing") << QByteArray(R"({"command":"cells"})");
     QTest::newRow("cells as a word") << QByteArray(R"({"command":"cells","cells":"wide"})");

@@ -348,6 +348,22 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     QCOMPARE(windowless.row.cellCount(), 7);
     for (const char *bad : {"0", "1001", "many"})
         QCOMPARE(runCtl({"--instance", r.instance, "cells", bad}).exitCode, 2);
+
+    // A zoom, as a width, waits for the next pass of a running banner, and is taken at once by a
+    // stopped one.
+    QSignalSpy zooms(&r.run, &RunController::zoomChanged);
+    QCOMPARE(runCtl({"--instance", r.instance, "zoom", "3"}).exitCode, 0);
+    QCOMPARE(call(r.instance, req(Command::Status)).value("zoom").toInt(), 3);
+    QCOMPARE(r.run.shownZoom(), 1);
+    const int pass = r.run.banner().pass();
+    while (r.run.banner().pass() == pass)
+        r.run.tick();
+    QCOMPARE(r.run.shownZoom(), 3);
+    QCOMPARE(zooms.size(), 1);
+    r.run.stop();
+    QVERIFY(ok(call(r.instance, req(Command::Zoom, {}, 2))));
+    QCOMPARE(r.run.shownZoom(), 2);
+    QCOMPARE(runCtl({"--instance", r.instance, "zoom", "9"}).exitCode, 2);
 }
 
 void TestRemoteControl::windowCommandsReachTheWindow()

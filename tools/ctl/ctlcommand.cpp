@@ -27,6 +27,7 @@ Commands:
   speed 0-6          Select a speed, 0 the slowest (1000 ms a frame) to 6 the fastest (1 ms).
   cells N|fill       Make the row N cells wide (1 to 1000), or as wide as its monitor (a docked
                      strip: its edge); a running banner takes it when its next pass begins.
+  zoom 1-8           Show the row 1 to 8 times its natural size, sharp; from the next pass.
   shrink             Show the compact strip.
   restore            Show the whole window.
   show               Bring the window up.
@@ -202,6 +203,14 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
             return usage(
                 QStringLiteral("cells takes a number of cells, 1 to %1, or fill").arg(Remote::MaxCells));
         request.number = cells;
+        break;
+    }
+    case Command::Zoom: {
+        bool ok = false;
+        const int zoom = arity(1, 1) ? rest.constFirst().toInt(&ok) : 0;
+        if (!ok || zoom < 1 || zoom > Remote::MaxZoom)
+            return usage(QStringLiteral("zoom takes one argument, 1 to %1").arg(Remote::MaxZoom));
+        request.number = zoom;
         break;
     }
     case Command::NextText: {

@@ -98,6 +98,10 @@ void Form1::followRun()
     connect(run, &RunController::textFileChanged, this, &Form1::showTextFile);
     connect(run, &RunController::pictureFolderChanged, txtPicPath, &QLineEdit::setText);
     connect(run, &RunController::speedChanged, this, &Form1::showSpeed);
+    connect(run, &RunController::zoomChanged, this, [this](int zoom) {
+        picVantrel->setZoom(zoom);
+        rowCellsChanged();
+    });
     // Once a pass, not once a frame: a listener hears the whole text, not every step of it.
     connect(run, &RunController::passStarted, this,
             [this](int, const QString &text, int) { BannerAccessibility::showPassText(this, text); });
@@ -397,7 +401,7 @@ void Form1::applyPlacement()
 {
     // A row that fills its monitor takes the width of the monitor it is placed on.
     if (m_fillRow && m_placement.kind != Placement::Kind::Docked)
-        m_run->setCellCount(cellsToFill());
+        m_run->setCellCount(cellsToFill(m_run->zoom()));
     const QRect outer = outerGeometry();
     QScreen *screen = placementScreen();
     switch (m_placement.kind) {
@@ -430,7 +434,7 @@ void Form1::dockNow()
     const bool changed =
         setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     if (m_fillRow)
-        m_run->setCellCount(cellsToFill());
+        m_run->setCellCount(cellsToFill(m_run->zoom()));
     fitToRow();
     placeDockedStrip();
     // A shown window whose flags changed is a new window to the desktop: until the window manager
@@ -603,28 +607,53 @@ void Form1::setRowCells(int cells)
 void Form1::fillRowCells()
 {
     m_fillRow = true;
-    m_run->setCellCount(cellsToFill());
+    m_run->setCellCount(cellsToFill(m_run->zoom()));
     fitToRow();
 }
 
-int Form1::cellsToFill() const
+void Form1::setRowZoom(int zoom)
+{
+    m_run->setZoom(zoom);
+    // The width the row fills holds fewer cells of a larger zoom: both are taken at the same pass.
+    if (m_fillRow)
+        m_run->setCellCount(cellsToFill(m_run->zoom()));
+}
+
+int Form1::cellsToFill(int zoom) const
 {
     const QScreen *screen = placementScreen();
     const bool docked = m_placement.kind == Placement::Kind::Docked;
-    const int width = docked ? screen->geometry().width() : screen->availableGeometry().width();
-    return std::clamp(width / Twips(CellWidth), 1, int(CellRow::MaxCellCount));
+    const int pitch = Twips(CellWidth) * zoom;
+    // A window holds whole cells; a docked strip spans its edge, its last cell cut off there.
+    const int cells = docked ? (screen->geometry().width() + pitch - 1) / pitch
+                             : screen->availableGeometry().width() / pitch;
+    return std::clamp(cells, 1, int(CellRow::MaxCellCount));
 }
 
 void Form1::fitToRow()
 {
-    int rowWidth = Twips(CellWidth * picVantrel->cellCount());
-    // A docked strip that fills its edge spans it to the last pixel, the cells sharing what a whole
-    // number of them leaves over.
-    if (m_fillRow && isDocked() && picVantrel->cellCount() == cellsToFill())
+    const int zoom = picVantrel->zoom();
+    const int pitch = Twips(CellWidth) * zoom;
+    int rowWidth = pitch * picVantrel->cellCount();
+    const int rowHeight = Twips(RowHeight) * zoom;
+    // A docked strip that fills its edge spans it to the last pixel: its last cell, cut off at the
+    // edge, shows what part of a glyph fits, as a sign's edge does.
+    const bool spanning = m_fillRow && isDocked();
+    if (spanning)
         rowWidth = placementScreen()->geometry().width();
-    picVantrel->setGeometry(0, 0, rowWidth, Twips(RowHeight));
+    picVantrel->setCellPitch(spanning ? pitch : 0);
+    picVantrel->setGeometry(0, 0, rowWidth, rowHeight);
+    // The controls keep their places relative to the row's bottom edge.
+    const int shift = rowHeight - Twips(RowHeight);
+    if (shift != m_controlsShift) {
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child != picVantrel && !child->isWindow())
+                child->move(child->x(), child->y() + shift - m_controlsShift);
+        }
+        m_controlsShift = shift;
+    }
     setFixedSize(m_compact ? rowWidth : std::max(Twips(ClientWidth), rowWidth),
-                 Twips(m_compact ? RowHeight : ClientHeight));
+                 m_compact ? rowHeight : Twips(ClientHeight) + shift);
     if (m_compact) {
         for (int i = 0; i < picVantrel->cellCount(); ++i)
             picVantrel->setCellToolTip(i, restoreTip());

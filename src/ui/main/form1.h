@@ -189,6 +189,9 @@ public:
     // when its next pass begins.
     void setRowCells(int cells);
     void fillRowCells();
+    // The row shown zoom times its natural size (1 to 8), sharp; the controls below it move down
+    // with it. A running banner takes it when its next pass begins.
+    void setRowZoom(int zoom);
     bool fillsRow() const { return m_fillRow; }
     // Named in the title, unless it is the default instance (empty).
     void setInstanceName(const QString &name);
@@ -238,7 +241,7 @@ private:
     void fitToRow();
     // A new width of the row: the window fits it and a docked strip is placed again.
     void rowCellsChanged();
-    int cellsToFill() const;
+    int cellsToFill(int zoom) const;
 
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
@@ -254,5 +257,6 @@ private:
     QPointer<QWidget> m_focusBeforeShrink;
     QList<QPointer<QWidget>> m_hiddenInStrip; // the controls below the row, while compact
     bool m_shownBefore = false;
-    bool m_fillRow = false; // the row's cells follow the width of its monitor or edge
+    bool m_fillRow = false;  // the row's cells follow the width of its monitor or edge
+    int m_controlsShift = 0; // how far the controls stand below their places, for a zoomed row
 };

@@ -26,6 +26,8 @@ GlyphRow::GlyphRow(QWidget *parent)
 
 QRect GlyphRow::cellRect(int index) const
 {
+    if (m_pitch > 0)
+        return QRect(index * m_pitch, 0, m_pitch, height()) & rect();
     const int cells = cellCount();
     const int left = index * width() / cells;
     const int right = (index + 1) * width() / cells;
@@ -37,13 +39,30 @@ int GlyphRow::cellAt(const QPoint &pos) const
     if (pos.y() < 0 || pos.y() >= height() || pos.x() < 0 || pos.x() >= width())
         return -1;
     // The cell's left edge is the first at or left of pos; cellRect's rounding settles the rest.
-    int index = int(qint64(pos.x()) * cellCount() / std::max(1, width()));
+    int index = m_pitch > 0 ? pos.x() / m_pitch : int(qint64(pos.x()) * cellCount() / std::max(1, width()));
     index = std::clamp(index, 0, cellCount() - 1);
     while (index > 0 && cellRect(index).left() > pos.x())
         --index;
     while (index < cellCount() - 1 && cellRect(index).right() < pos.x())
         ++index;
     return cellRect(index).contains(pos) ? index : -1;
+}
+
+void GlyphRow::setCellPitch(int pixels)
+{
+    if (pixels == m_pitch)
+        return;
+    m_pitch = std::max(0, pixels);
+    update();
+}
+
+void GlyphRow::setZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, 8);
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    update();
 }
 
 void GlyphRow::cellCountChanged()
@@ -226,15 +245,24 @@ void GlyphRow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QBrush background = palette().brush(backgroundRole());
+    // Zoomed, the pictures are painted at their natural size onto a painter that enlarges them
+    // without smoothing, into the cell's area in picture pixels.
+    if (m_zoom > 1)
+        painter.scale(m_zoom, m_zoom);
     // Only the cells the event covers: a row a thousand cells wide repaints one of them alone.
     const QRect bounds = event->rect();
     const int first = std::max(0, cellAt(QPoint(std::max(0, bounds.left()), 0)));
     for (int i = first; i < cellCount(); ++i) {
-        const QRect target = cellRect(i);
-        if (target.left() > bounds.right())
+        const QRect cell = cellRect(i);
+        if (cell.left() > bounds.right())
             break;
-        if (event->region().intersects(target))
-            paintPicture(painter, target, picture(i), background);
+        if (!event->region().intersects(cell))
+            continue;
+        const QRect target = m_zoom == 1
+                                 ? cell
+                                 : QRect(QPoint(cell.left() / m_zoom, 0),
+                                         QPoint((cell.right() + 1) / m_zoom - 1, height() / m_zoom - 1));
+        paintPicture(painter, target, picture(i), background);
     }
 }
 

@@ -26,10 +26,17 @@ public:
     explicit GlyphRow(QWidget *parent = nullptr);
 
     // The cell's area in the row's coordinates: the row's width shared out among the cells as
-    // evenly as whole pixels allow, the row's full height.
+    // evenly as whole pixels allow, the row's full height; with a pitch, that many pixels a cell
+    // from the left, the last cut off where the row ends.
     QRect cellRect(int index) const;
+    void setCellPitch(int pixels);
     // The cell at pos (in the row's coordinates), or -1 when pos lies in none.
     int cellAt(const QPoint &pos) const;
+
+    // How many times their natural size the pictures are shown, each picture pixel a square of
+    // zoom by zoom pixels: 1 to 8. Whoever lays the row out makes it zoom times larger.
+    int zoom() const { return m_zoom; }
+    void setZoom(int zoom);
 
     // What the pointer resting on a cell shows; nothing while empty.
     const QString &cellToolTip(int index) const;
@@ -70,6 +77,8 @@ protected:
 private:
     std::vector<QString> m_toolTips;
     QString m_text;
+    int m_zoom = 1;
+    int m_pitch = 0;        // 0: the width shared out
     int m_leftPressed = -1; // the cell the left button went down on, or -1
     int m_held = 0;         // frames begun and not yet ended
     QRect m_pending;        // the cells changed while the frame lasts

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void restoreAtFullHeightOnlyClearsTips();
     void theWindowAndTheStripAreAsWideAsTheRow_data();
     void theWindowAndTheStripAreAsWideAsTheRow();
+    void aZoomedRowMovesTheControlsDown();
     void rightPressOpensTheMenuOnlyInTheStrip();
     void menuTree_data();
     void menuTree();
@@ -104,6 +105,24 @@ void TestCompact::theWindowAndTheStripAreAsWideAsTheRow()
     QCOMPARE(w->picVantrel->cellToolTip(29), QStringLiteral("Click to restore window."));
     QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(29).center());
     QCOMPARE(w->size(), QSize(600, 254));
+}
+
+void TestCompact::aZoomedRowMovesTheControlsDown()
+{
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QPoint startAt = w->cmdStart->pos();
+    w->setRowZoom(3);
+    QCOMPARE(w->picVantrel->geometry(), QRect(0, 0, 3 * 400, 3 * 26));
+    QCOMPARE(w->size(), QSize(1200, 254 + 2 * 26));
+    QCOMPARE(w->cmdStart->pos(), startAt + QPoint(0, 2 * 26));
+    w->cmdShrink->click();
+    QCOMPARE(w->size(), QSize(1200, 78));
+    QVERIFY(!w->cmdStart->isVisibleTo(w));
+    w->Restore();
+    w->setRowZoom(1);
+    QCOMPARE(w->size(), QSize(400, 254));
+    QCOMPARE(w->cmdStart->pos(), startAt);
 }
 
 void TestCompact::restoreAtFullHeightOnlyClearsTips()

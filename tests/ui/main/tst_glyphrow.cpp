@@ -31,6 +31,9 @@ private Q_SLOTS:
     void rowLooksLikeItsCells_data();
     void rowLooksLikeItsCells();
     void aRowTakesAnotherNumberOfCells();
+    void zoomShowsEveryPicturePixelAsASquare_data();
+    void zoomShowsEveryPicturePixelAsASquare();
+    void aRowWithAPitchCutsItsLastCell();
     void frameIsPaintedOnceAtItsEnd();
     void clickIsToldByCell_data();
     void clickIsToldByCell();
@@ -243,8 +246,10 @@ struct Strip
     {
         const QImage screen =
             window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        // A cell cut off where the row ends shows the part of the picture that fits.
         for (int i = 0; i < row->cellCount(); ++i)
-            QCOMPARE(screen.copy(cell(i)), expectedCell(row->picture(i)));
+            QCOMPARE(screen.copy(cell(i)),
+                     expectedCell(row->picture(i)).copy(QRect(QPoint(), cell(i).size())));
     }
 
     QWidget window;
@@ -517,6 +522,64 @@ void TestGlyphRow::rowLooksLikeItsCells()
     }
     QCOMPARE(strip.row->cellAt(QPoint(strip.row->width(), 3)), -1);
     QCOMPARE(strip.row->cellAt(QPoint(-1, 3)), -1);
+}
+
+void TestGlyphRow::zoomShowsEveryPicturePixelAsASquare_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("2, a cell's size") << 2 << pattern(20, 26);
+    QTest::newRow("3, larger than the cell") << 3 << pattern(33, 41);
+    QTest::newRow("8, smaller, half transparent") << 8 << pattern(12, 20, QImage::Format_ARGB32, 128);
+}
+
+// The row zoomed looks exactly as the row at its natural size, each pixel enlarged without
+// smoothing: LED dots stay dots.
+void TestGlyphRow::zoomShowsEveryPicturePixelAsASquare()
+{
+    QFETCH(int, zoom);
+    QFETCH(QImage, picture);
+    Strip strip(QPoint(7, 3), 3);
+    strip.window.resize(3 * 20 * zoom + 20, 26 * zoom + 20);
+    strip.row->setZoom(zoom);
+    QCOMPARE(strip.row->zoom(), zoom);
+    strip.row->setGeometry(QRect(QPoint(7, 3), QSize(3 * 20 * zoom, 26 * zoom)));
+    QVERIFY(strip.show());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(strip.load(i, i == 1 ? picture.mirrored(true, false) : picture));
+    QVERIFY(strip.settle());
+    const QImage screen = strip.window.screen()
+                              ->grabWindow(strip.window.winId())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(strip.cell(i).size(), CellSize * zoom);
+        QCOMPARE(screen.copy(strip.cell(i)),
+                 expectedCell(strip.row->picture(i))
+                     .scaled(CellSize * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    // Clicks find their cell at its zoomed place.
+    QSignalSpy clicks(strip.row, &GlyphRow::clicked);
+    QTest::mouseClick(strip.window.windowHandle(), Qt::LeftButton, {}, strip.cell(2).center());
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks.front().front().toInt(), 2);
+}
+
+void TestGlyphRow::aRowWithAPitchCutsItsLastCell()
+{
+    Strip strip(QPoint(), 4);
+    strip.row->setGeometry(QRect(0, 0, 70, 26));
+    strip.row->setCellPitch(20);
+    QCOMPARE(strip.row->cellRect(0), QRect(0, 0, 20, 26));
+    QCOMPARE(strip.row->cellRect(2), QRect(40, 0, 20, 26));
+    QCOMPARE(strip.row->cellRect(3), QRect(60, 0, 10, 26));
+    QCOMPARE(strip.row->cellAt(QPoint(69, 5)), 3);
+    QCOMPARE(strip.row->cellAt(QPoint(70, 5)), -1);
+    QVERIFY(strip.show());
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(strip.load(i, pattern(20, 26)));
+    QVERIFY(strip.settle());
+    strip.compareWithCells();
 }
 
 void TestGlyphRow::aRowTakesAnotherNumberOfCells()
