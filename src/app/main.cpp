@@ -77,6 +77,11 @@ void applyOptions(Form1 &form, const Options &options)
         run.setSpeed(*options.speed);
     if (options.zoom)
         form.setRowZoom(*options.zoom);
+    if (options.motion)
+        form.setMotion(*options.motion == Remote::SmoothMotion ? RunController::Motion::Smooth
+                                                               : RunController::Motion::Step);
+    if (options.pixelsPerSecond)
+        form.setPixelsPerSecond(*options.pixelsPerSecond);
     if (options.cells == Remote::FillCells)
         form.fillRowCells();
     else if (options.cells)

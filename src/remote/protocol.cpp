@@ -23,7 +23,7 @@ struct CommandInfo
     enum Argument { None, Text, Path, Number, Point, Placement, Switch, Docking, Formats } argument;
 };
 
-constexpr std::array<CommandInfo, 23> Commands = {{
+constexpr std::array<CommandInfo, 25> Commands = {{
     {Command::Status, u"status", CommandInfo::None},
     {Command::Start, u"start", CommandInfo::None},
     {Command::Stop, u"stop", CommandInfo::None},
@@ -47,6 +47,8 @@ constexpr std::array<CommandInfo, 23> Commands = {{
     {Command::NextText, u"next-text", CommandInfo::Text},
     {Command::Cells, u"cells", CommandInfo::Number},
     {Command::Zoom, u"zoom", CommandInfo::Number},
+    {Command::Motion, u"motion", CommandInfo::Number},
+    {Command::PixelsPerSecond, u"pixels-per-second", CommandInfo::Number},
 }};
 
 // Coordinates a desktop could have, and more.
@@ -159,6 +161,19 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
             if (!count)
                 return QStringLiteral("cells needs \"cells\" from 1 to %1, or \"fill\"").arg(MaxCells);
             request.number = *count;
+        } else if (*command == Command::Motion) {
+            const QJsonValue motion = object.value(QStringLiteral("motion"));
+            if (motion != QJsonValue(QStringLiteral("step")) &&
+                motion != QJsonValue(QStringLiteral("smooth")))
+                return QStringLiteral("motion needs \"motion\": \"step\" or \"smooth\"");
+            request.number = motion == QJsonValue(QStringLiteral("smooth")) ? SmoothMotion : StepMotion;
+        } else if (*command == Command::PixelsPerSecond) {
+            const std::optional<int> pixels =
+                wholeNumber(object.value(QStringLiteral("pixels")), 0, MaxPixelsPerSecond);
+            if (!pixels)
+                return QStringLiteral("pixels-per-second needs \"pixels\" from 0 (as the speed says) to %1")
+                    .arg(MaxPixelsPerSecond);
+            request.number = *pixels;
         } else if (*command == Command::Zoom) {
             const std::optional<int> zoom = wholeNumber(object.value(QStringLiteral("zoom")), 1, MaxZoom);
             if (!zoom)
@@ -251,6 +266,15 @@ QByteArray encodeRequest(const Request &request)
     case CommandInfo::Number:
         if (request.command == Command::Zoom) {
             object.insert(QStringLiteral("zoom"), request.number);
+            break;
+        }
+        if (request.command == Command::Motion) {
+            object.insert(QStringLiteral("motion"),
+                          request.number == SmoothMotion ? QStringLiteral("smooth") : QStringLiteral("step"));
+            break;
+        }
+        if (request.command == Command::PixelsPerSecond) {
+            object.insert(QStringLiteral("pixels"), request.number);
             break;
         }
         if (request.command == Command::Cells) {

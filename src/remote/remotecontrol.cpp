@@ -156,6 +156,13 @@ QJsonObject Control::run(const Request &request)
             m_window->setRowFill(false);
         m_run.setCellCount(request.number);
         return status();
+    case Command::Motion:
+        m_run.setMotion(request.number == SmoothMotion ? RunController::Motion::Smooth
+                                                       : RunController::Motion::Step);
+        return status();
+    case Command::PixelsPerSecond:
+        m_run.setPixelsPerSecond(request.number);
+        return status();
     case Command::Zoom:
         if (m_window)
             m_window->setRowZoom(request.number);
@@ -233,6 +240,9 @@ QJsonObject Control::status() const
         {QStringLiteral("speed"), state.speed},
         {QStringLiteral("cells"), m_run.cellCount()},
         {QStringLiteral("zoom"), m_run.zoom()},
+        {QStringLiteral("motion"),
+         m_run.motion() == RunController::Motion::Smooth ? QStringLiteral("smooth") : QStringLiteral("step")},
+        {QStringLiteral("pixelsPerSecond"), m_run.pixelsPerSecond()},
         {QStringLiteral("text"), m_run.typedText()},
         {QStringLiteral("literal"), m_run.typedTextIsLiteral()},
         {QStringLiteral("file"), m_run.textFile()},

@@ -101,6 +101,11 @@ void TestCommandLine::options_data()
     Options zoomed;
     zoomed.zoom = 8;
     QTest::newRow("zoom 8") << QStringList{"--zoom", "8"} << zoomed;
+    Options smooth;
+    smooth.motion = Remote::SmoothMotion;
+    smooth.pixelsPerSecond = 2000;
+    QTest::newRow("smooth motion at its fastest")
+        << QStringList{"--motion", "smooth", "--pixels-per-second", "2000"} << smooth;
     Options pictures;
     pictures.pictureFolder = folder;
     QTest::newRow("picture folder") << QStringList{"--picture-folder", folder} << pictures;
@@ -171,6 +176,14 @@ void TestCommandLine::refusals_data()
     QTest::newRow("speed word") << QStringList{"--speed", "fast"}
                                 << "vantrel: --speed: expected 0 to 6, not \"fast\"";
     QTest::newRow("speed without value") << QStringList{"--speed"} << "vantrel: --speed: needs a value";
+    for (const char *motion : {"Smooth", "scroll", ""})
+        QTest::addRow("motion \"%s\"", motion)
+            << QStringList{"--motion", motion}
+            << QStringLiteral("vantrel: --motion: expected step or smooth, not \"%1\"").arg(motion);
+    for (const char *pixels : {"0", "2001", "fast"})
+        QTest::addRow("pixels a second \"%s\"", pixels)
+            << QStringList{"--pixels-per-second", pixels}
+            << QStringLiteral("vantrel: --pixels-per-second: expected 1 to 2000, not \"%1\"").arg(pixels);
     for (const char *zoom : {"0", "9", "1.5", "big"})
         QTest::addRow("zoom \"%s\"", zoom)
             << QStringList{"--zoom", zoom}

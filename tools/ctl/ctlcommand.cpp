@@ -28,6 +28,10 @@ Commands:
   cells N|fill       Make the row N cells wide (1 to 1000), or as wide as its monitor (a docked
                      strip: its edge); a running banner takes it when its next pass begins.
   zoom 1-8           Show the row 1 to 8 times its natural size, sharp; from the next pass.
+  motion step|smooth Move the row a cell a frame, or pixel by pixel as the display shows
+                     frames, at the same apparent speed; from the next pass.
+  pixels-per-second N
+                     Smooth motion's rate, 1 to 2000 pixels a second; 0 as the speed says.
   shrink             Show the compact strip.
   restore            Show the whole window.
   show               Bring the window up.
@@ -203,6 +207,20 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
             return usage(
                 QStringLiteral("cells takes a number of cells, 1 to %1, or fill").arg(Remote::MaxCells));
         request.number = cells;
+        break;
+    }
+    case Command::Motion:
+        if (!arity(1, 1) || (rest[0] != u"step" && rest[0] != u"smooth"))
+            return usage(QStringLiteral("motion takes step or smooth"));
+        request.number = rest[0] == u"smooth" ? Remote::SmoothMotion : Remote::StepMotion;
+        break;
+    case Command::PixelsPerSecond: {
+        bool ok = false;
+        const int pixels = arity(1, 1) ? rest.constFirst().toInt(&ok) : -1;
+        if (!ok || pixels < 0 || pixels > Remote::MaxPixelsPerSecond)
+            return usage(QStringLiteral("pixels-per-second takes one argument, 0 to %1")
+                             .arg(Remote::MaxPixelsPerSecond));
+        request.number = pixels;
         break;
     }
     case Command::Zoom: {

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -102,6 +103,8 @@ void Form1::followRun()
         picVantrel->setZoom(zoom);
         rowCellsChanged();
     });
+    connect(run, &RunController::motionChanged, this, &Form1::rowCellsChanged);
+    run->setFrameRequester([this] { requestRowFrame(); });
     // Once a pass, not once a frame: a listener hears the whole text, not every step of it.
     connect(run, &RunController::passStarted, this,
             [this](int, const QString &text, int) { BannerAccessibility::showPassText(this, text); });
@@ -611,6 +614,53 @@ void Form1::fillRowCells()
     fitToRow();
 }
 
+void Form1::setMotion(RunController::Motion motion)
+{
+    m_run->setMotion(motion);
+}
+
+void Form1::setPixelsPerSecond(int pixels)
+{
+    m_run->setPixelsPerSecond(pixels);
+}
+
+int Form1::shownCells() const
+{
+    const int extra = m_run->shownMotion() == RunController::Motion::Smooth ? 1 : 0;
+    return std::max(1, picVantrel->cellCount() - extra);
+}
+
+void Form1::requestRowFrame()
+{
+    QWindow *window = windowHandle();
+    if (window && isVisible() && !isMinimized() && window->isExposed()) {
+        // The window may be a new one since the last frame (its flags changed).
+        window->installEventFilter(this);
+        m_frameRequested = true;
+        window->requestUpdate();
+        return;
+    }
+    if (!m_hiddenFrames) {
+        m_hiddenFrames = new QTimer(this);
+        m_hiddenFrames->setSingleShot(true);
+        m_hiddenFrames->setInterval(100);
+        connect(m_hiddenFrames, &QTimer::timeout, m_run.get(), &RunController::frame);
+    }
+    m_hiddenFrames->start();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The display's frame for the row: the row paints itself within it, and nothing else of the
+    // window needs repainting for it.
+    if (event->type() == QEvent::UpdateRequest && watched == windowHandle() && m_frameRequested) {
+        m_frameRequested = false;
+        m_run->frame();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Form1::setRowZoom(int zoom)
 {
     m_run->setZoom(zoom);
@@ -634,14 +684,14 @@ void Form1::fitToRow()
 {
     const int zoom = picVantrel->zoom();
     const int pitch = Twips(CellWidth) * zoom;
-    int rowWidth = pitch * picVantrel->cellCount();
+    int rowWidth = pitch * shownCells();
     const int rowHeight = Twips(RowHeight) * zoom;
     // A docked strip that fills its edge spans it to the last pixel: its last cell, cut off at the
     // edge, shows what part of a glyph fits, as a sign's edge does.
     const bool spanning = m_fillRow && isDocked();
     if (spanning)
         rowWidth = placementScreen()->geometry().width();
-    picVantrel->setCellPitch(spanning ? pitch : 0);
+    picVantrel->setCellPitch(pitch);
     picVantrel->setGeometry(0, 0, rowWidth, rowHeight);
     // The controls keep their places relative to the row's bottom edge.
     const int shift = rowHeight - Twips(RowHeight);

@@ -30,6 +30,10 @@ public:
     // from the left, the last cut off where the row ends.
     QRect cellRect(int index) const;
     void setCellPitch(int pixels);
+    int devicePitch() const override;
+    // Shown shifted left by this many device pixels, the cells' areas with them.
+    void setShift(int devicePixels) override;
+    int shift() const { return m_shift; }
     // The cell at pos (in the row's coordinates), or -1 when pos lies in none.
     int cellAt(const QPoint &pos) const;
 
@@ -78,7 +82,12 @@ private:
     std::vector<QString> m_toolTips;
     QString m_text;
     int m_zoom = 1;
+    // The cell's place on the row before any shift, not cut off at the row's edge.
+    QRect cellArea(int index) const;
+    qreal logicalShift() const;
+
     int m_pitch = 0;        // 0: the width shared out
+    int m_shift = 0;        // device pixels
     int m_leftPressed = -1; // the cell the left button went down on, or -1
     int m_held = 0;         // frames begun and not yet ended
     QRect m_pending;        // the cells changed while the frame lasts

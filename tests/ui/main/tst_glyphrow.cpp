@@ -34,6 +34,8 @@ private Q_SLOTS:
     void zoomShowsEveryPicturePixelAsASquare_data();
     void zoomShowsEveryPicturePixelAsASquare();
     void aRowWithAPitchCutsItsLastCell();
+    void aShiftedRowIsTheRowMovedLeft_data();
+    void aShiftedRowIsTheRowMovedLeft();
     void frameIsPaintedOnceAtItsEnd();
     void clickIsToldByCell_data();
     void clickIsToldByCell();
@@ -580,6 +582,56 @@ void TestGlyphRow::aRowWithAPitchCutsItsLastCell()
         QVERIFY(strip.load(i, pattern(20, 26)));
     QVERIFY(strip.settle());
     strip.compareWithCells();
+}
+
+void TestGlyphRow::aShiftedRowIsTheRowMovedLeft_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("shift"); // device pixels
+    QTest::newRow("none") << 1 << 0;
+    QTest::newRow("7 px") << 1 << 7;
+    QTest::newRow("all but one") << 1 << 19;
+    QTest::newRow("zoom 2, 13 px") << 2 << 13;
+}
+
+// What smooth motion shows between two cells: the row with the cell coming in, moved left by whole
+// pixels, cut at the row's edges; clicks still find the cell under them.
+void TestGlyphRow::aShiftedRowIsTheRowMovedLeft()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, shift);
+    const int pitch = 20 * zoom;
+    Strip strip(QPoint(), 4);
+    strip.window.resize(4 * pitch + 20, 26 * zoom + 80);
+    strip.row->setZoom(zoom);
+    strip.row->setCellPitch(pitch);
+    strip.row->setGeometry(QRect(0, 0, 4 * pitch, 26 * zoom));
+    QVERIFY(strip.show());
+    const QImage pictures[] = {pattern(20, 26), pattern(12, 20), pattern(33, 41),
+                               pattern(20, 26).mirrored(true, true)};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(strip.load(i, pictures[i]));
+    QVERIFY(strip.settle());
+    const auto grab = [&] {
+        return strip.window.screen()
+            ->grabWindow(strip.window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(QRect(0, 0, 3 * pitch, 26 * zoom));
+    };
+    const QImage wide = strip.window.screen()
+                            ->grabWindow(strip.window.winId())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32)
+                            .copy(QRect(shift, 0, 3 * pitch, 26 * zoom));
+    // Three cells shown, the fourth coming in.
+    strip.row->setGeometry(QRect(0, 0, 3 * pitch, 26 * zoom));
+    strip.row->setShift(shift);
+    QVERIFY(strip.settle());
+    QCOMPARE(grab(), wide);
+    const int x = 2 * pitch + 1;
+    QCOMPARE(strip.row->cellAt(QPoint(x, 3)), (x + shift) / pitch);
+    QVERIFY(strip.row->cellRect(0).width() == pitch - shift || shift == 0);
 }
 
 void TestGlyphRow::aRowTakesAnotherNumberOfCells()
