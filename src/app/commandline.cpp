@@ -94,6 +94,24 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Speed 0 (slowest, 1000 ms a frame) to 6 (fastest, 1 ms); 3 is "
                        "300 ms, the default."),
         QStringLiteral("0-6"));
+    const QCommandLineOption cells(
+        QStringLiteral("cells"),
+        QStringLiteral("Make the row N cells wide, 1 to 1000 (default 20), or as wide as its monitor "
+                       "(a docked strip: its edge)."),
+        QStringLiteral("N|fill"));
+    const QCommandLineOption zoom(
+        QStringLiteral("zoom"),
+        QStringLiteral("Show the row N times its natural size, 1 to 8, every picture pixel sharp."),
+        QStringLiteral("1-8"));
+    const QCommandLineOption motion(
+        QStringLiteral("motion"),
+        QStringLiteral("Move the row a cell a frame (step, the default) or pixel by pixel as the "
+                       "display shows frames (smooth), at the same apparent speed."),
+        QStringLiteral("step|smooth"));
+    const QCommandLineOption pixelsPerSecond(
+        QStringLiteral("pixels-per-second"),
+        QStringLiteral("Smooth motion's rate, 1 to 2000 pixels a second, in place of the speed's."),
+        QStringLiteral("N"));
     const QCommandLineOption folder(
         QStringLiteral("picture-folder"),
         QStringLiteral("Draw from the glyphs in DIR for this run only; the stored "
@@ -139,8 +157,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("FORMAT"));
     const QCommandLineOption localeTokens(QStringLiteral("locale-tokens"),
                                           QStringLiteral("Write /d and /t in the desktop's short formats."));
-    parser.addOptions({text, file, speed, folder, start, shrink, instance, position, at, screen, dock, onTop,
-                       dateFormat, timeFormat, localeTokens});
+    parser.addOptions({text, file, speed, cells, zoom, motion, pixelsPerSecond, folder, start, shrink,
+                       instance, position, at, screen, dock, onTop, dateFormat, timeFormat, localeTokens});
     for (const QtOption &option : QtOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(option.name));
         if (option.value)
@@ -187,6 +205,44 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usageError(
                 QStringLiteral("--speed: expected 0 to 6, not \"%1\"").arg(parser.value(speed)));
         options.speed = value;
+    }
+    if (parser.isSet(cells)) {
+        const QString value = parser.value(cells);
+        bool ok = true;
+        int count = Remote::FillCells;
+        if (value != u"fill") {
+            count = value.toInt(&ok);
+            ok = ok && count >= 1 && count <= Remote::MaxCells;
+        }
+        if (!ok)
+            return usageError(QStringLiteral("--cells: expected 1 to %1 or fill, not \"%2\"")
+                                  .arg(Remote::MaxCells)
+                                  .arg(value));
+        options.cells = count;
+    }
+    if (parser.isSet(motion)) {
+        const QString value = parser.value(motion);
+        if (value != u"step" && value != u"smooth")
+            return usageError(QStringLiteral("--motion: expected step or smooth, not \"%1\"").arg(value));
+        options.motion = value == u"smooth" ? Remote::SmoothMotion : Remote::StepMotion;
+    }
+    if (parser.isSet(pixelsPerSecond)) {
+        bool ok = false;
+        const int value = parser.value(pixelsPerSecond).toInt(&ok);
+        if (!ok || value < 1 || value > Remote::MaxPixelsPerSecond)
+            return usageError(QStringLiteral("--pixels-per-second: expected 1 to %1, not \"%2\"")
+                                  .arg(Remote::MaxPixelsPerSecond)
+                                  .arg(parser.value(pixelsPerSecond)));
+        options.pixelsPerSecond = value;
+    }
+    if (parser.isSet(zoom)) {
+        bool ok = false;
+        const int value = parser.value(zoom).toInt(&ok);
+        if (!ok || value < 1 || value > Remote::MaxZoom)
+            return usageError(QStringLiteral("--zoom: expected 1 to %1, not \"%2\"")
+                                  .arg(Remote::MaxZoom)
+                                  .arg(parser.value(zoom)));
+        options.zoom = value;
     }
     if (parser.isSet(folder)) {
         const QString path = parser.value(folder);
@@ -256,6 +312,14 @@ QList<Remote::Request> handOverRequests(const Options &options)
         requests.append({Command::File, *options.file, 0});
     if (options.speed)
         requests.append({Command::Speed, {}, *options.speed});
+    if (options.zoom)
+        requests.append({Command::Zoom, {}, *options.zoom});
+    if (options.motion)
+        requests.append({Command::Motion, {}, *options.motion});
+    if (options.pixelsPerSecond)
+        requests.append({Command::PixelsPerSecond, {}, *options.pixelsPerSecond});
+    if (options.cells)
+        requests.append({Command::Cells, {}, *options.cells});
     if (options.shrink)
         requests.append({Command::Shrink, {}, 0});
     Remote::Request place;

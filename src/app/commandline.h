@@ -17,6 +17,10 @@ struct Options
     std::optional<QString> text;          // the typed text, with the Text source
     std::optional<QString> file;          // a text file (absolute), with the File source
     std::optional<int> speed;             // an entry of the speed list, 0 to 6
+    std::optional<int> cells;             // the row's cells, 1 to 1,000, or Remote::FillCells
+    std::optional<int> zoom;              // the row's zoom, 1 to 8
+    std::optional<int> motion;            // Remote::StepMotion or Remote::SmoothMotion
+    std::optional<int> pixelsPerSecond;   // smooth motion's, 1 to 2,000
     std::optional<QString> pictureFolder; // a picture folder (absolute) for this run only
     bool start = false;
     bool shrink = false;

@@ -100,3 +100,16 @@ QString Form1Window::dock(const QString &edge, const QString &place, const QStri
     m_form.setPlacement(Form1::Placement::docked(*at, *along, screen));
     return {};
 }
+
+void Form1Window::setRowFill(bool on)
+{
+    if (on)
+        m_form.fillRowCells();
+    else
+        m_form.setRowCells(m_form.run().cellCount());
+}
+
+void Form1Window::setRowZoom(int zoom)
+{
+    m_form.setRowZoom(zoom);
+}

@@ -27,6 +27,8 @@ public:
     QString placeAt(const QString &place, const QString &screen) override;
     void setOnTop(bool on) override;
     QString dock(const QString &edge, const QString &place, const QString &screen) override;
+    void setRowFill(bool on) override;
+    void setRowZoom(int zoom) override;
 
 private:
     Form1 &m_form;

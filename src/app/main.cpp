@@ -107,6 +107,17 @@ void applyOptions(Form1 &form, const Options &options)
         run.useTextFile(*options.file);
     if (options.speed)
         run.setSpeed(*options.speed);
+    if (options.zoom)
+        form.setRowZoom(*options.zoom);
+    if (options.motion)
+        form.setMotion(*options.motion == Remote::SmoothMotion ? RunController::Motion::Smooth
+                                                               : RunController::Motion::Step);
+    if (options.pixelsPerSecond)
+        form.setPixelsPerSecond(*options.pixelsPerSecond);
+    if (options.cells == Remote::FillCells)
+        form.fillRowCells();
+    else if (options.cells)
+        form.setRowCells(*options.cells);
     run.setStampFormats(options.stamps);
     if (options.shrink)
         form.Shrink();

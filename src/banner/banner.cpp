@@ -112,9 +112,10 @@ bool Banner::BlankRow()
 
 Banner::StartResult Banner::Start()
 {
+    // The width first: the text's gaps are as wide as the row it is prepared for.
+    takeCellCount();
     if (!m_prepareText())
         return StartResult::TextFailed;
-    takeCellCount();
     m_state.mode = BannerState::Entering;
     if (!BlankRow())
         return StartResult::NoBlankGlyph;
@@ -278,9 +279,9 @@ bool Banner::RestartCycle(std::int16_t p)
 {
     m_state.mode = BannerState::Entering;
     m_state.position = p;
+    takeCellCount();
     if (!m_prepareText())
         return false;
-    takeCellCount();
     // Entering from the other family's position would show the new text already filling the row
     // (a long one) or over a frozen copy of itself (a short one): such a pass begins as Start
     // begins one instead. The frame just shown stays as it is.

@@ -10,12 +10,19 @@ public:
     // The design's row; a row may hold any number of cells from 1 to MaxCellCount.
     static constexpr int CellCount = 20;
     static constexpr int MaxCellCount = 1000;
+    // A cell's width at design size, in pixels.
+    static constexpr int DesignPitch = 20;
 
     virtual ~CellRow() = default;
 
     // How many cells the row has; a row that can hold another number takes it when asked.
     virtual int cellCount() const { return CellCount; }
     virtual void setCellCount(int cells) { (void)cells; }
+
+    // A cell's width on the device, and how far left of their places the cells are shown: a row
+    // that moves pixel by pixel shows its cells shifted, one more cell at the right coming in.
+    virtual int devicePitch() const { return DesignPitch; }
+    virtual void setShift(int devicePixels) { (void)devicePixels; }
 
     // The loads of one frame come between these two calls, so that a file read for one cell can
     // stand for every other cell of the frame that shows it. Frames may nest; the outermost counts.

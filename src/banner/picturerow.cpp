@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,8 +98,18 @@ QImage decode(const char *data, qsizetype size)
 } // namespace
 
 PictureRow::PictureRow()
+    : m_cells(CellCount)
 {
     m_buffer.resize(InitialBufferBytes);
+}
+
+void PictureRow::setCellCount(int cells)
+{
+    cells = std::clamp(cells, 1, int(MaxCellCount));
+    if (cells == cellCount())
+        return;
+    m_cells.resize(std::size_t(cells));
+    cellCountChanged();
 }
 
 void PictureRow::beginFrame()
@@ -182,7 +193,7 @@ const PictureRow::GlyphFile *PictureRow::current(GlyphFile &file, const Cell &ce
 
 bool PictureRow::setCellPicture(int cellIndex, const QString &path)
 {
-    if (cellIndex < 0 || cellIndex >= CellCount)
+    if (cellIndex < 0 || cellIndex >= cellCount())
         return false;
     const Frame frame(*this); // a load outside a frame is a frame of its own
     Cell &cell = m_cells[static_cast<std::size_t>(cellIndex)];

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 // The cell row that reads glyph files from disk. Every draw reads the file as it is on disk at
 // that moment; within a frame each file is read once, and what it held then is shown in every cell
@@ -24,6 +25,9 @@ public:
     void beginFrame() override;
     void endFrame() override;
     bool setCellPicture(int cellIndex, const QString &path) override;
+    int cellCount() const override { return int(m_cells.size()); }
+    // Cells added are empty; cells taken away are forgotten.
+    void setCellCount(int cells) override;
 
     // The picture of a cell; null until one has been loaded into it.
     const QImage &picture(int cellIndex) const
@@ -36,6 +40,8 @@ public:
 protected:
     // Called after a cell's picture has been replaced by a different one.
     virtual void pictureChanged(int cellIndex) { Q_UNUSED(cellIndex); }
+    // Called after the row took another number of cells.
+    virtual void cellCountChanged() {}
 
 private:
     // One glyph file: its bytes and their decoded picture as last read. They stand for the file's
@@ -82,7 +88,7 @@ private:
     void forgetPictures();
     void forgetFiles();
 
-    std::array<Cell, CellCount> m_cells;
+    std::vector<Cell> m_cells;
     QHash<QString, GlyphFile> m_files;
     std::array<Recent, 64> m_recent; // indexed by the top 6 bits of a mixed address
     quint64 m_filesGeneration = 1;

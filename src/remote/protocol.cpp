@@ -23,7 +23,7 @@ struct CommandInfo
     enum Argument { None, Text, Path, Number, Point, Placement, Switch, Docking, Formats } argument;
 };
 
-constexpr std::array<CommandInfo, 21> Commands = {{
+constexpr std::array<CommandInfo, 25> Commands = {{
     {Command::Status, u"status", CommandInfo::None},
     {Command::Start, u"start", CommandInfo::None},
     {Command::Stop, u"stop", CommandInfo::None},
@@ -45,6 +45,10 @@ constexpr std::array<CommandInfo, 21> Commands = {{
     {Command::Dock, u"dock", CommandInfo::Docking},
     {Command::Stamps, u"stamps", CommandInfo::Formats},
     {Command::NextText, u"next-text", CommandInfo::Text},
+    {Command::Cells, u"cells", CommandInfo::Number},
+    {Command::Zoom, u"zoom", CommandInfo::Number},
+    {Command::Motion, u"motion", CommandInfo::Number},
+    {Command::PixelsPerSecond, u"pixels-per-second", CommandInfo::Number},
 }};
 
 // Coordinates a desktop could have, and more.
@@ -150,7 +154,32 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
         break;
     }
     case CommandInfo::Number:
-        if (*command == Command::Speed) {
+        if (*command == Command::Cells) {
+            const QJsonValue cells = object.value(QStringLiteral("cells"));
+            const std::optional<int> count =
+                cells == QJsonValue(QStringLiteral("fill")) ? FillCells : wholeNumber(cells, 1, MaxCells);
+            if (!count)
+                return QStringLiteral("cells needs \"cells\" from 1 to %1, or \"fill\"").arg(MaxCells);
+            request.number = *count;
+        } else if (*command == Command::Motion) {
+            const QJsonValue motion = object.value(QStringLiteral("motion"));
+            if (motion != QJsonValue(QStringLiteral("step")) &&
+                motion != QJsonValue(QStringLiteral("smooth")))
+                return QStringLiteral("motion needs \"motion\": \"step\" or \"smooth\"");
+            request.number = motion == QJsonValue(QStringLiteral("smooth")) ? SmoothMotion : StepMotion;
+        } else if (*command == Command::PixelsPerSecond) {
+            const std::optional<int> pixels =
+                wholeNumber(object.value(QStringLiteral("pixels")), 0, MaxPixelsPerSecond);
+            if (!pixels)
+                return QStringLiteral("pixels-per-second needs \"pixels\" from 0 (as the speed says) to %1")
+                    .arg(MaxPixelsPerSecond);
+            request.number = *pixels;
+        } else if (*command == Command::Zoom) {
+            const std::optional<int> zoom = wholeNumber(object.value(QStringLiteral("zoom")), 1, MaxZoom);
+            if (!zoom)
+                return QStringLiteral("zoom needs a \"zoom\" from 1 to %1").arg(MaxZoom);
+            request.number = *zoom;
+        } else if (*command == Command::Speed) {
             const std::optional<int> speed =
                 wholeNumber(object.value(QStringLiteral("speed")), 0, SpeedCount - 1);
             if (!speed)
@@ -235,6 +264,25 @@ QByteArray encodeRequest(const Request &request)
             object.insert(QStringLiteral("force"), true);
         break;
     case CommandInfo::Number:
+        if (request.command == Command::Zoom) {
+            object.insert(QStringLiteral("zoom"), request.number);
+            break;
+        }
+        if (request.command == Command::Motion) {
+            object.insert(QStringLiteral("motion"),
+                          request.number == SmoothMotion ? QStringLiteral("smooth") : QStringLiteral("step"));
+            break;
+        }
+        if (request.command == Command::PixelsPerSecond) {
+            object.insert(QStringLiteral("pixels"), request.number);
+            break;
+        }
+        if (request.command == Command::Cells) {
+            object.insert(QStringLiteral("cells"), request.number == FillCells
+                                                       ? QJsonValue(QStringLiteral("fill"))
+                                                       : QJsonValue(request.number));
+            break;
+        }
         object.insert(request.command == Command::Speed ? QStringLiteral("speed") : QStringLiteral("passes"),
                       request.number);
         if (request.command == Command::WaitPass && request.before > 0)

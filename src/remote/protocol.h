@@ -35,13 +35,17 @@ enum class Command {
     Watch,
     Pause,
     Resume,
-    Quit,     // close the window, which ends the program
-    Move,     // point: the window's top-left
-    At,       // place ("top-left", ...), and screen where given
-    OnTop,    // on
-    Dock,     // text: "top", "bottom" or "off"; place: along the edge; screen where given
-    Stamps,   // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
-    NextText, // text, literal: what the next pass is prepared from, without stopping the run
+    Quit,            // close the window, which ends the program
+    Move,            // point: the window's top-left
+    At,              // place ("top-left", ...), and screen where given
+    OnTop,           // on
+    Dock,            // text: "top", "bottom" or "off"; place: along the edge; screen where given
+    Stamps,          // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
+    NextText,        // text, literal: what the next pass is prepared from, without stopping the run
+    Cells,           // number: the row's cells, 1 to MaxCells, or FillCells
+    Zoom,            // number: 1 to MaxZoom
+    Motion,          // number: StepMotion or SmoothMotion
+    PixelsPerSecond, // number: 0 (as the speed says) to MaxPixelsPerSecond
 };
 
 struct Request
@@ -66,6 +70,13 @@ struct Request
 };
 
 constexpr int SpeedCount = 7;
+constexpr int MaxCells = 1000;
+constexpr int MaxZoom = 8;
+constexpr int StepMotion = 0;
+constexpr int SmoothMotion = 1;
+constexpr int MaxPixelsPerSecond = 2000;
+// cells: as many as the monitor's width, or a docked strip's edge, holds.
+constexpr int FillCells = 0;
 constexpr int MaxPasses = 1'000'000;
 constexpr int MaxNoticeMs = 3'600'000;
 

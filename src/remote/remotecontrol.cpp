@@ -144,6 +144,31 @@ QJsonObject Control::run(const Request &request)
     case Command::Speed:
         m_run.setSpeed(request.number);
         return status();
+    case Command::Cells:
+        // Filling is the window's: it knows its monitor. A number ends it.
+        if (request.number == FillCells) {
+            if (!m_window)
+                return errorReply(QStringLiteral("this banner has no window whose width to fill"));
+            m_window->setRowFill(true);
+            return status();
+        }
+        if (m_window)
+            m_window->setRowFill(false);
+        m_run.setCellCount(request.number);
+        return status();
+    case Command::Motion:
+        m_run.setMotion(request.number == SmoothMotion ? RunController::Motion::Smooth
+                                                       : RunController::Motion::Step);
+        return status();
+    case Command::PixelsPerSecond:
+        m_run.setPixelsPerSecond(request.number);
+        return status();
+    case Command::Zoom:
+        if (m_window)
+            m_window->setRowZoom(request.number);
+        else
+            m_run.setZoom(request.number);
+        return status();
     case Command::Stamps:
         m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});
         return status();
@@ -213,6 +238,11 @@ QJsonObject Control::status() const
         {QStringLiteral("source"),
          m_run.source() == Source::File ? QStringLiteral("file") : QStringLiteral("text")},
         {QStringLiteral("speed"), state.speed},
+        {QStringLiteral("cells"), m_run.cellCount()},
+        {QStringLiteral("zoom"), m_run.zoom()},
+        {QStringLiteral("motion"),
+         m_run.motion() == RunController::Motion::Smooth ? QStringLiteral("smooth") : QStringLiteral("step")},
+        {QStringLiteral("pixelsPerSecond"), m_run.pixelsPerSecond()},
         {QStringLiteral("text"), m_run.typedText()},
         {QStringLiteral("literal"), m_run.typedTextIsLiteral()},
         {QStringLiteral("file"), m_run.textFile()},

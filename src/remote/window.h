@@ -39,6 +39,10 @@ public:
     // edge "top" or "bottom" docks the compact strip there, along it at place (left, centre or right,
     // empty for centre); "off" ends docking.
     virtual QString dock(const QString &edge, const QString &place, const QString &screen) = 0;
+    // Whether the row's cells follow the width of its monitor, or of a docked strip's edge.
+    virtual void setRowFill(bool on) = 0;
+    // The row's zoom, 1 to MaxZoom: a row that fills its monitor holds fewer cells of a larger one.
+    virtual void setRowZoom(int zoom) = 0;
 };
 
 } // namespace Remote

@@ -4,11 +4,15 @@
 #include "text/filenames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <utility>
 
 RunController::RunController(CellRow &row, QObject *parent)
     : QObject(parent)
+    , m_row(row)
+    , m_cellCount(row.cellCount())
     , m_banner(
           m_state, row, [this] { return m_pictureFolder; }, [this] { return prepareText(); })
     , m_timer(new TickTimer(this))
@@ -16,6 +20,12 @@ RunController::RunController(CellRow &row, QObject *parent)
     m_state.speed = SpeedIntervals[DefaultSpeed];
     m_timer->setObjectName(QStringLiteral("Timer1"));
     connect(m_timer, &QTimer::timeout, this, &RunController::tick);
+    m_monotonic = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.nsecsElapsed();
+    };
 }
 
 RunController::~RunController() = default;
@@ -26,8 +36,8 @@ bool RunController::prepareText()
         takeHandOver();
         m_handOverPrepared = true;
     }
-    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_typedLiteral, m_stamps}, m_clock,
-                       m_state.vantreltext);
+    return PrepareText({m_source, m_typedWithCrLf, m_textFile, m_typedLiteral, m_stamps, m_banner.cells()},
+                       m_clock, m_state.vantreltext);
 }
 
 RunController::Failure RunController::failureOf(Banner::StartResult result) const
@@ -62,6 +72,8 @@ bool RunController::start()
 {
     if (isRunning())
         return true;
+    takeZoom();
+    takeMotion();
     const Banner::StartResult result = m_banner.Start();
     if (result != Banner::StartResult::Started) {
         // Nothing of the failed start remains but a row that may have been blanked.
@@ -75,8 +87,12 @@ bool RunController::start()
     m_startFailure.clear();
     m_failure = Failure::None;
     m_failedAtPassEnd = false;
-    m_timer->setInterval(m_state.speed);
-    m_timer->start();
+    if (m_motion == Motion::Smooth) {
+        runSmoothly();
+    } else {
+        m_timer->setInterval(m_state.speed);
+        m_timer->start();
+    }
     Q_EMIT started();
     Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
     findMissingGlyphs();
@@ -89,6 +105,9 @@ void RunController::stop()
     m_timer->stop();
     m_timer->setInterval(0);
     m_banner.Stop();
+    m_frameAsked = false;
+    if (m_frameTimer)
+        m_frameTimer->stop();
     m_paused = false;
     if (wasRunning)
         Q_EMIT stopped();
@@ -106,6 +125,7 @@ bool RunController::pause()
     if (!m_paused) {
         m_paused = true;
         m_timer->stop();
+        m_smooth.pause(m_monotonic());
         Q_EMIT paused();
     }
     return true;
@@ -117,9 +137,15 @@ bool RunController::resume()
         return false;
     if (m_paused) {
         m_paused = false;
-        // The next frame one interval from now, as after Start.
-        m_timer->setInterval(m_state.speed);
-        m_timer->start();
+        if (m_motion == Motion::Smooth) {
+            // From the place it held, the clock counting again from now.
+            m_smooth.resume(m_monotonic());
+            askForFrame();
+        } else {
+            // The next frame one interval from now, as after Start.
+            m_timer->setInterval(m_state.speed);
+            m_timer->start();
+        }
         Q_EMIT resumed();
     }
     return true;
@@ -157,6 +183,18 @@ void RunController::tick()
         }
         if (std::exchange(m_handOverPrepared, false))
             Q_EMIT handOverTaken(m_banner.pass());
+        takeZoom();
+        if (m_pendingMotion) {
+            takeMotion();
+            if (m_motion == Motion::Smooth) {
+                m_timer->stop();
+                runSmoothly();
+            } else {
+                m_row.setShift(0);
+                m_timer->setInterval(m_state.speed);
+                m_timer->start();
+            }
+        }
         Q_EMIT passStarted(m_banner.pass(), m_state.vantreltext, m_banner.passFrames());
         findMissingGlyphs();
     }
@@ -267,9 +305,132 @@ void RunController::setSpeed(int index)
         return;
     m_speedIndex = index;
     m_state.speed = SpeedIntervals[std::size_t(index)];
-    if (isRunning())
+    if (isRunning() && m_motion == Motion::Step)
         m_timer->setInterval(m_state.speed);
+    updateRate();
     Q_EMIT speedChanged(index);
+}
+
+void RunController::setCellCount(int cells)
+{
+    cells = std::clamp(cells, 1, int(CellRow::MaxCellCount));
+    if (cells == m_cellCount)
+        return;
+    m_cellCount = cells;
+    // A pass under way keeps its width to its end; a stopped row shows its new width at once.
+    m_banner.setCellCount(engineCells(motion()));
+    if (!isRunning())
+        m_row.setCellCount(engineCells(motion()));
+    Q_EMIT cellCountChanged(cells);
+}
+
+void RunController::setZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, MaxZoom);
+    if (zoom == this->zoom())
+        return;
+    m_pendingZoom = zoom;
+    if (!isRunning())
+        takeZoom();
+}
+
+void RunController::takeZoom()
+{
+    if (!m_pendingZoom)
+        return;
+    m_zoom = *std::exchange(m_pendingZoom, std::nullopt);
+    Q_EMIT zoomChanged(m_zoom);
+}
+
+void RunController::setMotion(Motion motion)
+{
+    if (motion == this->motion())
+        return;
+    m_pendingMotion = motion;
+    // Both the width and the motion are taken when the next pass begins.
+    m_banner.setCellCount(engineCells(motion));
+    if (!isRunning()) {
+        m_row.setCellCount(engineCells(motion));
+        takeMotion();
+    }
+}
+
+void RunController::takeMotion()
+{
+    if (!m_pendingMotion)
+        return;
+    m_motion = *std::exchange(m_pendingMotion, std::nullopt);
+    if (m_motion == Motion::Step)
+        m_row.setShift(0);
+    Q_EMIT motionChanged(m_motion);
+}
+
+void RunController::setPixelsPerSecond(int pixels)
+{
+    pixels = std::clamp(pixels, 0, MaxPixelsPerSecond);
+    if (pixels == m_pixelsPerSecond)
+        return;
+    m_pixelsPerSecond = pixels;
+    updateRate();
+    Q_EMIT pixelsPerSecondChanged(pixels);
+}
+
+void RunController::updateRate()
+{
+    const qint64 now = m_monotonic();
+    const int pitch = std::max(1, m_row.devicePitch());
+    m_smooth.setPitch(pitch, now);
+    // A cell a tick's interval, as in step motion; or the pixels asked for, as the row shows them
+    // (zoomed), in the device's pixels.
+    const double devicePerShown = double(pitch) / (double(m_zoom) * CellRow::DesignPitch);
+    m_smooth.setRate(m_pixelsPerSecond > 0 ? m_pixelsPerSecond * devicePerShown
+                                           : pitch * 1000.0 / std::max<int>(1, m_state.speed),
+                     now);
+}
+
+void RunController::runSmoothly()
+{
+    m_row.setShift(0);
+    updateRate();
+    m_smooth.start(m_monotonic());
+    askForFrame();
+}
+
+void RunController::askForFrame()
+{
+    if (m_frameAsked || !isRunning() || m_paused || m_motion != Motion::Smooth)
+        return;
+    m_frameAsked = true;
+    if (m_requestFrame) {
+        m_requestFrame();
+        return;
+    }
+    if (!m_frameTimer) {
+        m_frameTimer = new QTimer(this);
+        m_frameTimer->setSingleShot(true);
+        m_frameTimer->setTimerType(Qt::PreciseTimer);
+        m_frameTimer->setInterval(8);
+        connect(m_frameTimer, &QTimer::timeout, this, &RunController::frame);
+    }
+    m_frameTimer->start();
+}
+
+void RunController::frame()
+{
+    m_frameAsked = false;
+    if (!isRunning() || m_paused || m_motion != Motion::Smooth)
+        return;
+    updateRate();
+    const SmoothMotion::Step step = m_smooth.advance(m_monotonic());
+    {
+        // The cell the row moved on and its new place are one picture.
+        const CellRow::Frame frame(m_row);
+        for (int i = 0; i < step.cells && isRunning() && m_motion == Motion::Smooth; ++i)
+            tick();
+        if (m_motion == Motion::Smooth)
+            m_row.setShift(step.offset);
+    }
+    askForFrame();
 }
 
 void RunController::setStampFormats(const StampFormats &formats)

@@ -3,6 +3,8 @@
 
 #include "banner/banner.h"
 #include "banner/bannerstate.h"
+#include "banner/cellrow.h"
+#include "banner/smoothmotion.h"
 #include "banner/ticktimer.h"
 #include "run/missingglyphs.h"
 #include "text/preparetext.h"
@@ -14,8 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-class CellRow;
 
 // The banner's run: what it shows (the source, the typed text, the text file, the picture folder),
 // how fast, and whether it runs. It owns the engine and the timer that steps it, and keeps the
@@ -46,6 +46,28 @@ public:
     // Ends with a directory separator; empty while none is chosen.
     const QString &pictureFolder() const { return m_pictureFolder; }
     int speedIndex() const { return m_speedIndex; }
+    // The row's cells, as last asked for: a running banner takes them when its next pass begins.
+    int cellCount() const { return m_cellCount; }
+    // How many times its natural size the row is shown, as last asked for; a running banner takes
+    // it when its next pass begins, as it does a new width.
+    int zoom() const { return m_pendingZoom.value_or(m_zoom); }
+    int shownZoom() const { return m_zoom; }
+    static constexpr int MaxZoom = 8;
+
+    // A step a cell at a time, one a tick, or a row that moves pixel by pixel at the same apparent
+    // speed (a cell a tick's interval) or at pixelsPerSecond, with frames as the display asks for
+    // them. A running banner takes a new motion when its next pass begins.
+    enum class Motion { Step, Smooth };
+    Motion motion() const { return m_pendingMotion.value_or(m_motion); }
+    Motion shownMotion() const { return m_motion; }
+    static constexpr int MaxPixelsPerSecond = 2000;
+    // 0: as fast as the speed says.
+    int pixelsPerSecond() const { return m_pixelsPerSecond; }
+    // In smooth motion, how the next frame is asked for (a window asks its display); until one is
+    // set, a timer at about 120 frames a second. The owner calls frame() when it comes.
+    void setFrameRequester(std::function<void()> request) { m_requestFrame = std::move(request); }
+    // A monotonic clock in nanoseconds, for smooth motion.
+    void setMonotonicClock(std::function<qint64()> clock) { m_monotonic = std::move(clock); }
     const StampFormats &stampFormats() const { return m_stamps; }
 
     const BannerState &state() const { return m_state; }
@@ -91,6 +113,14 @@ public Q_SLOTS:
     void setSpeed(int index);
     // How /d and /t are written, from the next pass on.
     void setStampFormats(const StampFormats &formats);
+    // From 1 to 1,000 cells; 20 unless told.
+    void setCellCount(int cells);
+    // From 1 to MaxZoom; 1 unless told.
+    void setZoom(int zoom);
+    void setMotion(Motion motion);
+    void setPixelsPerSecond(int pixels);
+    // A frame of smooth motion is due.
+    void frame();
 
     // Start: the first frame comes one interval later. Nothing changes while running.
     bool start();
@@ -143,6 +173,11 @@ Q_SIGNALS:
     void speedChanged(int index);
     void stampFormatsChanged(const StampFormats &formats);
     void missingGlyphsChanged(const QString &characters);
+    void cellCountChanged(int cells);
+    // The zoom the row is to be shown at from now on.
+    void zoomChanged(int zoom);
+    void motionChanged(RunController::Motion motion);
+    void pixelsPerSecondChanged(int pixels);
 
 private:
     bool prepareText();
@@ -154,6 +189,25 @@ private:
     void takeHandOver();
     void findMissingGlyphs();
 
+    CellRow &m_row;
+    int m_cellCount;
+    int m_zoom = 1;
+    std::optional<int> m_pendingZoom;
+    void takeZoom();
+    Motion m_motion = Motion::Step;
+    std::optional<Motion> m_pendingMotion;
+    void takeMotion();
+    int m_pixelsPerSecond = 0;
+    SmoothMotion m_smooth;
+    std::function<void()> m_requestFrame;
+    std::function<qint64()> m_monotonic;
+    QTimer *m_frameTimer = nullptr;
+    bool m_frameAsked = false;
+    // The cells the engine runs over: in smooth motion one more than shown, the one coming in.
+    int engineCells(Motion motion) const { return m_cellCount + (motion == Motion::Smooth ? 1 : 0); }
+    void runSmoothly();
+    void askForFrame();
+    void updateRate();
     BannerState m_state;
     Banner m_banner;
     TickTimer *m_timer;

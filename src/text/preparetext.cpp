@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr qsizetype RowWidth = 20;
-
 // One left-to-right scan over the text as it stood when the scan began: each exact two-character
 // match is replaced and the scan resumes after the token in the original, so replacement text is
 // never searched again.
@@ -44,9 +42,9 @@ std::optional<QString> ReadSourceFile(const QString &path, qsizetype maxChars)
     return channel.readText(maxChars < 0 ? -1 : BytesForChars(maxChars));
 }
 
-void ExpandReturns(QString &text)
+void ExpandReturns(QString &text, int rowCells)
 {
-    const QString gap(RowWidth, u' ');
+    const QString gap(rowCells, u' ');
     ReplaceToken(text, ReturnToken, [&gap] { return gap; });
 }
 
@@ -96,7 +94,7 @@ bool PrepareText(const TextInputs &inputs, const Clock &clock, QString &vantrelt
     QString text = NfcText(content ? *content : inputs.typedText, sourceLimit);
     text.truncate(LeftCodePoints(text, sourceLimit).size());
     if (!inputs.literal || inputs.source == Source::File) {
-        ExpandReturns(text);
+        ExpandReturns(text, inputs.rowCells);
         for (const QStringView token : {DateToken, TimeToken})
             ReplaceToken(text, token, [&] { return FormatStamp(clock(), token, inputs.stamps); });
     }

@@ -42,6 +42,8 @@ struct TextInputs
     // A typed text handed over to be shown as given: its tokens are not expanded.
     bool literal = false;
     StampFormats stamps{};
+    // The cells of the row the text is prepared for: a "/n" is a gap of as many blanks.
+    int rowCells = 20;
 };
 
 // The file's text as DecodeText reads it (UTF-8 when its bytes are, 8-bit otherwise), through the
@@ -52,7 +54,7 @@ struct TextInputs
 std::optional<QString> ReadSourceFile(const QString &path, qsizetype maxChars = -1);
 
 // Each "/n" present in the text becomes a row's width (20) of spaces.
-void ExpandReturns(QString &text);
+void ExpandReturns(QString &text, int rowCells = 20);
 
 // Each token present in the text becomes the clock's reading, taken at that replacement and
 // formatted by one of DateFormat or TimeFormat.

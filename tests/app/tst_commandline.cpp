@@ -96,6 +96,21 @@ void TestCommandLine::options_data()
     speeds.speed = 6;
     QTest::newRow("speed 6") << QStringList{"--speed", "6"} << speeds;
     QTest::newRow("the last speed wins") << QStringList{"--speed", "2", "--speed", "6"} << speeds;
+    Options cells;
+    cells.cells = 1;
+    QTest::newRow("one cell") << QStringList{"--cells", "1"} << cells;
+    cells.cells = 1000;
+    QTest::newRow("a thousand cells") << QStringList{"--cells", "1000"} << cells;
+    cells.cells = Remote::FillCells;
+    QTest::newRow("as many cells as fill the monitor") << QStringList{"--cells=fill"} << cells;
+    Options zoomed;
+    zoomed.zoom = 8;
+    QTest::newRow("zoom 8") << QStringList{"--zoom", "8"} << zoomed;
+    Options smooth;
+    smooth.motion = Remote::SmoothMotion;
+    smooth.pixelsPerSecond = 2000;
+    QTest::newRow("smooth motion at its fastest")
+        << QStringList{"--motion", "smooth", "--pixels-per-second", "2000"} << smooth;
     Options pictures;
     pictures.pictureFolder = folder;
     QTest::newRow("picture folder") << QStringList{"--picture-folder", folder} << pictures;
@@ -166,6 +181,22 @@ void TestCommandLine::refusals_data()
     QTest::newRow("speed word") << QStringList{"--speed", "fast"}
                                 << "vantrel: --speed: expected 0 to 6, not \"fast\"";
     QTest::newRow("speed without value") << QStringList{"--speed"} << "vantrel: --speed: needs a value";
+    for (const char *motion : {"Smooth", "scroll", ""})
+        QTest::addRow("motion \"%s\"", motion)
+            << QStringList{"--motion", motion}
+            << QStringLiteral("vantrel: --motion: expected step or smooth, not \"%1\"").arg(motion);
+    for (const char *pixels : {"0", "2001", "fast"})
+        QTest::addRow("pixels a second \"%s\"", pixels)
+            << QStringList{"--pixels-per-second", pixels}
+            << QStringLiteral("vantrel: --pixels-per-second: expected 1 to 2000, not \"%1\"").arg(pixels);
+    for (const char *zoom : {"0", "9", "1.5", "big"})
+        QTest::addRow("zoom \"%s\"", zoom)
+            << QStringList{"--zoom", zoom}
+            << QStringLiteral("vantrel: --zoom: expected 1 to 8, not \"%1\"").arg(zoom);
+    for (const char *cells : {"0", "1001", "-5", "wide", "", "FILL"})
+        QTest::addRow("cells \"%s\"", cells)
+            << QStringList{"--cells", cells}
+            << QStringLiteral("vantrel: --cells: expected 1 to 1000 or fill, not \"%1\"").arg(cells);
     QTest::newRow("text and file") << QStringList{"--text", "a", "--file", m_file}
                                    << "vantrel: --text and --file cannot be used together";
     QTest::newRow("position not a point")
@@ -265,14 +296,18 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
     options.pictureFolder = QStringLiteral("/g");
     options.file = QStringLiteral("/t.txt");
     options.speed = 6;
+    options.cells = Remote::FillCells;
+    options.zoom = 2;
     options.shrink = true;
     options.start = true;
     using Remote::Command;
     QList<Command> commands;
     for (const Remote::Request &request : handOverRequests(options))
         commands.append(request.command);
-    QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Shrink,
-                                       Command::Start, Command::Show}));
+    QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Zoom,
+                                       Command::Cells, Command::Shrink, Command::Start, Command::Show}));
+    QCOMPARE(handOverRequests(options).at(3).number, 2);
+    QCOMPARE(handOverRequests(options).at(4).number, Remote::FillCells);
     // Where it stands, as the banner it would start would stand.
     Options placed;
     placed.dock = WindowGeometry::Edge::Top;

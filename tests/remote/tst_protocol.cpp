@@ -50,6 +50,15 @@ void TestProtocol::parsesRequests_data()
                              << Request{Command::Speed, {}, 0};
     QTest::newRow("fastest, written as 6.0")
         << QByteArray(R"({"command":"speed","speed":6.0})") << Request{Command::Speed, {}, 6};
+    QTest::newRow("cells") << QByteArray(R"({"command":"cells","cells":57})")
+                           << Request{Command::Cells, {}, 57};
+    QTest::newRow("zoom") << QByteArray(R"({"command":"zoom","zoom":8})") << Request{Command::Zoom, {}, 8};
+    QTest::newRow("smooth") << QByteArray(R"({"command":"motion","motion":"smooth"})")
+                            << Request{Command::Motion, {}, Remote::SmoothMotion};
+    QTest::newRow("pixels a second") << QByteArray(R"({"command":"pixels-per-second","pixels":120})")
+                                     << Request{Command::PixelsPerSecond, {}, 120};
+    QTest::newRow("cells to fill") << QByteArray(R"({"command":"cells","cells":"fill"})")
+                                   << Request{Command::Cells, {}, Remote::FillCells};
     QTest::newRow("wait-pass, one by default")
         << QByteArray(R"({"command":"wait-pass"})") << Request{Command::WaitPass, {}, 1};
     QTest::newRow("wait-pass 3") << QByteArray(R"({"command":"wait-pass","passes":3})")
@@ -116,6 +125,15 @@ void TestProtocol::refusesBadRequests_data()
     QTest::newRow("a Qt resource") << QByteArray(R"({"command":"file","path":":/icons/vantrel-16.png"})");
     QTest::newRow("file with NUL") << QByteArray(R"({"command":"file","path":"/a\u0000b"})");
     QTest::newRow("speed 7") << QByteArray(R"({"command":"speed","speed":7})");
+    QTest::newRow("cells 0") << QByteArray(R"({"command":"cells","cells":0})");
+    QTest::newRow("zoom 9") << QByteArray(R"({"command":"zoom","zoom":9})");
+    QTest::newRow("motion sideways") << QByteArray(R"({"command":"motion","motion":"sideways"})");
+    QTest::newRow("motion as a number") << QByteArray(R"({"command":"motion","motion":1})");
+    QTest::newRow("pixels 2001") << QByteArray(R"({"command":"pixels-per-second","pixels":2001})");
+    QTest::newRow("zoom 0") << QByteArray(R"({"command":"zoom","zoom":0})");
+    QTest::newRow("cells 1001") << QByteArray(R"({"command":"cells","cells":1001})");
+    QTest::newRow("cells missing") << QByteArray(R"({"command":"cells"})");
+    QTest::newRow("cells as a word") << QByteArray(R"({"command":"cells","cells":"wide"})");
     QTest::newRow("speed -1") << QByteArray(R"({"command":"speed","speed":-1})");
     QTest::newRow("speed 2.5") << QByteArray(R"({"command":"speed","speed":2.5})");
     QTest::newRow("speed as a string") << QByteArray(R"({"command":"speed","speed":"3"})");
@@ -170,6 +188,12 @@ void TestProtocol::everyRequestSurvivesItsOwnEncoding()
          .place = QStringLiteral("right"),
          .screen = QStringLiteral("1")},
         {Command::Speed, {}, 5},
+        {Command::Cells, {}, Remote::FillCells},
+        {Command::Cells, {}, 1000},
+        {Command::Zoom, {}, 3},
+        {Command::Motion, {}, Remote::SmoothMotion},
+        {Command::Motion, {}, Remote::StepMotion},
+        {Command::PixelsPerSecond, {}, 0},
         {Command::WaitPass, {}, 1'000'000},
         {.command = Command::WaitPass, .number = 3, .before = Remote::MaxNoticeMs},
         {.command = Command::NextText, .text = QStringLiteral("/n/d/t"), .literal = true},

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void aFileGoneWhileRunningIsTheFailure();
     void statusNamesTheCharactersWithoutGlyphs();
     void speedAndPictureFolder();
+    void cellsWidenTheRowFromTheNextPass();
     void windowCommandsReachTheWindow();
     void quitClosesTheWindowOnceAnswered();
     void pauseKeepsTheFrameAndGoesOn();
@@ -368,6 +369,51 @@ void TestRemoteControl::speedAndPictureFolder()
     QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
     QCOMPARE(runCtl({"--instance", r.instance, "picture-folder", "--force", empty.path()}).exitCode, 0);
     QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(empty.path()).absolutePath()));
+}
+
+void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
+{
+    RemoteRun r;
+    r.startHeld(QStringLiteral("ABC"));
+    r.run.tick();
+    QCOMPARE(runCtl({"--instance", r.instance, "cells", "30"}).exitCode, 0);
+    QCOMPARE(call(r.instance, req(Command::Status)).value("cells").toInt(), 30);
+    // The pass under way keeps its 20 cells to its last frame.
+    QCOMPARE(r.row.cellCount(), 20);
+    for (int frame = 1; frame < 3 + 19; ++frame)
+        r.run.tick();
+    QCOMPARE(r.run.banner().pass(), 2);
+    QCOMPARE(r.row.cellCount(), 30);
+    QCOMPARE(r.run.banner().passFrames(), 3 + 29);
+    r.run.tick();
+    QCOMPARE(r.row.text(), QString(29, u' ') + u'A');
+    // The window, where there is one, keeps whether its row fills its monitor: a number ends it.
+    QCOMPARE(r.window.calls, QStringList{QStringLiteral("fill off")});
+    QVERIFY(ok(call(r.instance, req(Command::Cells, {}, Remote::FillCells))));
+    QCOMPARE(r.window.calls.constLast(), QStringLiteral("fill on"));
+    RemoteRun windowless(uniqueInstance(QStringLiteral("windowless")));
+    Remote::Control bare(windowless.run, nullptr, windowless.instance);
+    QCOMPARE(bare.run(req(Command::Cells, {}, Remote::FillCells)).value("ok").toBool(), false);
+    QCOMPARE(bare.run(req(Command::Cells, {}, 7)).value("cells").toInt(), 7);
+    QCOMPARE(windowless.row.cellCount(), 7);
+    for (const char *bad : {"0", "1001", "many"})
+        QCOMPARE(runCtl({"--instance", r.instance, "cells", bad}).exitCode, 2);
+
+    // A zoom, as a width, waits for the next pass of a running banner, and is taken at once by a
+    // stopped one.
+    QSignalSpy zooms(&r.run, &RunController::zoomChanged);
+    QCOMPARE(runCtl({"--instance", r.instance, "zoom", "3"}).exitCode, 0);
+    QCOMPARE(call(r.instance, req(Command::Status)).value("zoom").toInt(), 3);
+    QCOMPARE(r.run.shownZoom(), 1);
+    const int pass = r.run.banner().pass();
+    while (r.run.banner().pass() == pass)
+        r.run.tick();
+    QCOMPARE(r.run.shownZoom(), 3);
+    QCOMPARE(zooms.size(), 1);
+    r.run.stop();
+    QVERIFY(ok(call(r.instance, req(Command::Zoom, {}, 2))));
+    QCOMPARE(r.run.shownZoom(), 2);
+    QCOMPARE(runCtl({"--instance", r.instance, "zoom", "9"}).exitCode, 2);
 }
 
 void TestRemoteControl::windowCommandsReachTheWindow()

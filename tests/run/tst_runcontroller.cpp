@@ -85,6 +85,9 @@ private Q_SLOTS:
     void theCommandThatAddsThemQuotesForTheShell();
     void pauseHoldsTheFrameAndPosition();
     void scriptsSwitchTheSourceAsTheMenuDoes();
+    void smoothMotionIsTheSamePassMovedByTheClock_data();
+    void smoothMotionIsTheSamePassMovedByTheClock();
+    void smoothMotionPausesAndSwitchesAtAPass();
 
 private:
     QString file(const QString &name, const QByteArray &content);
@@ -488,6 +491,117 @@ void TestRunController::pauseHoldsTheFrameAndPosition()
     r.run.stop();
     QCOMPARE(r.stopped.size(), 1);
     QVERIFY(!r.run.isPaused());
+}
+
+void TestRunController::smoothMotionIsTheSamePassMovedByTheClock_data()
+{
+    QTest::addColumn<int>("speed");       // an entry of the list
+    QTest::addColumn<int>("pixels");      // a second; 0 as the speed says
+    QTest::addColumn<int>("pitch");       // device pixels a cell
+    QTest::addColumn<int>("frameMicros"); // between two frames
+    QTest::newRow("200 ms a cell, 60 Hz") << 4 << 0 << 20 << 16'667;
+    QTest::newRow("1000 ms a cell, 60 Hz") << 0 << 0 << 20 << 16'667;
+    QTest::newRow("200 px/s, 100 Hz") << 3 << 200 << 20 << 10'000;
+    QTest::newRow("zoom 2 at 60 px/s, 144 Hz") << 3 << 60 << 40 << 6'944;
+    QTest::newRow("1 ms a cell: a cell a frame") << 6 << 0 << 20 << 16'667;
+}
+
+// Smooth, a pass shows the frames of the same pass over a row one cell wider (the cell coming in),
+// each moved left by the pixels the clock has earned since that frame began.
+void TestRunController::smoothMotionIsTheSamePassMovedByTheClock()
+{
+    QFETCH(int, speed);
+    QFETCH(int, pixels);
+    QFETCH(int, pitch);
+    QFETCH(int, frameMicros);
+    const QString text = QStringLiteral("Smooth ABC");
+    QStringList stepFrames;
+    {
+        Run step;
+        step.row.setCellCount(21);
+        step.run.setTypedText(text);
+        QVERIFY(step.startHeld());
+        while (step.run.banner().pass() == 1) {
+            step.run.tick();
+            stepFrames.append(step.row.text());
+        }
+    }
+    Run r;
+    r.row.pitch = pitch;
+    qint64 now = 1'000'000'000;
+    int asked = 0;
+    r.run.setMonotonicClock([&] { return now; });
+    r.run.setFrameRequester([&] { ++asked; });
+    r.run.setSpeed(speed);
+    r.run.setPixelsPerSecond(pixels);
+    r.run.setMotion(RunController::Motion::Smooth);
+    QCOMPARE(r.row.cellCount(), 21);
+    QCOMPARE(r.run.cellCount(), 20);
+    r.run.setTypedText(text);
+    QVERIFY(r.run.start());
+    QVERIFY(!r.run.timer()->isActive());
+    QCOMPARE(asked, 1);
+    const double rate = pixels > 0 ? pixels * pitch / 20.0 : pitch * 1000.0 / r.run.state().speed;
+    const qint64 started = now;
+    QSignalSpy passes(&r.run, &RunController::passStarted);
+    int shownCells = 0;
+    qint64 travel = 0;
+    for (int frame = 0; frame < 20'000 && passes.isEmpty(); ++frame) {
+        now += qint64(frameMicros) * 1000;
+        r.run.frame();
+        QCOMPARE(asked, frame + 2);
+        if (!passes.isEmpty())
+            break;
+        shownCells = r.run.banner().framesShown();
+        // The place the clock gives, capped at a cell a frame.
+        travel = std::min<qint64>(travel + pitch, qint64(rate * double(now - started) / 1e9));
+        if (rate * frameMicros / 1e6 <= pitch)
+            QCOMPARE(qint64(shownCells) * pitch + r.row.shift, travel);
+        else
+            QCOMPARE(shownCells, frame + 1);
+        QCOMPARE(r.row.text(), shownCells == 0 ? QString(21, u' ') : stepFrames.at(shownCells - 1));
+    }
+    QCOMPARE(passes.size(), 1);
+    QCOMPARE(passes.first().at(0).toInt(), 2);
+}
+
+void TestRunController::smoothMotionPausesAndSwitchesAtAPass()
+{
+    Run r;
+    qint64 now = 0;
+    r.run.setMonotonicClock([&] { return now; });
+    r.run.setFrameRequester([] {});
+    r.run.setSpeed(5); // 100 ms a cell: 200 px/s
+    r.run.setMotion(RunController::Motion::Smooth);
+    r.run.setTypedText(QStringLiteral("AB"));
+    QVERIFY(r.run.start());
+    now += 35'000'000;
+    r.run.frame();
+    QCOMPARE(r.row.shift, 7);
+    QVERIFY(r.run.pause());
+    now += 5'000'000'000;
+    r.run.frame();
+    QCOMPARE(r.row.shift, 7);
+    QCOMPARE(r.run.banner().framesShown(), 0);
+    QVERIFY(r.run.resume());
+    now += 10'000'000;
+    r.run.frame();
+    QCOMPARE(r.row.shift, 9);
+
+    // Back to steps at the next pass: the timer ticks again, the row unshifted and 20 cells wide.
+    r.run.setMotion(RunController::Motion::Step);
+    QCOMPARE(r.run.shownMotion(), RunController::Motion::Smooth);
+    for (int frame = 0; frame < 10'000 && r.run.banner().pass() == 1; ++frame) {
+        now += 16'000'000;
+        r.run.frame();
+    }
+    QCOMPARE(r.run.shownMotion(), RunController::Motion::Step);
+    QCOMPARE(r.row.shift, 0);
+    QCOMPARE(r.row.cellCount(), 20);
+    QVERIFY(r.run.timer()->isActive());
+    // A stopped banner asks for no frames.
+    r.run.stop();
+    QVERIFY(!r.run.timer()->isActive());
 }
 
 void TestRunController::scriptsSwitchTheSourceAsTheMenuDoes()

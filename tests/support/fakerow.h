@@ -16,6 +16,11 @@ public:
 
     int cellCount() const override { return int(m_cells.size()); }
     void setCellCount(int cells) override { m_cells.resize(cells); }
+    void setShift(int devicePixels) override { shift = devicePixels; }
+    int devicePitch() const override { return pitch; }
+
+    int shift = 0;  // device pixels, as the row was last told
+    int pitch = 20; // a cell's device pixels
 
     void beginFrame() override
     {
@@ -30,6 +35,8 @@ public:
     // The row as characters: a space for the blank glyph, the character for "A.bmp", "_a.bmp" and
     // "U+00E9.bmp", '?' for anything else and '-' for a cell never drawn.
     QString text() const;
+    // The cells shown: all but the one a smooth row has coming in at the right.
+    QString shownText(int cells) const { return text().left(cells); }
 
     QSet<QString> missing; // file names that fail to load
     int loads = 0;

@@ -6,6 +6,7 @@
 RemoteRun::RemoteRun(QString name)
     : instance(std::move(name))
 {
+    window.run = &run;
     run.setClock(clock.clock());
     // Real files are read only for the text; the fake row takes any glyph path.
     run.setPictureFolder(QStringLiteral("/glyphs/"));

@@ -52,7 +52,20 @@ public:
         return problem;
     }
 
+    void setRowFill(bool on) override
+    {
+        calls.append(on ? QStringLiteral("fill on") : QStringLiteral("fill off"));
+    }
+    // As a window does, through the run it shows.
+    void setRowZoom(int zoom) override
+    {
+        calls.append(QStringLiteral("zoom %1").arg(zoom));
+        if (run)
+            run->setZoom(zoom);
+    }
+
     QStringList calls;
+    RunController *run = nullptr;
     bool compact = false;
     Place where{QRect(100, 200, 402, 275), QStringLiteral("FAKE-1"), false, {}};
     QString problem; // what placeAt and dock answer

@@ -25,6 +25,13 @@ Commands:
                      Draw from the glyphs in DIR for this run only. A folder without
                      space.bmp, from which the banner could not start, only with --force.
   speed 0-6          Select a speed, 0 the slowest (1000 ms a frame) to 6 the fastest (1 ms).
+  cells N|fill       Make the row N cells wide (1 to 1000), or as wide as its monitor (a docked
+                     strip: its edge); a running banner takes it when its next pass begins.
+  zoom 1-8           Show the row 1 to 8 times its natural size, sharp; from the next pass.
+  motion step|smooth Move the row a cell a frame, or pixel by pixel as the display shows
+                     frames, at the same apparent speed; from the next pass.
+  pixels-per-second N
+                     Smooth motion's rate, 1 to 2000 pixels a second; 0 as the speed says.
   shrink             Show the compact strip.
   restore            Show the whole window.
   show               Bring the window up.
@@ -187,6 +194,41 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
         if (!ok || speed < 0 || speed >= Remote::SpeedCount)
             return usage(QStringLiteral("speed takes one argument, 0 to 6"));
         request.number = speed;
+        break;
+    }
+    case Command::Cells: {
+        bool ok = arity(1, 1);
+        int cells = Remote::FillCells;
+        if (ok && rest[0] != u"fill") {
+            cells = rest[0].toInt(&ok);
+            ok = ok && cells >= 1 && cells <= Remote::MaxCells;
+        }
+        if (!ok)
+            return usage(
+                QStringLiteral("cells takes a number of cells, 1 to %1, or fill").arg(Remote::MaxCells));
+        request.number = cells;
+        break;
+    }
+    case Command::Motion:
+        if (!arity(1, 1) || (rest[0] != u"step" && rest[0] != u"smooth"))
+            return usage(QStringLiteral("motion takes step or smooth"));
+        request.number = rest[0] == u"smooth" ? Remote::SmoothMotion : Remote::StepMotion;
+        break;
+    case Command::PixelsPerSecond: {
+        bool ok = false;
+        const int pixels = arity(1, 1) ? rest.constFirst().toInt(&ok) : -1;
+        if (!ok || pixels < 0 || pixels > Remote::MaxPixelsPerSecond)
+            return usage(QStringLiteral("pixels-per-second takes one argument, 0 to %1")
+                             .arg(Remote::MaxPixelsPerSecond));
+        request.number = pixels;
+        break;
+    }
+    case Command::Zoom: {
+        bool ok = false;
+        const int zoom = arity(1, 1) ? rest.constFirst().toInt(&ok) : 0;
+        if (!ok || zoom < 1 || zoom > Remote::MaxZoom)
+            return usage(QStringLiteral("zoom takes one argument, 1 to %1").arg(Remote::MaxZoom));
+        request.number = zoom;
         break;
     }
     case Command::NextText: {

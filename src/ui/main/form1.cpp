@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -117,6 +118,12 @@ void Form1::followRun()
     connect(run, &RunController::textFileChanged, this, &Form1::showTextFile);
     connect(run, &RunController::pictureFolderChanged, txtPicPath, &QLineEdit::setText);
     connect(run, &RunController::speedChanged, this, &Form1::showSpeed);
+    connect(run, &RunController::zoomChanged, this, [this](int zoom) {
+        picVantrel->setZoom(zoom);
+        rowCellsChanged();
+    });
+    connect(run, &RunController::motionChanged, this, &Form1::rowCellsChanged);
+    run->setFrameRequester([this] { requestRowFrame(); });
     // Once a pass, not once a frame: a listener hears the whole text, not every step of it.
     connect(run, &RunController::passStarted, this,
             [this](int, const QString &text, int) { BannerAccessibility::showPassText(this, text); });
@@ -126,6 +133,7 @@ void Form1::connectHandlers()
 {
     connect(picVantrel, &GlyphRow::clicked, this, &Form1::picVantrel_Click);
     connect(picVantrel, &GlyphRow::rightPressed, this, &Form1::picVantrel_MouseDown);
+    connect(picVantrel, &GlyphRow::cellsChanged, this, &Form1::rowCellsChanged);
     for (std::size_t i = 0; i < optUse.size(); ++i) {
         connect(optUse[i], &QRadioButton::toggled, this, [this, i](bool checked) {
             keepTabStopOnCheckedOption();
@@ -461,6 +469,9 @@ QScreen *Form1::placementScreen() const
 
 void Form1::applyPlacement()
 {
+    // A row that fills its monitor takes the width of the monitor it is placed on.
+    if (m_fillRow && m_placement.kind != Placement::Kind::Docked)
+        m_run->setCellCount(cellsToFill(m_run->zoom()));
     const QRect outer = outerGeometry();
     QScreen *screen = placementScreen();
     switch (m_placement.kind) {
@@ -492,6 +503,9 @@ void Form1::dockNow()
     // frameless hint from flags that ask for a title.)
     const bool changed =
         setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (m_fillRow)
+        m_run->setCellCount(cellsToFill(m_run->zoom()));
+    fitToRow();
     placeDockedStrip();
     // A shown window whose flags changed is a new window to the desktop: until the window manager
     // has let go of the old one's frame, the frame Qt knows, the place and the strut made from it
@@ -625,8 +639,8 @@ void Form1::Shrink()
         setFocus(Qt::OtherFocusReason);
     }
     m_compact = true;
-    setFixedSize(Twips(ClientWidth), Twips(RowHeight));
-    for (int i = 0; i < CellRow::CellCount; ++i)
+    fitToRow();
+    for (int i = 0; i < picVantrel->cellCount(); ++i)
         picVantrel->setCellToolTip(i, restoreTip());
 }
 
@@ -638,8 +652,8 @@ void Form1::Restore()
     // The work area of the monitor the strip is on, taken before it grows down onto another one.
     const QRect area = Screens::workAreaOf(outerGeometry());
     const bool wasCompact = std::exchange(m_compact, false);
-    setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
-    for (int i = 0; i < CellRow::CellCount; ++i)
+    fitToRow();
+    for (int i = 0; i < picVantrel->cellCount(); ++i)
         picVantrel->setCellToolTip(i, QString());
     if (wasCompact) {
         for (const QPointer<QWidget> &control : std::exchange(m_hiddenInStrip, {}))
@@ -652,6 +666,122 @@ void Form1::Restore()
     }
     if (const std::optional<QPoint> lifted = WindowGeometry::liftIntoScreen(outerGeometry(), area))
         moveOuterTo(*lifted);
+}
+
+void Form1::setRowCells(int cells)
+{
+    m_fillRow = false;
+    m_run->setCellCount(cells);
+}
+
+void Form1::fillRowCells()
+{
+    m_fillRow = true;
+    m_run->setCellCount(cellsToFill(m_run->zoom()));
+    fitToRow();
+}
+
+void Form1::setMotion(RunController::Motion motion)
+{
+    m_run->setMotion(motion);
+}
+
+void Form1::setPixelsPerSecond(int pixels)
+{
+    m_run->setPixelsPerSecond(pixels);
+}
+
+int Form1::shownCells() const
+{
+    const int extra = m_run->shownMotion() == RunController::Motion::Smooth ? 1 : 0;
+    return std::max(1, picVantrel->cellCount() - extra);
+}
+
+void Form1::requestRowFrame()
+{
+    QWindow *window = windowHandle();
+    if (window && isVisible() && !isMinimized() && window->isExposed()) {
+        // The window may be a new one since the last frame (its flags changed).
+        window->installEventFilter(this);
+        m_frameRequested = true;
+        window->requestUpdate();
+        return;
+    }
+    if (!m_hiddenFrames) {
+        m_hiddenFrames = new QTimer(this);
+        m_hiddenFrames->setSingleShot(true);
+        m_hiddenFrames->setInterval(100);
+        connect(m_hiddenFrames, &QTimer::timeout, m_run.get(), &RunController::frame);
+    }
+    m_hiddenFrames->start();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The display's frame for the row: the row paints itself within it, and nothing else of the
+    // window needs repainting for it.
+    if (event->type() == QEvent::UpdateRequest && watched == windowHandle() && m_frameRequested) {
+        m_frameRequested = false;
+        m_run->frame();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::setRowZoom(int zoom)
+{
+    m_run->setZoom(zoom);
+    // The width the row fills holds fewer cells of a larger zoom: both are taken at the same pass.
+    if (m_fillRow)
+        m_run->setCellCount(cellsToFill(m_run->zoom()));
+}
+
+int Form1::cellsToFill(int zoom) const
+{
+    const QScreen *screen = placementScreen();
+    const bool docked = m_placement.kind == Placement::Kind::Docked;
+    const int pitch = Twips(CellWidth) * zoom;
+    // A window holds whole cells; a docked strip spans its edge, its last cell cut off there.
+    const int cells = docked ? (screen->geometry().width() + pitch - 1) / pitch
+                             : screen->availableGeometry().width() / pitch;
+    return std::clamp(cells, 1, int(CellRow::MaxCellCount));
+}
+
+void Form1::fitToRow()
+{
+    const int zoom = picVantrel->zoom();
+    const int pitch = Twips(CellWidth) * zoom;
+    int rowWidth = pitch * shownCells();
+    const int rowHeight = Twips(RowHeight) * zoom;
+    // A docked strip that fills its edge spans it to the last pixel: its last cell, cut off at the
+    // edge, shows what part of a glyph fits, as a sign's edge does.
+    const bool spanning = m_fillRow && isDocked();
+    if (spanning)
+        rowWidth = placementScreen()->geometry().width();
+    picVantrel->setCellPitch(pitch);
+    picVantrel->setGeometry(0, 0, rowWidth, rowHeight);
+    // The controls keep their places relative to the row's bottom edge.
+    const int shift = rowHeight - Twips(RowHeight);
+    if (shift != m_controlsShift) {
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child != picVantrel && !child->isWindow())
+                child->move(child->x(), child->y() + shift - m_controlsShift);
+        }
+        m_controlsShift = shift;
+    }
+    setFixedSize(m_compact ? rowWidth : std::max(Twips(ClientWidth), rowWidth),
+                 m_compact ? rowHeight : Twips(ClientHeight) + shift);
+    if (m_compact) {
+        for (int i = 0; i < picVantrel->cellCount(); ++i)
+            picVantrel->setCellToolTip(i, restoreTip());
+    }
+}
+
+void Form1::rowCellsChanged()
+{
+    fitToRow();
+    if (isDocked())
+        placeDockedStrip();
 }
 
 void Form1::picVantrel_Click(int)

@@ -184,11 +184,24 @@ public:
     void setOnTop(bool on);
     bool isOnTop() const;
     bool isDocked() const;
+    // The row's cells: a number from 1 to 1,000, or as many as the monitor's work area holds across
+    // (a docked strip: its edge, which the row then spans exactly). A running banner takes them
+    // when its next pass begins.
+    void setRowCells(int cells);
+    void fillRowCells();
+    // The row shown zoom times its natural size (1 to 8), sharp; the controls below it move down
+    // with it. A running banner takes it when its next pass begins.
+    void setRowZoom(int zoom);
+    // Step or smooth motion, and smooth motion's pixels a second (0: as the speed says).
+    void setMotion(RunController::Motion motion);
+    void setPixelsPerSecond(int pixels);
+    bool fillsRow() const { return m_fillRow; }
     // Named in the title, unless it is the default instance (empty).
     void setInstanceName(const QString &name);
     QRect outerGeometry() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -231,6 +244,17 @@ private:
     // Whether the flags changed.
     bool setFlagsKeepingVisibility(Qt::WindowFlags flags);
     void moveOuterTo(const QPoint &topLeft);
+    // The row takes the width of its cells, and the window that of the row where it is wider than
+    // the controls; the compact strip is exactly the row.
+    void fitToRow();
+    // A new width of the row: the window fits it and a docked strip is placed again.
+    void rowCellsChanged();
+    int cellsToFill(int zoom) const;
+    // The row's cells as the window shows them: in smooth motion one more comes in at the right.
+    int shownCells() const;
+    // Smooth motion's next frame, from the display where the row can be seen; where it cannot, the
+    // run goes on at a slow pace with nothing painted.
+    void requestRowFrame();
 
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
@@ -246,4 +270,8 @@ private:
     QPointer<QWidget> m_focusBeforeShrink;
     QList<QPointer<QWidget>> m_hiddenInStrip; // the controls below the row, while compact
     bool m_shownBefore = false;
+    bool m_fillRow = false;        // the row's cells follow the width of its monitor or edge
+    int m_controlsShift = 0;       // how far the controls stand below their places, for a zoomed row
+    bool m_frameRequested = false; // a frame asked of the window's display, not yet come
+    QTimer *m_hiddenFrames = nullptr;
 };

@@ -15,6 +15,7 @@
 
 GlyphRow::GlyphRow(QWidget *parent)
     : QWidget(parent)
+    , m_toolTips(std::size_t(cellCount()))
 {
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
@@ -23,20 +24,86 @@ GlyphRow::GlyphRow(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QRect GlyphRow::cellArea(int index) const
+{
+    if (m_pitch > 0)
+        return QRect(index * m_pitch, 0, m_pitch, height());
+    const int cells = cellCount();
+    const int left = index * width() / cells;
+    const int right = (index + 1) * width() / cells;
+    return QRect(left, 0, right - left, height());
+}
+
+qreal GlyphRow::logicalShift() const
+{
+    return m_shift / devicePixelRatioF();
+}
+
 QRect GlyphRow::cellRect(int index) const
 {
-    const int left = index * width() / CellCount;
-    const int right = (index + 1) * width() / CellCount;
-    return QRect(left, 0, right - left, height());
+    return cellArea(index).translated(-qRound(logicalShift()), 0) & rect();
 }
 
 int GlyphRow::cellAt(const QPoint &pos) const
 {
-    for (int i = 0; i < CellCount; ++i) {
-        if (cellRect(i).contains(pos))
-            return i;
+    if (pos.y() < 0 || pos.y() >= height() || pos.x() < 0 || pos.x() >= width())
+        return -1;
+    if (m_pitch > 0) {
+        // Where the pointer is on the row as it is shown, shifted or not.
+        const int index = (pos.x() + qRound(logicalShift())) / m_pitch;
+        return index < cellCount() && cellRect(index).contains(pos) ? index : -1;
     }
-    return -1;
+    // The cell's left edge is the first at or left of pos; cellRect's rounding settles the rest.
+    int index = m_pitch > 0 ? pos.x() / m_pitch : int(qint64(pos.x()) * cellCount() / std::max(1, width()));
+    index = std::clamp(index, 0, cellCount() - 1);
+    while (index > 0 && cellRect(index).left() > pos.x())
+        --index;
+    while (index < cellCount() - 1 && cellRect(index).right() < pos.x())
+        ++index;
+    return cellRect(index).contains(pos) ? index : -1;
+}
+
+void GlyphRow::setCellPitch(int pixels)
+{
+    if (pixels == m_pitch)
+        return;
+    m_pitch = std::max(0, pixels);
+    update();
+}
+
+int GlyphRow::devicePitch() const
+{
+    const int logical = m_pitch > 0 ? m_pitch : width() / std::max(1, cellCount());
+    return std::max(1, qRound(logical * devicePixelRatioF()));
+}
+
+void GlyphRow::setShift(int devicePixels)
+{
+    if (devicePixels == m_shift)
+        return;
+    m_shift = devicePixels;
+    // The whole row moves: one area for the frame.
+    if (m_held > 0)
+        m_pending = rect();
+    else
+        update();
+}
+
+void GlyphRow::setZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, 8);
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    update();
+}
+
+void GlyphRow::cellCountChanged()
+{
+    m_toolTips.resize(std::size_t(cellCount()));
+    m_leftPressed = -1;
+    update();
+    Q_EMIT cellsChanged(cellCount());
 }
 
 const QString &GlyphRow::cellToolTip(int index) const
@@ -211,10 +278,33 @@ void GlyphRow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QBrush background = palette().brush(backgroundRole());
-    for (int i = 0; i < CellCount; ++i) {
-        const QRect target = cellRect(i);
-        if (event->region().intersects(target))
-            paintPicture(painter, target, picture(i), background);
+    // Shifted, every cell is painted its shift to the left: the row's own edges cut the first and
+    // the one coming in.
+    const qreal shift = logicalShift();
+    if (m_shift != 0) {
+        painter.fillRect(event->rect(), background);
+        painter.translate(-shift, 0);
+    }
+    // Zoomed, the pictures are painted at their natural size onto a painter that enlarges them
+    // without smoothing, into the cell's area in picture pixels.
+    if (m_zoom > 1)
+        painter.scale(m_zoom, m_zoom);
+    // Only the cells the event covers: a row a thousand cells wide repaints one of them alone.
+    const QRect bounds = event->rect();
+    const int first = std::max(0, cellAt(QPoint(std::max(0, bounds.left()), 0)));
+    const int shown = qRound(shift);
+    for (int i = first; i < cellCount(); ++i) {
+        const QRect cell = cellArea(i);
+        const QRect onRow = cell.translated(-shown, 0);
+        if (onRow.left() > bounds.right())
+            break;
+        if (!event->region().intersects(onRow))
+            continue;
+        const QRect target = m_zoom == 1
+                                 ? cell
+                                 : QRect(QPoint(cell.left() / m_zoom, 0),
+                                         QPoint((cell.right() + 1) / m_zoom - 1, height() / m_zoom - 1));
+        paintPicture(painter, target, picture(i), background);
     }
 }
 

@@ -7,17 +7,17 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
+#include <vector>
 
 class QBrush;
 class QImage;
 class QPainter;
 
-// The window's banner row: the glyph files that PictureRow reads, shown in twenty cells side by
-// side. Each cell shows its picture at natural size from its top-left corner, cut off at the cell's
-// edges, on the window colour. One widget for the whole row, so that the cells a frame changes are
-// painted with one painter in one paint event; what the user clicks and points at is told by the
-// cell's index, 0 to CellCount - 1 from the left.
+// The window's banner row: the glyph files that PictureRow reads, shown in its cells (twenty unless
+// told otherwise) side by side. Each cell shows its picture at natural size from its top-left corner, cut off
+// at the cell's edges, on the window colour. One widget for the whole row, so that the cells a frame changes
+// are painted with one painter in one paint event; what the user clicks and points at is told by the cell's
+// index, 0 to cellCount() - 1 from the left.
 class GlyphRow : public QWidget, public PictureRow
 {
     Q_OBJECT
@@ -26,10 +26,21 @@ public:
     explicit GlyphRow(QWidget *parent = nullptr);
 
     // The cell's area in the row's coordinates: the row's width shared out among the cells as
-    // evenly as whole pixels allow, the row's full height.
+    // evenly as whole pixels allow, the row's full height; with a pitch, that many pixels a cell
+    // from the left, the last cut off where the row ends.
     QRect cellRect(int index) const;
+    void setCellPitch(int pixels);
+    int devicePitch() const override;
+    // Shown shifted left by this many device pixels, the cells' areas with them.
+    void setShift(int devicePixels) override;
+    int shift() const { return m_shift; }
     // The cell at pos (in the row's coordinates), or -1 when pos lies in none.
     int cellAt(const QPoint &pos) const;
+
+    // How many times their natural size the pictures are shown, each picture pixel a square of
+    // zoom by zoom pixels: 1 to 8. Whoever lays the row out makes it zoom times larger.
+    int zoom() const { return m_zoom; }
+    void setZoom(int zoom);
 
     // What the pointer resting on a cell shows; nothing while empty.
     const QString &cellToolTip(int index) const;
@@ -56,17 +67,27 @@ Q_SIGNALS:
     // The right button pressed on a cell.
     void rightPressed(int index, const QPoint &globalPos);
     void textChanged(const QString &text);
+    // The row took another number of cells: whoever lays it out gives it its new width.
+    void cellsChanged(int cells);
 
 protected:
     void pictureChanged(int cellIndex) override;
+    void cellCountChanged() override;
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    std::array<QString, CellCount> m_toolTips;
+    std::vector<QString> m_toolTips;
     QString m_text;
+    int m_zoom = 1;
+    // The cell's place on the row before any shift, not cut off at the row's edge.
+    QRect cellArea(int index) const;
+    qreal logicalShift() const;
+
+    int m_pitch = 0;        // 0: the width shared out
+    int m_shift = 0;        // device pixels
     int m_leftPressed = -1; // the cell the left button went down on, or -1
     int m_held = 0;         // frames begun and not yet ended
     QRect m_pending;        // the cells changed while the frame lasts

@@ -28,6 +28,9 @@ class TestCompact : public FormTest
 private Q_SLOTS:
     void shrinkAndRestore();
     void restoreAtFullHeightOnlyClearsTips();
+    void theWindowAndTheStripAreAsWideAsTheRow_data();
+    void theWindowAndTheStripAreAsWideAsTheRow();
+    void aZoomedRowMovesTheControlsDown();
     void rightPressOpensTheMenuOnlyInTheStrip();
     void menuTree_data();
     void menuTree();
@@ -62,6 +65,64 @@ void TestCompact::shrinkAndRestore()
     for (int i = 0; i < CellRow::CellCount; ++i)
         QCOMPARE(w->picVantrel->cellToolTip(i), QString());
     QVERIFY(w->Timer1->isActive());
+}
+
+void TestCompact::theWindowAndTheStripAreAsWideAsTheRow_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("windowWidth"); // the controls' 400 px, or the row's where wider
+    QTest::newRow("one cell") << 1 << 400;
+    QTest::newRow("five cells") << 5 << 400;
+    QTest::newRow("twenty") << 20 << 400;
+    QTest::newRow("57 cells") << 57 << 57 * 20;
+}
+
+void TestCompact::theWindowAndTheStripAreAsWideAsTheRow()
+{
+    QFETCH(int, cells);
+    QFETCH(int, windowWidth);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QPoint startAt = w->cmdStart->pos();
+    w->setRowCells(cells);
+    QCOMPARE(w->picVantrel->cellCount(), cells);
+    QCOMPARE(w->picVantrel->geometry(), QRect(0, 0, cells * 20, 26));
+    QCOMPARE(w->size(), QSize(windowWidth, 254));
+    QCOMPARE(w->cmdStart->pos(), startAt);
+    w->txtVantrel->setPlainText("Hi");
+    w->selectSpeed(int(Form1::Speeds.size()) - 1);
+    w->cmdStart->click();
+    w->cmdShrink->click();
+    QCOMPARE(w->size(), QSize(cells * 20, 26));
+    for (int i = 0; i < cells; ++i)
+        QCOMPARE(w->picVantrel->cellToolTip(i), QStringLiteral("Click to restore window."));
+    // A running banner takes another width when its next pass begins: the strip follows it.
+    w->setRowCells(30);
+    QCOMPARE(w->size(), QSize(cells * 20, 26));
+    const int pass = w->run().banner().pass();
+    QTRY_VERIFY_WITH_TIMEOUT(w->run().banner().pass() > pass, 60000);
+    QCOMPARE(w->size(), QSize(600, 26));
+    QCOMPARE(w->picVantrel->cellToolTip(29), QStringLiteral("Click to restore window."));
+    QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(29).center());
+    QCOMPARE(w->size(), QSize(600, 254));
+}
+
+void TestCompact::aZoomedRowMovesTheControlsDown()
+{
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QPoint startAt = w->cmdStart->pos();
+    w->setRowZoom(3);
+    QCOMPARE(w->picVantrel->geometry(), QRect(0, 0, 3 * 400, 3 * 26));
+    QCOMPARE(w->size(), QSize(1200, 254 + 2 * 26));
+    QCOMPARE(w->cmdStart->pos(), startAt + QPoint(0, 2 * 26));
+    w->cmdShrink->click();
+    QCOMPARE(w->size(), QSize(1200, 78));
+    QVERIFY(!w->cmdStart->isVisibleTo(w));
+    w->Restore();
+    w->setRowZoom(1);
+    QCOMPARE(w->size(), QSize(400, 254));
+    QCOMPARE(w->cmdStart->pos(), startAt);
 }
 
 void TestCompact::restoreAtFullHeightOnlyClearsTips()

@@ -30,6 +30,12 @@ private Q_SLOTS:
     void unchangedFileIsNotRepainted();
     void rowLooksLikeItsCells_data();
     void rowLooksLikeItsCells();
+    void aRowTakesAnotherNumberOfCells();
+    void zoomShowsEveryPicturePixelAsASquare_data();
+    void zoomShowsEveryPicturePixelAsASquare();
+    void aRowWithAPitchCutsItsLastCell();
+    void aShiftedRowIsTheRowMovedLeft_data();
+    void aShiftedRowIsTheRowMovedLeft();
     void frameIsPaintedOnceAtItsEnd();
     void clickIsToldByCell_data();
     void clickIsToldByCell();
@@ -189,14 +195,15 @@ private:
 // folder of its own.
 struct Strip
 {
-    explicit Strip(QPoint at = {})
+    explicit Strip(QPoint at = {}, int cells = CellRow::CellCount)
         : row(new GlyphRow(&window))
     {
         QPalette palette = window.palette();
         palette.setColor(QPalette::Base, Background);
         window.setPalette(palette);
-        window.resize(20 * CellRow::CellCount + 20, 80);
-        row->setGeometry(QRect(at, QSize(CellSize.width() * CellRow::CellCount, CellSize.height())));
+        row->setCellCount(cells);
+        window.resize(20 * cells + 20, 80);
+        row->setGeometry(QRect(at, QSize(CellSize.width() * cells, CellSize.height())));
         marker = new QWidget(&window);
         marker->setGeometry(0, 70, 10, 10);
     }
@@ -230,7 +237,7 @@ struct Strip
     QList<int> paintedCells() const
     {
         QList<int> cells;
-        for (int i = 0; i < CellRow::CellCount; ++i) {
+        for (int i = 0; i < row->cellCount(); ++i) {
             if (painted.painted(cell(i)))
                 cells.append(i);
         }
@@ -241,8 +248,10 @@ struct Strip
     {
         const QImage screen =
             window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        for (int i = 0; i < CellRow::CellCount; ++i)
-            QCOMPARE(screen.copy(cell(i)), expectedCell(row->picture(i)));
+        // A cell cut off where the row ends shows the part of the picture that fits.
+        for (int i = 0; i < row->cellCount(); ++i)
+            QCOMPARE(screen.copy(cell(i)),
+                     expectedCell(row->picture(i)).copy(QRect(QPoint(), cell(i).size())));
     }
 
     QWidget window;
@@ -472,14 +481,19 @@ void TestGlyphRow::unchangedFileIsNotRepainted()
 void TestGlyphRow::rowLooksLikeItsCells_data()
 {
     QTest::addColumn<QPoint>("at");
-    QTest::newRow("at the window's corner") << QPoint();
-    QTest::newRow("away from the corner") << QPoint(7, 30);
+    QTest::addColumn<int>("cells");
+    QTest::newRow("at the window's corner") << QPoint() << 20;
+    QTest::newRow("away from the corner") << QPoint(7, 30) << 20;
+    QTest::newRow("one cell") << QPoint(7, 30) << 1;
+    QTest::newRow("57 cells") << QPoint(7, 30) << 57;
 }
 
 void TestGlyphRow::rowLooksLikeItsCells()
 {
     QFETCH(QPoint, at);
-    Strip strip(at);
+    QFETCH(int, cells);
+    Strip strip(at, cells);
+    QCOMPARE(strip.row->cellCount(), cells);
     QVERIFY(strip.show());
     // Pictures smaller and larger than a cell, transparent ones, and a cell never drawn.
     const QImage pictures[] = {pattern(12, 20), pattern(20, 26), pattern(33, 41),
@@ -487,7 +501,7 @@ void TestGlyphRow::rowLooksLikeItsCells()
                                QImage()};
     {
         CellRow::Frame frame(*strip.row);
-        for (int i = 0; i < CellRow::CellCount; ++i) {
+        for (int i = 0; i < cells; ++i) {
             const QImage &picture = pictures[std::size_t(i) % std::size(pictures)];
             QVERIFY(picture.isNull() || strip.load(i, picture));
         }
@@ -498,11 +512,148 @@ void TestGlyphRow::rowLooksLikeItsCells()
     // Large pictures drawn into two cells stay in their cells.
     {
         CellRow::Frame frame(*strip.row);
-        QVERIFY(strip.load(2, pattern(33, 41).mirrored(true, false)));
-        QVERIFY(strip.load(5, pattern(33, 41).mirrored(false, true)));
+        QVERIFY(strip.load(std::min(2, cells - 1), pattern(33, 41).mirrored(true, false)));
+        QVERIFY(strip.load(cells - 1, pattern(33, 41).mirrored(false, true)));
     }
     QVERIFY(strip.settle());
     strip.compareWithCells();
+    // Every pixel of the row lies in the cell whose area holds it, and in no other.
+    for (int x = 0; x < strip.row->width(); ++x) {
+        const int index = strip.row->cellAt(QPoint(x, 3));
+        QVERIFY(index >= 0 && strip.row->cellRect(index).contains(QPoint(x, 3)));
+    }
+    QCOMPARE(strip.row->cellAt(QPoint(strip.row->width(), 3)), -1);
+    QCOMPARE(strip.row->cellAt(QPoint(-1, 3)), -1);
+}
+
+void TestGlyphRow::zoomShowsEveryPicturePixelAsASquare_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("2, a cell's size") << 2 << pattern(20, 26);
+    QTest::newRow("3, larger than the cell") << 3 << pattern(33, 41);
+    QTest::newRow("8, smaller, half transparent") << 8 << pattern(12, 20, QImage::Format_ARGB32, 128);
+}
+
+// The row zoomed looks exactly as the row at its natural size, each pixel enlarged without
+// smoothing: LED dots stay dots.
+void TestGlyphRow::zoomShowsEveryPicturePixelAsASquare()
+{
+    QFETCH(int, zoom);
+    QFETCH(QImage, picture);
+    Strip strip(QPoint(7, 3), 3);
+    strip.window.resize(3 * 20 * zoom + 20, 26 * zoom + 20);
+    strip.row->setZoom(zoom);
+    QCOMPARE(strip.row->zoom(), zoom);
+    strip.row->setGeometry(QRect(QPoint(7, 3), QSize(3 * 20 * zoom, 26 * zoom)));
+    QVERIFY(strip.show());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(strip.load(i, i == 1 ? picture.mirrored(true, false) : picture));
+    QVERIFY(strip.settle());
+    const QImage screen = strip.window.screen()
+                              ->grabWindow(strip.window.winId())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(strip.cell(i).size(), CellSize * zoom);
+        QCOMPARE(screen.copy(strip.cell(i)),
+                 expectedCell(strip.row->picture(i))
+                     .scaled(CellSize * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    // Clicks find their cell at its zoomed place.
+    QSignalSpy clicks(strip.row, &GlyphRow::clicked);
+    QTest::mouseClick(strip.window.windowHandle(), Qt::LeftButton, {}, strip.cell(2).center());
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks.front().front().toInt(), 2);
+}
+
+void TestGlyphRow::aRowWithAPitchCutsItsLastCell()
+{
+    Strip strip(QPoint(), 4);
+    strip.row->setGeometry(QRect(0, 0, 70, 26));
+    strip.row->setCellPitch(20);
+    QCOMPARE(strip.row->cellRect(0), QRect(0, 0, 20, 26));
+    QCOMPARE(strip.row->cellRect(2), QRect(40, 0, 20, 26));
+    QCOMPARE(strip.row->cellRect(3), QRect(60, 0, 10, 26));
+    QCOMPARE(strip.row->cellAt(QPoint(69, 5)), 3);
+    QCOMPARE(strip.row->cellAt(QPoint(70, 5)), -1);
+    QVERIFY(strip.show());
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(strip.load(i, pattern(20, 26)));
+    QVERIFY(strip.settle());
+    strip.compareWithCells();
+}
+
+void TestGlyphRow::aShiftedRowIsTheRowMovedLeft_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("shift"); // device pixels
+    QTest::newRow("none") << 1 << 0;
+    QTest::newRow("7 px") << 1 << 7;
+    QTest::newRow("all but one") << 1 << 19;
+    QTest::newRow("zoom 2, 13 px") << 2 << 13;
+}
+
+// What smooth motion shows between two cells: the row with the cell coming in, moved left by whole
+// pixels, cut at the row's edges; clicks still find the cell under them.
+void TestGlyphRow::aShiftedRowIsTheRowMovedLeft()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, shift);
+    const int pitch = 20 * zoom;
+    Strip strip(QPoint(), 4);
+    strip.window.resize(4 * pitch + 20, 26 * zoom + 80);
+    strip.row->setZoom(zoom);
+    strip.row->setCellPitch(pitch);
+    strip.row->setGeometry(QRect(0, 0, 4 * pitch, 26 * zoom));
+    QVERIFY(strip.show());
+    const QImage pictures[] = {pattern(20, 26), pattern(12, 20), pattern(33, 41),
+                               pattern(20, 26).mirrored(true, true)};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(strip.load(i, pictures[i]));
+    QVERIFY(strip.settle());
+    const auto grab = [&] {
+        return strip.window.screen()
+            ->grabWindow(strip.window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(QRect(0, 0, 3 * pitch, 26 * zoom));
+    };
+    const QImage wide = strip.window.screen()
+                            ->grabWindow(strip.window.winId())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32)
+                            .copy(QRect(shift, 0, 3 * pitch, 26 * zoom));
+    // Three cells shown, the fourth coming in.
+    strip.row->setGeometry(QRect(0, 0, 3 * pitch, 26 * zoom));
+    strip.row->setShift(shift);
+    QVERIFY(strip.settle());
+    QCOMPARE(grab(), wide);
+    const int x = 2 * pitch + 1;
+    QCOMPARE(strip.row->cellAt(QPoint(x, 3)), (x + shift) / pitch);
+    QVERIFY(strip.row->cellRect(0).width() == pitch - shift || shift == 0);
+}
+
+void TestGlyphRow::aRowTakesAnotherNumberOfCells()
+{
+    Strip strip;
+    QVERIFY(strip.show());
+    QSignalSpy changed(strip.row, &GlyphRow::cellsChanged);
+    QVERIFY(strip.load(19, pattern(12, 20)));
+    strip.row->setCellToolTip(19, QStringLiteral("last"));
+    strip.row->setCellCount(20);
+    QCOMPARE(changed.size(), 0);
+    strip.row->setCellCount(30);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.front().front().toInt(), 30);
+    QCOMPARE(strip.row->cellToolTip(19), QStringLiteral("last"));
+    QVERIFY(strip.row->picture(25).isNull());
+    QVERIFY(strip.load(29, pattern(12, 20)));
+    strip.row->setCellCount(10);
+    QCOMPARE(strip.row->cellCount(), 10);
+    QVERIFY(!strip.row->setCellPicture(10, QStringLiteral("/nowhere.bmp")));
+    strip.row->setCellCount(0);
+    QCOMPARE(strip.row->cellCount(), 1);
 }
 
 void TestGlyphRow::frameIsPaintedOnceAtItsEnd()
