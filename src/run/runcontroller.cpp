@@ -421,7 +421,9 @@ void RunController::frame()
     if (!isRunning() || m_paused || m_motion != Motion::Smooth)
         return;
     updateRate();
-    const SmoothMotion::Step step = m_smooth.advance(m_monotonic());
+    const qint64 now = m_monotonic();
+    const SmoothMotion::Step step = m_smooth.advance(now);
+    Q_EMIT smoothFrameShown(m_smooth.travel(), m_smooth.ideal(now));
     {
         // The cell the row moved on and its new place are one picture.
         const CellRow::Frame frame(m_row);

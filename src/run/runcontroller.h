@@ -178,6 +178,9 @@ Q_SIGNALS:
     void zoomChanged(int zoom);
     void motionChanged(RunController::Motion motion);
     void pixelsPerSecondChanged(int pixels);
+    // A frame of smooth motion: the row's travel in device pixels since its pass began, and where
+    // the clock said it stands.
+    void smoothFrameShown(qint64 travel, double ideal);
 
 private:
     bool prepareText();
