@@ -53,6 +53,7 @@ private:
     QProcessEnvironment m_environment;
     QProcess m_xvfb;
     QProcess m_openbox;
+    QString m_xSocket;
     std::vector<std::unique_ptr<QProcess>> m_banners;
 };
 
@@ -73,6 +74,7 @@ void TestDesktop::initTestCase()
                             AnswerMs));
     const QString display = u':' + QString::fromLatin1(m_xvfb.readLine()).trimmed();
     QVERIFY2(display.size() > 1, "Xvfb told no display");
+    m_xSocket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("DISPLAY"), display);
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -96,10 +98,18 @@ void TestDesktop::cleanupTestCase()
         banner->kill();
         banner->waitForFinished(AnswerMs);
     }
-    for (QProcess *process : {&m_openbox, &m_xvfb}) {
-        process->kill();
-        process->waitForFinished(AnswerMs);
+    m_openbox.kill();
+    m_openbox.waitForFinished(AnswerMs);
+    // Asked to end, the server takes its socket and lock with it; killed, it would leave them.
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(AnswerMs)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(AnswerMs);
+        }
     }
+    if (!m_xSocket.isEmpty())
+        QVERIFY2(!QFile::exists(m_xSocket), qPrintable(m_xSocket + QStringLiteral(" was left behind")));
 }
 
 QString TestDesktop::run(const QString &program, const QStringList &arguments)
