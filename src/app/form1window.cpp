@@ -80,9 +80,7 @@ void Form1Window::setOnTop(bool on)
 QString Form1Window::dock(const QString &edge, const QString &place, const QString &screenName)
 {
     if (edge == u"off") {
-        if (m_form.isDocked())
-            m_form.setPlacement(
-                {Form1::Placement::Kind::Position, m_form.outerGeometry().topLeft(), {}, {}, {}});
+        m_form.Undock();
         return {};
     }
     const std::optional<WindowGeometry::Edge> at = WindowGeometry::edgeFromName(edge);

@@ -13,5 +13,9 @@ class QWidget;
 // WindowGeometry::strutFor gives it; nothing lets the space go again.
 void setDockStrut(QWidget &window, const std::optional<std::array<std::uint32_t, 12>> &strut);
 
+// Shows the window on every virtual desktop, as a dock is, or again on the one shown now only (on
+// X11, _NET_WM_DESKTOP and the sticky state); nothing where the desktop has no virtual desktops.
+void setOnAllDesktops(QWidget &window, bool all);
+
 // Whether the desktop takes that request.
 bool desktopKeepsDockSpace();

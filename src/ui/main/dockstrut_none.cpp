@@ -3,6 +3,8 @@
 
 void setDockStrut(QWidget &, const std::optional<std::array<std::uint32_t, 12>> &) {}
 
+void setOnAllDesktops(QWidget &, bool) {}
+
 bool desktopKeepsDockSpace()
 {
     return false;
