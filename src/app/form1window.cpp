@@ -5,6 +5,7 @@
 #include "ui/main/form1.h"
 
 #include <QScreen>
+#include <QWindow>
 
 using Spot = WindowGeometry::Place;
 
@@ -49,9 +50,23 @@ bool Form1Window::isCompact() const
 Remote::Window::Place Form1Window::place() const
 {
     const QRect frame = m_form.outerGeometry();
+    if (!Screens::windowsCanBePlaced()) {
+        // What holds, not what was asked: the compositor alone knows where the window stands, and
+        // keeps nothing above the others or at an edge for it.
+        const QWindow *handle = m_form.windowHandle();
+        const QScreen *screen = handle ? handle->screen() : nullptr;
+        return {frame, screen ? screen->name() : QString(), false, {}, false};
+    }
     const QScreen *screen = Screens::screenOf(frame);
     return {frame, screen ? screen->name() : QString(), m_form.isOnTop(),
             m_form.isDocked() ? WindowGeometry::edgeName(m_form.placement().edge) : QString()};
+}
+
+QString Form1Window::placementProblem() const
+{
+    if (Screens::windowsCanBePlaced())
+        return {};
+    return QStringLiteral("placing windows needs X11, and this banner runs on Wayland without XWayland");
 }
 
 void Form1Window::moveTo(const QPoint &topLeft)
