@@ -347,6 +347,41 @@ void TestWayland::placementGoesThroughXWayland()
     QCOMPARE(window.value("height").toInt(), 26);
     QCOMPARE(said, QStringLiteral("vantrel: placing windows needs X11; using XWayland\n"));
 
+    // Docked elsewhere while shown, it stands where the compositor keeps it, and says that place,
+    // whether or not the compositor moved it.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
+        QProcess dock;
+        dock.setProcessEnvironment(environment);
+        dock.start(QStringLiteral(VANTREL_CTL), {"--instance", "xwayland", "dock", "top"});
+        QVERIFY(dock.waitForFinished(AnswerMs));
+        QCOMPARE(dock.exitCode(), 0);
+        const QRegularExpression absoluteY(QStringLiteral("Absolute upper-left Y: +(-?\\d+)"));
+        QString said;
+        QString held;
+        const bool truthful = QTest::qWaitFor(
+            [&] {
+                QProcess status;
+                status.setProcessEnvironment(environment);
+                status.start(QStringLiteral(VANTREL_CTL), {"--instance", "xwayland", "status"});
+                status.waitForFinished(AnswerMs);
+                const QJsonObject now = QJsonDocument::fromJson(status.readAllStandardOutput())
+                                            .object()
+                                            .value("window")
+                                            .toObject();
+                said = QString::fromUtf8(QJsonDocument(now).toJson(QJsonDocument::Compact));
+                QProcess info;
+                info.setProcessEnvironment(environment);
+                info.start(QStringLiteral("xwininfo"), {"-name", "Vantrel [xwayland] - Stopped"});
+                info.waitForFinished(AnswerMs);
+                held = absoluteY.match(QString::fromLocal8Bit(info.readAllStandardOutput())).captured(1);
+                const bool docked = now.value("docked").toString() == u"top";
+                return !held.isEmpty() && now.value("y").toInt() == held.toInt() &&
+                       docked == (held.toInt() == 0);
+            },
+            AnswerMs);
+        QVERIFY2(truthful, qPrintable(said + QStringLiteral(" while the X server has it at y ") + held));
+    }
+
     const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
     QVERIFY(QFile::exists(socket));
     stop();

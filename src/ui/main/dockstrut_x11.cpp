@@ -113,6 +113,22 @@ void setDockStrut(QWidget &window, const std::optional<std::array<std::uint32_t,
     xcb_flush(c);
 }
 
+std::optional<QPoint> clientPositionOnDesktop(QWidget &window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window.windowHandle())
+        return std::nullopt;
+    const auto id = xcb_window_t(window.windowHandle()->winId());
+    const auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const auto at = owned(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, tree->root, 0, 0), nullptr));
+    if (!at)
+        return std::nullopt;
+    return (QPointF(at->dst_x, at->dst_y) / window.devicePixelRatioF()).toPoint();
+}
+
 void setOnAllDesktops(QWidget &window, bool all)
 {
     xcb_connection_t *c = connection();
