@@ -69,6 +69,14 @@
         <translation>Klicken, um das Fenster wiederherzustellen.</translation>
     </message>
     <message>
+        <source>Right-click for the menu, where Undock gives the space back.</source>
+        <translation>Rechtsklick öffnet das Menü; Abdocken gibt den Platz wieder frei.</translation>
+    </message>
+    <message>
+        <source>Un&amp;dock</source>
+        <translation>&amp;Abdocken</translation>
+    </message>
+    <message>
         <source>0  Slowest</source>
         <translation>0  Langsam</translation>
     </message>

@@ -2,9 +2,11 @@
 #include "app/form1window.h"
 
 #include "ui/geometry/screens.h"
+#include "ui/main/dockstrut.h"
 #include "ui/main/form1.h"
 
 #include <QScreen>
+#include <QWindow>
 
 using Spot = WindowGeometry::Place;
 
@@ -48,10 +50,33 @@ bool Form1Window::isCompact() const
 
 Remote::Window::Place Form1Window::place() const
 {
-    const QRect frame = m_form.outerGeometry();
+    if (!Screens::windowsCanBePlaced()) {
+        // What holds, not what was asked: the compositor alone knows where the window stands, and
+        // keeps nothing above the others or at an edge for it.
+        const QWindow *handle = m_form.windowHandle();
+        const QScreen *screen = handle ? handle->screen() : nullptr;
+        return {m_form.outerGeometry(), screen ? screen->name() : QString(), false, {}, false};
+    }
+    // Where the window manager has the window, which need not be where it was asked to go (weston
+    // moves no X window once it is shown).
+    QRect frame = m_form.outerGeometry();
+    if (const std::optional<QPoint> client = clientPositionOnDesktop(m_form))
+        frame.moveTopLeft(*client - (m_form.geometry().topLeft() - frame.topLeft()));
     const QScreen *screen = Screens::screenOf(frame);
+    // Docked where the strip stands against its edge.
+    const WindowGeometry::Edge edge = m_form.placement().edge;
+    const bool atTheEdge =
+        screen && (edge == WindowGeometry::Edge::Top ? frame.top() == screen->geometry().top()
+                                                     : frame.bottom() == screen->geometry().bottom());
     return {frame, screen ? screen->name() : QString(), m_form.isOnTop(),
-            m_form.isDocked() ? WindowGeometry::edgeName(m_form.placement().edge) : QString()};
+            m_form.isDocked() && atTheEdge ? WindowGeometry::edgeName(edge) : QString()};
+}
+
+QString Form1Window::placementProblem() const
+{
+    if (Screens::windowsCanBePlaced())
+        return {};
+    return QStringLiteral("placing windows needs X11, and this banner runs on Wayland without XWayland");
 }
 
 void Form1Window::moveTo(const QPoint &topLeft)
@@ -80,9 +105,7 @@ void Form1Window::setOnTop(bool on)
 QString Form1Window::dock(const QString &edge, const QString &place, const QString &screenName)
 {
     if (edge == u"off") {
-        if (m_form.isDocked())
-            m_form.setPlacement(
-                {Form1::Placement::Kind::Position, m_form.outerGeometry().topLeft(), {}, {}, {}});
+        m_form.Undock();
         return {};
     }
     const std::optional<WindowGeometry::Edge> at = WindowGeometry::edgeFromName(edge);

@@ -23,6 +23,7 @@ public:
     bool isCompact() const override;
 
     Place place() const override;
+    QString placementProblem() const override;
     void moveTo(const QPoint &topLeft) override;
     QString placeAt(const QString &place, const QString &screen) override;
     void setOnTop(bool on) override;

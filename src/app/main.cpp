@@ -134,13 +134,29 @@ QList<QRect> otherBannersWindows(const QString &instance)
         const std::optional<QJsonObject> status = Remote::call(other, {Remote::Command::Status, {}, 0}, 1000);
         const QJsonObject window =
             status ? status->value(QStringLiteral("window")).toObject() : QJsonObject();
-        if (!window.isEmpty())
+        // A banner on Wayland knows its size only.
+        if (window.value(QStringLiteral("x")).isDouble() && window.value(QStringLiteral("y")).isDouble())
             frames.append(QRect(window.value(QStringLiteral("x")).toInt(),
                                 window.value(QStringLiteral("y")).toInt(),
                                 window.value(QStringLiteral("width")).toInt(),
                                 window.value(QStringLiteral("height")).toInt()));
     }
     return frames;
+}
+
+// The option that asks where the window stands, of those given; empty when none does.
+QString placingOption(const Options &options)
+{
+    const std::pair<bool, const char *> asked[] = {
+        {options.dock.has_value(), "--dock"}, {options.position.has_value(), "--position"},
+        {options.at.has_value(), "--at"},     {options.screen.has_value(), "--screen"},
+        {options.onTop, "--on-top"},
+    };
+    for (const auto &[given, name] : asked) {
+        if (given)
+            return QString::fromLatin1(name);
+    }
+    return {};
 }
 
 // The place the options ask for; centred beside the other banners when they ask for none.
@@ -189,12 +205,23 @@ int main(int argc, char *argv[])
             return *exitCode;
     }
 
+    const QString placing = placingOption(options);
     preferPositionableWindows(argc, argv);
+    if (!placing.isEmpty())
+        placeThroughXWayland(argc, argv);
     preferFramesOverTheConnection();
     explainPlatformFailure("vantrel");
     QApplication app(argc, argv);
     platformOpened();
     setUpApplication();
+    // Once: a window asked to stand somewhere is placed, or refused, before it opens.
+    if (QString line; !placing.isEmpty()) {
+        const bool holds = placementHolds(placing, &line);
+        if (!line.isEmpty())
+            printLine(stderr, QStringLiteral("vantrel: ") + line);
+        if (!holds)
+            return 1;
+    }
 
     // A monitor asked for by name can be looked for only now, and before any window opens.
     QString problem;

@@ -35,6 +35,57 @@ void preferPositionableWindows(int argc, char **argv)
 #endif
 }
 
+namespace {
+
+bool onWaylandSession()
+{
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
+
+} // namespace
+
+void placeThroughXWayland(int argc, char **argv)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    if (!onWaylandSession() || !qEnvironmentVariableIsSet("DISPLAY"))
+        return;
+    // Qt takes the last -platform given, before QT_QPA_PLATFORM; the first of a list it can start.
+    int given = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            given = ++i;
+    }
+    const QByteArray chosen = given ? QByteArray(argv[given]) : qgetenv("QT_QPA_PLATFORM");
+    const bool wayland =
+        chosen.isEmpty() ? qgetenv("XDG_SESSION_TYPE") == "wayland" : chosen.startsWith("wayland");
+    if (!wayland)
+        return;
+    static char xcb[] = "xcb";
+    if (given)
+        argv[given] = xcb;
+    else
+        qputenv("QT_QPA_PLATFORM", xcb);
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+}
+
+bool placementHolds(const QString &option, QString *line)
+{
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        *line = QStringLiteral("%1: placing windows needs X11, and this Wayland session has no X server (%2)")
+                    .arg(option, display.isEmpty()
+                                     ? QStringLiteral("DISPLAY is not set")
+                                     : QStringLiteral("none answers at DISPLAY \"%1\"").arg(display));
+        return false;
+    }
+    if (onWaylandSession() && QGuiApplication::platformName() == u"xcb")
+        *line = QStringLiteral("placing windows needs X11; using XWayland");
+    return true;
+}
+
 // The banner repaints the same cells every tick. Through shared memory, Qt must wait for a round
 // trip to the X server before painting over an area the server may still be reading, and that
 // wait also wakes Qt's X event thread: every frame. Sent over the connection, a frame of the row

@@ -13,6 +13,15 @@ class QTranslator;
 // before the QApplication is constructed, with the same arguments.
 void preferPositionableWindows(int argc, char **argv);
 
+// Where the window is to be placed on a Wayland session, whose own platform cannot place it: asks
+// for the X server beside it (XWayland) where DISPLAY names one, also when the user chose Wayland.
+// Must run before the QApplication is constructed, with the same arguments, which it may change.
+void placeThroughXWayland(int argc, char **argv);
+// Once the QApplication stands, for a window to be placed: nothing where it can be; on a Wayland
+// session through XWayland, the line that says so; where it cannot be, the line that refuses it
+// (option names the option that asks), and false.
+bool placementHolds(const QString &option, QString *line);
+
 // Has the X11 platform send each frame to the X server over the connection rather than through
 // shared memory, where the user has not chosen. Must run before the QApplication is constructed.
 void preferFramesOverTheConnection();

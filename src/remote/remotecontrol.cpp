@@ -193,7 +193,12 @@ QJsonObject Control::windowCommand(const Request &request)
 {
     if (!m_window)
         return errorReply(QStringLiteral("this banner has no window"));
-    QString problem;
+    const bool placing = request.command == Command::Move || request.command == Command::At ||
+                         (request.command == Command::OnTop && request.on) ||
+                         (request.command == Command::Dock && request.text != u"off");
+    QString problem = placing ? m_window->placementProblem() : QString();
+    if (!problem.isEmpty())
+        return errorReply(problem);
     switch (request.command) {
     case Command::Shrink:
         m_window->shrink();
@@ -267,9 +272,12 @@ QJsonValue Control::windowPlace() const
     if (!m_window)
         return QJsonValue::Null;
     const Window::Place place = m_window->place();
+    const auto coordinate = [&place](int value) {
+        return place.positionKnown ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+    };
     return QJsonObject{
-        {QStringLiteral("x"), place.frame.x()},
-        {QStringLiteral("y"), place.frame.y()},
+        {QStringLiteral("x"), coordinate(place.frame.x())},
+        {QStringLiteral("y"), coordinate(place.frame.y())},
         {QStringLiteral("width"), place.frame.width()},
         {QStringLiteral("height"), place.frame.height()},
         {QStringLiteral("screen"), place.screen},

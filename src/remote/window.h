@@ -29,8 +29,13 @@ public:
         QString screen;
         bool onTop = false;
         QString docked; // "top" or "bottom"; empty when not docked
+        // False where the platform never tells a window where it stands: the frame's size alone holds.
+        bool positionKnown = true;
     };
     virtual Place place() const = 0;
+    // Why the window cannot be put anywhere (moved, placed, docked or kept above the others), or
+    // nothing when it can. Asked before each such command; what ends a placement is always taken.
+    virtual QString placementProblem() const { return {}; }
     virtual void moveTo(const QPoint &topLeft) = 0;
     // These say what is wrong with what they were asked, or nothing when done. A screen is a
     // monitor's number or name; empty is the primary.

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void noDisplayIsOneLine_data();
     void noDisplayIsOneLine();
     void theWindowStartsAsTheOptionsSay();
+    void theWindowOpensOnTheMonitorAsked_data();
+    void theWindowOpensOnTheMonitorAsked();
     void namesOfNoUtf8AreTheSystems();
     void aFailedStartSaysWhyAndLeavesTheWindowStopped();
     void missingGlyphsAreNamedOnceOnATerminal_data();
@@ -215,6 +217,9 @@ void TestCommandLine::refusals_data()
     QTest::newRow("position and a place") << QStringList{"--position", "1,2", "--at", "top"}
                                           << "vantrel: --position is a point on the whole desktop: it goes "
                                              "with none of --at, --dock and --screen";
+    QTest::newRow("position on a monitor") << QStringList{"--screen", "2", "--position", "1,2"}
+                                           << "vantrel: --position is a point on the whole desktop: it goes "
+                                              "with none of --at, --dock and --screen";
     QTest::newRow("docked at a corner")
         << QStringList{"--dock", "top", "--at", "top-left"}
         << "vantrel: --at with --dock: left, centre or right along the edge, not "
@@ -354,6 +359,9 @@ void TestCommandLine::theProgramAnswersWithoutADisplay_data()
                                << "vantrel: --speed: expected 0 to 6, not \"9\"\n";
     QTest::newRow("text with file") << QStringList{"--text", "a", "--file", m_file} << 2 << ""
                                     << "vantrel: --text and --file cannot be used together\n";
+    QTest::newRow("position on a monitor") << QStringList{"--position", "1,2", "--screen", "2"} << 2 << ""
+                                           << "vantrel: --position is a point on the whole desktop: it goes "
+                                              "with none of --at, --dock and --screen\n";
 }
 
 void TestCommandLine::theProgramAnswersWithoutADisplay()
@@ -429,10 +437,14 @@ namespace {
 // with vantrel-ctl.
 struct RunningProgram
 {
+    // On the offscreen platform, with its options (":configfile=..." for monitors of a test's own);
     // inChild runs in the child before the program does, as QProcess's child process modifier.
-    RunningProgram(const QStringList &arguments, const std::function<void()> &inChild = {})
+    RunningProgram(const QStringList &arguments, const QString &platformOptions = {},
+                   const std::function<void()> &inChild = {})
     {
         prepare();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen") + platformOptions);
+        program.setProcessEnvironment(environment);
         if (inChild)
             program.setChildProcessModifier(inChild);
         program.start(QStringLiteral(VANTREL_PROGRAM), arguments + QStringList{"--instance", "cli"});
@@ -506,6 +518,42 @@ void TestCommandLine::theWindowStartsAsTheOptionsSay()
     QVERIFY(!QFile::exists(run.config.filePath(QStringLiteral("Vantrel.conf"))));
 }
 
+void TestCommandLine::theWindowOpensOnTheMonitorAsked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QPoint>("topLeft"); // the frame's, 404 x 258 on offscreen
+    QTest::newRow("none: the primary, centred") << QStringList{} << "LEFT" << QPoint(438, 383);
+    QTest::newRow("a monitor by its number, alone: centred on it")
+        << QStringList{"--screen", "2"} << "RIGHT" << QPoint(1280 + 310, 255);
+    QTest::newRow("a monitor by its name, alone")
+        << QStringList{"--screen", "RIGHT"} << "RIGHT" << QPoint(1280 + 310, 255);
+    QTest::newRow("a place of a monitor") << QStringList{"--screen", "2", "--at", "bottom-right"} << "RIGHT"
+                                          << QPoint(1280 + 1024 - 404, 768 - 258);
+}
+
+void TestCommandLine::theWindowOpensOnTheMonitorAsked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, screen);
+    QFETCH(QPoint, topLeft);
+    // Two monitors side by side, the primary first; the second smaller.
+    QTemporaryDir dir;
+    QFile config(dir.filePath(QStringLiteral("screens.json")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(R"({"screens": [
+        {"name": "LEFT", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96},
+        {"name": "RIGHT", "x": 1280, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96}
+    ]})");
+    config.close();
+    GlyphFolder glyphs;
+    RunningProgram run(QStringList{"--picture-folder", glyphs.path()} + options,
+                       QStringLiteral(":configfile=") + config.fileName());
+    const QJsonObject window = run.status().value("window").toObject();
+    QCOMPARE(window.value("screen").toString(), screen);
+    QCOMPARE(QPoint(window.value("x").toInt(), window.value("y").toInt()), topLeft);
+}
+
 void TestCommandLine::namesOfNoUtf8AreTheSystems()
 {
     // A text file and a picture folder whose names are Latin-1 bytes, no UTF-8.
@@ -577,7 +625,7 @@ void TestCommandLine::missingGlyphsAreNamedOnceOnATerminal()
 
     GlyphFolder glyphs;
     const QString text = QString::fromUtf8("A\u041f\u0440\u0438 \u4f60");
-    RunningProgram run({"--picture-folder", glyphs.path(), "--text", text, "--speed", "6", "--start"},
+    RunningProgram run({"--picture-folder", glyphs.path(), "--text", text, "--speed", "6", "--start"}, {},
                        terminal ? std::function<void()>([slave] { ::dup2(slave, STDERR_FILENO); })
                                 : std::function<void()>());
     // Several passes, each naming the same characters at its start.

@@ -30,7 +30,7 @@ void endWithTheTest(QProcess &process)
 
 // The program on an X desktop with a window manager (Xvfb and openbox, which the test starts):
 // banners placed beside each other, at a place of the screen, and docked at its bottom edge,
-// keeping their space from maximised windows.
+// on every virtual desktop and keeping their space from maximised windows there.
 class TestDesktop : public QObject
 {
     Q_OBJECT
@@ -46,6 +46,13 @@ private:
     QProcess *startBanner(const QString &instance, const QStringList &options);
     QJsonObject window(const QString &instance);
     QString run(const QString &program, const QStringList &arguments);
+    // The work area of each virtual desktop, as the window manager gives it: "x, y, width, height".
+    QStringList workAreas();
+    // The pointer pressed and released at the middle of a banner's window.
+    void click(const QJsonObject &window, int button);
+    // Whether a banner's pop-up menu is open: a window of the program's that the window manager
+    // does not frame, too tall for a tool tip.
+    bool popUpMenuIsOpen();
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_config;
@@ -53,12 +60,13 @@ private:
     QProcessEnvironment m_environment;
     QProcess m_xvfb;
     QProcess m_openbox;
+    QString m_xSocket;
     std::vector<std::unique_ptr<QProcess>> m_banners;
 };
 
 void TestDesktop::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "openbox", "xprop"}) {
+    for (const char *tool : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
     }
@@ -73,6 +81,7 @@ void TestDesktop::initTestCase()
                             AnswerMs));
     const QString display = u':' + QString::fromLatin1(m_xvfb.readLine()).trimmed();
     QVERIFY2(display.size() > 1, "Xvfb told no display");
+    m_xSocket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("DISPLAY"), display);
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -96,10 +105,18 @@ void TestDesktop::cleanupTestCase()
         banner->kill();
         banner->waitForFinished(AnswerMs);
     }
-    for (QProcess *process : {&m_openbox, &m_xvfb}) {
-        process->kill();
-        process->waitForFinished(AnswerMs);
+    m_openbox.kill();
+    m_openbox.waitForFinished(AnswerMs);
+    // Asked to end, the server takes its socket and lock with it; killed, it would leave them.
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(AnswerMs)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(AnswerMs);
+        }
     }
+    if (!m_xSocket.isEmpty())
+        QVERIFY2(!QFile::exists(m_xSocket), qPrintable(m_xSocket + QStringLiteral(" was left behind")));
 }
 
 QString TestDesktop::run(const QString &program, const QStringList &arguments)
@@ -138,6 +155,41 @@ QJsonObject TestDesktop::window(const QString &instance)
         },
         AnswerMs);
     return answered ? place : QJsonObject();
+}
+
+QStringList TestDesktop::workAreas()
+{
+    const QString line = run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"});
+    const QStringList numbers = line.section(u'=', 1).trimmed().split(u',', Qt::SkipEmptyParts);
+    QStringList areas;
+    for (qsizetype i = 0; i + 3 < numbers.size(); i += 4)
+        areas.append(
+            numbers.mid(i, 4).replaceInStrings(QStringLiteral(" "), QString()).join(QStringLiteral(", ")));
+    return areas;
+}
+
+void TestDesktop::click(const QJsonObject &window, int button)
+{
+    const int x = window.value("x").toInt() + window.value("width").toInt() / 2;
+    const int y = window.value("y").toInt() + window.value("height").toInt() / 2;
+    run(QStringLiteral("xdotool"),
+        {"mousemove", QString::number(x), QString::number(y), "click", QString::number(button)});
+}
+
+bool TestDesktop::popUpMenuIsOpen()
+{
+    const QStringList shown =
+        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "vantrel"}).split(u'\n');
+    for (const QString &id : shown) {
+        if (id.isEmpty())
+            continue;
+        const QString info = run(QStringLiteral("xwininfo"), {"-id", id});
+        const QRegularExpression height(QStringLiteral("Height: (\\d+)"));
+        if (info.contains(QStringLiteral("Override Redirect State: yes")) &&
+            height.match(info).captured(1).toInt() >= 100)
+            return true;
+    }
+    return false;
 }
 
 void TestDesktop::twoBannersStandBesideEachOther()
@@ -217,32 +269,48 @@ void TestDesktop::aDockedStripKeepsItsSpace()
     QCOMPARE(place.value("height").toInt(), 26);
     QCOMPARE(place.value("width").toInt(), 400);
     QCOMPARE(place.value("x").toInt(), (Screen.width() - 400) / 2);
-    // Its space asked for in the window's properties, and kept by the window manager: the work area
-    // that maximised windows fill stops short of it.
+    // Its space asked for in the window's properties, on every virtual desktop, and kept by the
+    // window manager on each: the work area that maximised windows fill stops short of it.
     const QString id =
-        run(QStringLiteral("xdotool"), {"search", "--name", "^Vantrel \\[docked\\]"}).trimmed();
-    if (!id.isEmpty()) {
-        const QString strut =
-            run(QStringLiteral("xprop"), {"-id", id.section(u'\n', 0, 0), "_NET_WM_STRUT_PARTIAL"});
-        QCOMPARE(strut.trimmed(),
-                 QStringLiteral("_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 440, 839"));
-    }
+        run(QStringLiteral("xdotool"), {"search", "--name", "^Vantrel \\[docked\\]"}).section(u'\n', 0, 0);
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STRUT_PARTIAL"}).trimmed(),
+             QStringLiteral("_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 440, 839"));
+    QCOMPARE(run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_DESKTOP"}).trimmed(),
+             QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"));
+    const QString whole = QStringLiteral("0, 0, %1, %2").arg(Screen.width()).arg(Screen.height());
+    const QString aboveTheStrip =
+        QStringLiteral("0, 0, %1, %2").arg(Screen.width()).arg(Screen.height() - 26);
+    auto everyDesktopHas = [this](const QString &area) {
+        return QTest::qWaitFor(
+            [&] {
+                const QStringList areas = workAreas();
+                return areas.size() > 1 && areas.count(area) == areas.size();
+            },
+            AnswerMs);
+    };
+    QVERIFY2(everyDesktopHas(aboveTheStrip), qPrintable(workAreas().join(u'/')));
+
+    // A click leaves it docked. Its menu, which opens only once the click is taken, holds Undock,
+    // which gives the space back and leaves the strip a window of its own where it stood.
+    click(place, 1);
+    click(place, 3);
+    QVERIFY(QTest::qWaitFor([&] { return popUpMenuIsOpen(); }, AnswerMs));
+    run(QStringLiteral("xdotool"), {"key", "d"});
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"})
-                .contains(QStringLiteral("= 0, 0, %1, %2").arg(Screen.width()).arg(Screen.height() - 26));
+            place = window(QStringLiteral("docked"));
+            return place.value("docked").isNull();
         },
         AnswerMs));
-    // A click on the strip restores the window, and docking ends with it.
-    run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "restore"});
-    QVERIFY(
-        QTest::qWaitFor([&] { return window(QStringLiteral("docked")).value("docked").isNull(); }, AnswerMs));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"})
-                .contains(QStringLiteral("= 0, 0, %1, %2").arg(Screen.width()).arg(Screen.height()));
-        },
-        AnswerMs));
+    QCOMPARE(
+        QJsonDocument::fromJson(run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "status"}).toUtf8())
+            .object()
+            .value("compact")
+            .toBool(),
+        true);
+    QVERIFY2(everyDesktopHas(whole), qPrintable(workAreas().join(u'/')));
+
     // Docked again from outside, while shown with its frame: the window the desktop has then is a
     // new one, and it is that one which stands at the edge and keeps the space.
     run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "dock", "top"});
@@ -253,12 +321,13 @@ void TestDesktop::aDockedStripKeepsItsSpace()
                    place.value("height").toInt() == 26;
         },
         AnswerMs));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"})
-                .contains(QStringLiteral("= 0, 26, %1, %2").arg(Screen.width()).arg(Screen.height() - 26));
-        },
-        AnswerMs));
+    QVERIFY2(everyDesktopHas(QStringLiteral("0, 26, %1, %2").arg(Screen.width()).arg(Screen.height() - 26)),
+             qPrintable(workAreas().join(u'/')));
+    // Restoring the window ends the docking too.
+    run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "restore"});
+    QVERIFY(
+        QTest::qWaitFor([&] { return window(QStringLiteral("docked")).value("docked").isNull(); }, AnswerMs));
+    QVERIFY2(everyDesktopHas(whole), qPrintable(workAreas().join(u'/')));
     run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "quit"});
 }
 

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -48,7 +50,8 @@ struct Reply
 
 // The program under a Wayland compositor with no X server beside it, where a window can neither
 // learn nor choose where it stands: it must still start, scroll, shrink and restore, and stay
-// quiet while its keep-on-screen watchdog ticks.
+// quiet while its keep-on-screen watchdog ticks; asked for a place, it says it cannot give one
+// and claims none. With XWayland beside the compositor, a window asked for a place goes there.
 class TestWayland : public QObject
 {
     Q_OBJECT
@@ -59,6 +62,12 @@ private Q_SLOTS:
     void itStartsAndScrolls();
     void itShrinksAndRestoresWhileScrolling();
     void itPrintsNothingOnceRunning();
+    void placementIsRefusedWithoutX_data();
+    void placementIsRefusedWithoutX();
+    void placingCommandsAreRefused_data();
+    void placingCommandsAreRefused();
+    void statusClaimsNoPlace();
+    void placementGoesThroughXWayland();
 
 private:
     Reply ctl(const QStringList &arguments, int timeoutMs = AnswerMs);
@@ -190,6 +199,193 @@ void TestWayland::itPrintsNothingOnceRunning()
     const QString output = programOutput();
     QVERIFY2(output == m_startupOutput,
              qPrintable(QStringLiteral("printed while running:\n") + output.mid(m_startupOutput.size())));
+}
+
+void TestWayland::placementIsRefusedWithoutX_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("option"); // the one the refusal names
+    QTest::newRow("dock") << QStringList{"--dock", "bottom"} << "--dock";
+    QTest::newRow("at") << QStringList{"--at", "top-right"} << "--at";
+    QTest::newRow("position") << QStringList{"--position", "10,20"} << "--position";
+    QTest::newRow("a monitor") << QStringList{"--screen", "1"} << "--screen";
+    QTest::newRow("on top") << QStringList{"--on-top"} << "--on-top";
+    QTest::newRow("docked along an edge of a monitor")
+        << QStringList{"--on-top", "--at", "left", "--dock", "top", "--screen", "1"} << "--dock";
+}
+
+void TestWayland::placementIsRefusedWithoutX()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, option);
+    QProcess program;
+    program.setProcessEnvironment(m_environment);
+    endWithTheTest(program);
+    program.start(QStringLiteral(VANTREL_PROGRAM),
+                  QStringList{"--picture-folder", m_glyphs.path(), "--instance", "placed"} + options);
+    QVERIFY(program.waitForFinished(AnswerMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(
+        QString::fromLocal8Bit(program.readAllStandardError()),
+        QStringLiteral("vantrel: %1: placing windows needs X11, and this Wayland session has no X server "
+                       "(DISPLAY is not set)\n")
+            .arg(option));
+}
+
+void TestWayland::placingCommandsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("on top") << QStringList{"on-top", "on"} << 1;
+    QTest::newRow("dock") << QStringList{"dock", "bottom"} << 1;
+    QTest::newRow("at") << QStringList{"at", "top-right"} << 1;
+    QTest::newRow("move") << QStringList{"move", "10", "20"} << 1;
+    // Nothing to place: what it asks for holds already.
+    QTest::newRow("not on top") << QStringList{"on-top", "off"} << 0;
+    QTest::newRow("not docked") << QStringList{"dock", "off"} << 0;
+}
+
+void TestWayland::placingCommandsAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const Reply reply = ctl(arguments);
+    QCOMPARE(reply.exitCode, exitCode);
+    QCOMPARE(reply.error, exitCode == 0
+                              ? QString()
+                              : QStringLiteral("vantrel-ctl: placing windows needs X11, and this banner "
+                                               "runs on Wayland without XWayland\n"));
+}
+
+void TestWayland::statusClaimsNoPlace()
+{
+    // A second launch hands its place over as a command, refused alike.
+    QProcess launch;
+    launch.setProcessEnvironment(m_environment);
+    launch.start(QStringLiteral(VANTREL_PROGRAM), {"--instance", Instance, "--dock", "top", "--on-top"});
+    QVERIFY(launch.waitForFinished(AnswerMs));
+    QCOMPARE(launch.exitCode(), 1);
+    QVERIFY(QString::fromLocal8Bit(launch.readAllStandardError())
+                .startsWith(QStringLiteral("vantrel: placing windows needs X11")));
+    // What holds: a window of a size, on a monitor, neither docked nor above the others, at a place
+    // only the compositor knows.
+    const QJsonObject window = ctl({"status"}).status.value("window").toObject();
+    QVERIFY2(window.value("x").isNull() && window.value("y").isNull(),
+             QJsonDocument(window).toJson(QJsonDocument::Compact).constData());
+    QVERIFY(window.value("width").toInt() > 0);
+    QVERIFY(!window.value("screen").toString().isEmpty());
+    QCOMPARE(window.value("onTop").toBool(true), false);
+    QVERIFY(window.value("docked").isNull());
+}
+
+void TestWayland::placementGoesThroughXWayland()
+{
+    const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+    if (QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty())
+        QSKIP("Xwayland is not installed (Debian package xwayland)");
+    // A compositor of its own that runs an X server for its X clients, and says on which display.
+    QProcess compositor;
+    endWithTheTest(compositor);
+    QProcessEnvironment environment = m_environment;
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    compositor.setProcessEnvironment(environment);
+    compositor.setProcessChannelMode(QProcess::MergedChannels);
+    const QString log = m_runtime.filePath(QStringLiteral("weston-x.log"));
+    compositor.start(weston, {"--backend=headless-backend.so", "--use-pixman", "--width=1280",
+                              "--height=1024", "--idle-time=0", "--no-config", "--xwayland",
+                              "--socket=weston-x-for-vantrel", "--log=" + log});
+    QProcess program;
+    QString display;
+    const auto stop = [&] {
+        // Asked, not killed: the compositor takes its X server, socket and lock with it.
+        for (QProcess *process : {&program, &compositor}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(AnswerMs)) {
+                process->kill();
+                process->waitForFinished(AnswerMs);
+            }
+        }
+    };
+    const auto stopOnFailure = qScopeGuard(stop);
+    const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly))
+                display = listening.match(QString::fromLocal8Bit(file.readAll())).captured(1);
+            return !display.isEmpty() || compositor.state() == QProcess::NotRunning;
+        },
+        AnswerMs));
+    QVERIFY2(!display.isEmpty(), "weston started no X server");
+
+    // Wayland asked for, and a strip to dock: it goes through XWayland, and says so once.
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("weston-x-for-vantrel"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    program.setProcessEnvironment(environment);
+    endWithTheTest(program);
+    program.start(QStringLiteral(VANTREL_PROGRAM),
+                  {"--picture-folder", m_glyphs.path(), "--instance", "xwayland", "--dock", "bottom"});
+    QJsonObject window;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QProcess status;
+            status.setProcessEnvironment(environment);
+            status.start(QStringLiteral(VANTREL_CTL), {"--instance", "xwayland", "status"});
+            status.waitForFinished(AnswerMs);
+            window =
+                QJsonDocument::fromJson(status.readAllStandardOutput()).object().value("window").toObject();
+            return (window.value("docked").toString() == u"bottom" &&
+                    window.value("y").toInt() + window.value("height").toInt() == 1024) ||
+                   program.state() == QProcess::NotRunning;
+        },
+        AnswerMs));
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(program.state() == QProcess::Running, qPrintable(said));
+    QCOMPARE(window.value("height").toInt(), 26);
+    QCOMPARE(said, QStringLiteral("vantrel: placing windows needs X11; using XWayland\n"));
+
+    // Docked elsewhere while shown, it stands where the compositor keeps it, and says that place,
+    // whether or not the compositor moved it.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
+        QProcess dock;
+        dock.setProcessEnvironment(environment);
+        dock.start(QStringLiteral(VANTREL_CTL), {"--instance", "xwayland", "dock", "top"});
+        QVERIFY(dock.waitForFinished(AnswerMs));
+        QCOMPARE(dock.exitCode(), 0);
+        const QRegularExpression absoluteY(QStringLiteral("Absolute upper-left Y: +(-?\\d+)"));
+        QString said;
+        QString held;
+        const bool truthful = QTest::qWaitFor(
+            [&] {
+                QProcess status;
+                status.setProcessEnvironment(environment);
+                status.start(QStringLiteral(VANTREL_CTL), {"--instance", "xwayland", "status"});
+                status.waitForFinished(AnswerMs);
+                const QJsonObject now = QJsonDocument::fromJson(status.readAllStandardOutput())
+                                            .object()
+                                            .value("window")
+                                            .toObject();
+                said = QString::fromUtf8(QJsonDocument(now).toJson(QJsonDocument::Compact));
+                QProcess info;
+                info.setProcessEnvironment(environment);
+                info.start(QStringLiteral("xwininfo"), {"-name", "Vantrel [xwayland] - Stopped"});
+                info.waitForFinished(AnswerMs);
+                held = absoluteY.match(QString::fromLocal8Bit(info.readAllStandardOutput())).captured(1);
+                const bool docked = now.value("docked").toString() == u"top";
+                return !held.isEmpty() && now.value("y").toInt() == held.toInt() &&
+                       docked == (held.toInt() == 0);
+            },
+            AnswerMs);
+        QVERIFY2(truthful, qPrintable(said + QStringLiteral(" while the X server has it at y ") + held));
+    }
+
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+    QVERIFY(QFile::exists(socket));
+    stop();
+    QVERIFY2(!QFile::exists(socket), qPrintable(socket + QStringLiteral(" was left behind")));
 }
 
 Reply TestWayland::ctl(const QStringList &arguments, int timeoutMs)

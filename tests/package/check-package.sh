@@ -114,13 +114,13 @@ STUB
     else
         mapfile -t args <"$work/args"
         folder=
-        file=
-        for ((i = 0; i + 1 < ${#args[@]}; i++)); do
-            [ "${args[i]}" = --picture-folder ] && folder=${args[i + 1]}
-            [ "${args[i]}" = --file ] && file=${args[i + 1]}
+        text=
+        for ((i = 0; i < ${#args[@]}; i++)); do
+            [ "${args[i]}" = --picture-folder ] && folder=${args[i + 1]:-}
+            [[ "${args[i]}" = --text=* ]] && text=${args[i]#--text=}
         done
-        [ "$file" = "$ticker" ] ||
-            { echo "FAIL: the autostart example shows '$file', not its own text file"; status=1; }
+        [ -n "$text" ] && [ "$text" = "$(cat "$ticker" 2>/dev/null)" ] ||
+            { echo "FAIL: the autostart example shows '$text', not the text of its own file"; status=1; }
         if [ -z "$folder" ] || [ ! -f "$work/root$folder/space.bmp" ]; then
             echo "FAIL: the autostart example draws from '$folder', not a glyph set the package installs"
             status=1
@@ -134,6 +134,9 @@ STUB
             status=1
         elif [ "$(cat "$ticker")" != 'My own text' ]; then
             echo "FAIL: the autostart example changed the text file that was there"
+            status=1
+        elif ! grep -qx -- '--text=My own text' "$work/args"; then
+            echo "FAIL: the autostart example does not show the text written into its file"
             status=1
         fi
     fi

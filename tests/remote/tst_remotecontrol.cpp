@@ -105,6 +105,7 @@ private Q_SLOTS:
     void speedAndPictureFolder();
     void cellsWidenTheRowFromTheNextPass();
     void windowCommandsReachTheWindow();
+    void aWindowThatCannotBePlacedRefusesOnlyPlacing();
     void quitClosesTheWindowOnceAnswered();
     void pauseKeepsTheFrameAndGoesOn();
     void pauseAndResumeNeedARunningBanner();
@@ -451,6 +452,31 @@ void TestRemoteControl::windowCommandsReachTheWindow()
              QStringLiteral("no monitor \"7\""));
     // The run is no concern of theirs.
     QVERIFY(!r.run.isRunning());
+}
+
+void TestRemoteControl::aWindowThatCannotBePlacedRefusesOnlyPlacing()
+{
+    RemoteRun r;
+    r.window.unplaceable = QStringLiteral("placing windows needs X11");
+    r.window.where.positionKnown = false;
+    const Request placing[] = {
+        {.command = Command::Move, .point = QPoint(1, 2)},
+        {.command = Command::At, .place = QStringLiteral("top")},
+        {.command = Command::OnTop, .on = true},
+        {.command = Command::Dock, .text = QStringLiteral("top")},
+    };
+    for (const Request &request : placing)
+        QCOMPARE(error(call(r.instance, request)), QStringLiteral("placing windows needs X11"));
+    // What asks for no place is taken: it holds already.
+    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .on = false})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Dock, .text = QStringLiteral("off")})));
+    QVERIFY(ok(call(r.instance, req(Command::Shrink))));
+    QCOMPARE(r.window.calls, (QStringList{"on-top off", "dock off", "shrink"}));
+    // Its size it knows, its place it does not.
+    const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
+    QVERIFY(window.value("x").isNull());
+    QVERIFY(window.value("y").isNull());
+    QCOMPARE(window.value("width").toInt(), 402);
 }
 
 void TestRemoteControl::quitClosesTheWindowOnceAnswered()

@@ -51,6 +51,7 @@ public:
         calls.append(QStringLiteral("dock %1 %2 %3").arg(edge, along, screen).simplified());
         return problem;
     }
+    QString placementProblem() const override { return unplaceable; }
 
     void setRowFill(bool on) override
     {
@@ -68,7 +69,8 @@ public:
     RunController *run = nullptr;
     bool compact = false;
     Place where{QRect(100, 200, 402, 275), QStringLiteral("FAKE-1"), false, {}};
-    QString problem; // what placeAt and dock answer
+    QString problem;     // what placeAt and dock answer
+    QString unplaceable; // why it can be put nowhere, as on Wayland
 };
 
 // A banner's run with no window: a controller drawing into a fake row, with a fixed clock and a

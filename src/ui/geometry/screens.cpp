@@ -36,6 +36,11 @@ QRect workAreaOf(const QRect &outer)
     return screenOf(outer)->availableGeometry();
 }
 
+bool windowsCanBePlaced()
+{
+    return !QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 QScreen *find(const QString &numberOrName, QString *problem)
 {
     const QList<QScreen *> screens = inOrder();

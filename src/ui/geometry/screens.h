@@ -18,6 +18,10 @@ QRect workAreaOf(const QRect &outer);
 // The monitor outer is on, as workAreaOf finds it.
 QScreen *screenOf(const QRect &outer);
 
+// Whether the platform lets a window learn and choose where it stands, and stand above the others:
+// X11 (also through XWayland) and the others do; Wayland's own platform does not.
+bool windowsCanBePlaced();
+
 // A monitor by its number in inOrder() (1 is the primary) or by its name ("HDMI-1"); nothing, with
 // the monitors there are in problem, when there is no such monitor.
 QScreen *find(const QString &numberOrName, QString *problem);

@@ -54,6 +54,10 @@ QString restoreTip()
 {
     return Form1::tr("Click to restore window.");
 }
+QString dockedTip()
+{
+    return Form1::tr("Right-click for the menu, where Undock gives the space back.");
+}
 
 // Longer than many lines of the text box.
 bool hasLongWord(QStringView text)
@@ -156,6 +160,7 @@ void Form1::connectHandlers()
 
     connect(mnuStartStop, &QAction::triggered, this, &Form1::mnuStartStop_Click);
     connect(mnuRestore, &QAction::triggered, this, &Form1::Restore);
+    connect(mnuUndock, &QAction::triggered, this, &Form1::Undock);
     for (std::size_t i = 0; i < mnuSpeed.size(); ++i)
         connect(mnuSpeed[i], &QAction::triggered, this, [this, i] { mnuSpeed_Click(int(i)); });
     connect(mnuSwitchToText, &QAction::triggered, this, &Form1::mnuSwitchToText_Click);
@@ -499,6 +504,9 @@ void Form1::dockNow()
 {
     if (!m_compact)
         Shrink();
+    showCellTips();
+    if (!mnuPopUp->actions().contains(mnuUndock))
+        mnuPopUp->insertAction(mnuChangeSpeed->menuAction(), mnuUndock);
     // A strip of its own at the screen's edge: no title bar, above the other windows. (Qt drops the
     // frameless hint from flags that ask for a title.)
     const bool changed =
@@ -530,14 +538,33 @@ void Form1::placeDockedStrip()
                        QSizeF(outer.size() * ratio).toSize());
     const QSize root = (QSizeF(screen->virtualGeometry().size()) * ratio).toSize();
     setDockStrut(*this, WindowGeometry::strutFor(device, root, m_placement.edge));
+    // A dock is part of the desktop, whichever virtual desktop is shown. On the window the desktop
+    // has now: changed flags may have made a new one.
+    setOnAllDesktops(*this, true);
 }
 
 void Form1::endDocking()
 {
     setDockStrut(*this, std::nullopt);
+    setOnAllDesktops(*this, false);
+    mnuPopUp->removeAction(mnuUndock);
     setFlagsKeepingVisibility(m_onTop ? WindowFlags | Qt::WindowStaysOnTopHint : WindowFlags);
     // From here the window stays where it is, as a window the user has moved.
     m_placement = Placement::at(outerGeometry().topLeft());
+    showCellTips();
+}
+
+void Form1::Undock()
+{
+    if (isDocked())
+        setPlacement(Placement::at(outerGeometry().topLeft()));
+}
+
+void Form1::showCellTips()
+{
+    const QString tip = !m_compact ? QString() : isDocked() ? dockedTip() : restoreTip();
+    for (int i = 0; i < picVantrel->cellCount(); ++i)
+        picVantrel->setCellToolTip(i, tip);
 }
 
 bool Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
@@ -640,8 +667,7 @@ void Form1::Shrink()
     }
     m_compact = true;
     fitToRow();
-    for (int i = 0; i < picVantrel->cellCount(); ++i)
-        picVantrel->setCellToolTip(i, restoreTip());
+    showCellTips();
 }
 
 void Form1::Restore()
@@ -653,8 +679,7 @@ void Form1::Restore()
     const QRect area = Screens::workAreaOf(outerGeometry());
     const bool wasCompact = std::exchange(m_compact, false);
     fitToRow();
-    for (int i = 0; i < picVantrel->cellCount(); ++i)
-        picVantrel->setCellToolTip(i, QString());
+    showCellTips();
     if (wasCompact) {
         for (const QPointer<QWidget> &control : std::exchange(m_hiddenInStrip, {}))
             if (control)
@@ -771,10 +796,8 @@ void Form1::fitToRow()
     }
     setFixedSize(m_compact ? rowWidth : std::max(Twips(ClientWidth), rowWidth),
                  m_compact ? rowHeight : Twips(ClientHeight) + shift);
-    if (m_compact) {
-        for (int i = 0; i < picVantrel->cellCount(); ++i)
-            picVantrel->setCellToolTip(i, restoreTip());
-    }
+    // Cells the row took since are told what a click on them does, as the others are.
+    showCellTips();
 }
 
 void Form1::rowCellsChanged()
@@ -786,7 +809,9 @@ void Form1::rowCellsChanged()
 
 void Form1::picVantrel_Click(int)
 {
-    Restore();
+    // A dock stays put under a stray click; its menu restores or undocks it.
+    if (!isDocked())
+        Restore();
 }
 
 void Form1::picVantrel_MouseDown(int, const QPoint &globalPos)
@@ -808,7 +833,8 @@ void Form1::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            if (event->modifiers() & ~Qt::KeypadModifier)
+            // The keys that stand for a click on the strip, and leave a dock docked as it does.
+            if ((event->modifiers() & ~Qt::KeypadModifier) || isDocked())
                 break;
             Restore();
             return;

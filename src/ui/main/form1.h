@@ -119,6 +119,8 @@ public:
     QAction *mnuFileBrowse;
     QAction *mnuFilePreview;
     QAction *mnuClose;
+    // Only in the menu of a docked strip, after mnuRestore.
+    QAction *mnuUndock;
 
 public Q_SLOTS:
     void cmdStart_Click();
@@ -150,13 +152,16 @@ public Q_SLOTS:
     // The compact strip and the whole window, whoever asks for them.
     void Shrink();
     void Restore();
+    // A docked strip gives its space back and stays where it is, as a compact window of its own.
+    void Undock();
 
 public:
     // Where the window stands: centred on its screen, as always, unless told otherwise, and beside
     // another banner's window that stands there (setOtherWindows); at a point; at one of the
     // places of a monitor's work area; or the compact strip docked at an edge of a monitor, along
-    // it at place (left, centre or right), above other windows and keeping its space on desktops
-    // that allow it. A click on a docked strip restores the window, which ends the docking.
+    // it at place (left, centre or right), above other windows, on every virtual desktop and keeping
+    // its space on desktops that allow it. A click leaves a docked strip docked; Restore and Undock
+    // end the docking.
     struct Placement
     {
         enum class Kind { Centred, Position, At, Docked };
@@ -238,6 +243,8 @@ private:
     void dockNow();
     void placeDockedStrip();
     void endDocking();
+    // The cells' tips for the strip as it is: how to restore it, or, docked, where its commands are.
+    void showCellTips();
     // Calls then as soon as settled() holds, polled for up to two seconds: the window manager's
     // frame is known only some time after a window is mapped, later on a busy machine.
     void whenFrameSettles(std::function<bool()> settled, std::function<void()> then);

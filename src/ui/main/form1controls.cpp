@@ -294,4 +294,9 @@ void Form1::buildMenu()
         mnuSpeed[i] = speed;
     }
     mnuSpeed[DefaultSpeedIndex]->setChecked(true);
+
+    // Not in the menu's table: a docked strip's menu alone holds it, so the menu of a strip that is
+    // not docked stays as it always was.
+    mnuUndock = new QAction(tr("Un&dock"), this);
+    mnuUndock->setObjectName(QStringLiteral("mnuUndock"));
 }

@@ -186,8 +186,11 @@ void TestMonitorGeometry::dockedAtAnEdgeOfAMonitor()
     QCOMPARE(w.frameGeometry(), QRect(1280 - 400, 900 - 26, 400, 26));
     w.Timer2_Timer();
     QCOMPARE(w.frameGeometry().topLeft(), QPoint(880, 874));
-    // A click restores the window, and docking ends with it.
+    // A click leaves it docked; its menu's Restore Window restores the window, and docking ends
+    // with it.
     QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(3).center());
+    QVERIFY(w.isDocked());
+    w.mnuRestore->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(!w.isCompact());
     QVERIFY(!w.isDocked());

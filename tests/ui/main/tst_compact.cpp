@@ -15,6 +15,15 @@ using SetUp = std::function<void(FormFixture &)>;
 // Whether the watchdog's first correction moved the window as the row expects.
 using FirstFix = std::function<bool(QRect after, QRect start, QRect screen)>;
 
+// The names of a menu's items, in order.
+QStringList itemNames(const QMenu *menu)
+{
+    QStringList names;
+    for (const QAction *item : menu->actions())
+        names.append(item->objectName());
+    return names;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SetUp)
@@ -41,6 +50,7 @@ private Q_SLOTS:
     void watchdogKeepsTheWindowOnScreen();
     void restoreNearTheBottomMovesUp();
     void watchdogKeepsStartRight();
+    void aDockStaysDockedUntilItsMenuSaysOtherwise();
 };
 
 void TestCompact::shrinkAndRestore()
@@ -383,6 +393,54 @@ void TestCompact::watchdogKeepsStartRight()
     w->cmdStart->click();
     w->Timer2_Timer();
     QVERIFY(!w->cmdStart->isEnabled());
+}
+
+void TestCompact::aDockStaysDockedUntilItsMenuSaysOtherwise()
+{
+    const QStringList plain = itemNames(w->mnuPopUp);
+    QCOMPARE(plain, (QStringList{"mnuStartStop", "mnuRestore", "mnuChangeSpeed", "mnuUse", "mnuClose"}));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const Form1::Placement docked =
+        Form1::Placement::docked(WindowGeometry::Edge::Bottom, WindowGeometry::Place::Centre, nullptr);
+    auto tips = [this] {
+        QStringList all;
+        for (int i = 0; i < CellRow::CellCount; ++i)
+            all.append(w->picVantrel->cellToolTip(i));
+        all.removeDuplicates();
+        return all;
+    };
+
+    w->setPlacement(docked);
+    QVERIFY(w->isDocked());
+    QCOMPARE(itemNames(w->mnuPopUp), (QStringList{"mnuStartStop", "mnuRestore", "mnuUndock", "mnuChangeSpeed",
+                                                  "mnuUse", "mnuClose"}));
+    QCOMPARE(w->mnuUndock->text(), QStringLiteral("Un&dock"));
+    QCOMPARE(tips(), QStringList{"Right-click for the menu, where Undock gives the space back."});
+    // Neither a click on the strip nor the keys that stand for one let the dock go.
+    QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(4).center());
+    QTest::keyClick(w, Qt::Key_Escape);
+    QTest::keyClick(w, Qt::Key_Return);
+    QVERIFY(w->isDocked());
+    QVERIFY(w->isCompact());
+
+    // Undocked, it is the strip it was, with the menu and the tips of any strip.
+    w->mnuUndock->trigger();
+    QVERIFY(!w->isDocked());
+    QVERIFY(w->isCompact());
+    QCOMPARE(itemNames(w->mnuPopUp), plain);
+    QCOMPARE(tips(), QStringList{"Click to restore window."});
+    QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(4).center());
+    QVERIFY(!w->isCompact());
+
+    // Restore Window ends the docking as well.
+    w->setPlacement(docked);
+    QVERIFY(w->isDocked());
+    w->mnuRestore->trigger();
+    QVERIFY(!w->isDocked());
+    QVERIFY(!w->isCompact());
+    QCOMPARE(itemNames(w->mnuPopUp), plain);
+    QCOMPARE(tips(), QStringList{QString()});
 }
 
 QTEST_MAIN(TestCompact)

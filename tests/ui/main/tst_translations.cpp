@@ -121,6 +121,10 @@ void TestTranslations::accessKeysStayUnique()
     QVERIFY(windowKeys.size() >= 12);
     QCOMPARE(duplicates(windowKeys, shared), QStringList());
 
+    // The menu of a docked strip, which holds every item of the others and Undock.
+    f.form->setPlacement(
+        Form1::Placement::docked(WindowGeometry::Edge::Bottom, WindowGeometry::Place::Centre, nullptr));
+    QVERIFY(f.form->mnuPopUp->actions().contains(f.form->mnuUndock));
     QList<QMenu *> menus{f.form->mnuPopUp};
     while (!menus.isEmpty()) {
         const QMenu *menu = menus.takeFirst();
