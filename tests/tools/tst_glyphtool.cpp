@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "fontfixtures.h"
 #include "glyphchecks.h"
 #include "toolrun.h"
 
@@ -6,6 +7,7 @@
 #include <QFontDatabase>
 #include <QProcess>
 #include <QRawFont>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void keepsTheSetsOwnLook();
     void errorsExitWithOneLine_data();
     void errorsExitWithOneLine();
+    void damagedManifestIsRefused_data();
+    void damagedManifestIsRefused();
     void unknownFontSaysWhichWasUsed();
     void charsFromDrawsWhatTheTextUses_data();
     void charsFromDrawsWhatTheTextUses();
@@ -220,6 +224,66 @@ void TestGlyphTool::errorsExitWithOneLine()
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"file"});
     QVERIFY(!QFileInfo::exists("/proc/vantrel-glyphs"));
+}
+
+void TestGlyphTool::damagedManifestIsRefused_data()
+{
+    QTest::addColumn<bool>("imported"); // a set drawn from the fixture font, not an outline font
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("message");
+
+    using Map = QVariantMap;
+    QTest::newRow("size past the limit") << false << Map{{"size", "2000x2000"}} << "bad size \"2000x2000\"";
+    QTest::newRow("size of nothing") << false << Map{{"size", "0x26"}} << "bad size \"0x26\"";
+    QTest::newRow("a colour the command line refuses")
+        << false << Map{{"color", "blue"}} << "bad colour \"blue\"";
+    QTest::newRow("characters in the background's colour")
+        << false << Map{{"color", "#000000"}} << "in the background's colour";
+    QTest::newRow("pixel style of no font") << false << Map{{"style", "pixel"}} << "style \"pixel\"";
+    // A scale past a signed int once overflowed the layout and wrote nothing, with status 0.
+    QTest::newRow("scale past the limit")
+        << true << Map{{"scale", "2000000000"}} << "bad scale \"2000000000\"";
+    QTest::newRow("scale of nothing") << true << Map{{"scale", "0"}} << "bad scale \"0\"";
+    QTest::newRow("font style of a font") << true << Map{{"style", "font"}} << "style \"font\"";
+}
+
+// A manifest goes through the checks the command line's options do: one that says what no option
+// may is refused in one line, and nothing changes, until --force redraws the set as told.
+void TestGlyphTool::damagedManifestIsRefused()
+{
+    QFETCH(bool, imported);
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, message);
+
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QFile file(font);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fixtureBdf()) > 0);
+    file.close();
+    QTemporaryDir dir;
+    QCOMPARE(runTool((imported ? QStringList{"--import", font} : QStringList()) << dir.path()).exitCode, 0);
+    {
+        QSettings ini(dir.filePath("vantrel-glyphs.ini"), QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ini.setValue(it.key(), it.value());
+    }
+    const QStringList before = filesIn(dir.path());
+    const QByteArray a = contents(dir.filePath("A.bmp"));
+    QVERIFY(!a.isEmpty());
+
+    const Run refused = runTool({"--chars", "U+00E9", dir.path()});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errLines.size(), 1);
+    QVERIFY2(refused.errLines[0].contains("is damaged") && refused.errLines[0].contains(message) &&
+                 refused.errLines[0].endsWith("use --force to redraw the set as the options say"),
+             qPrintable(refused.errLines[0]));
+    QCOMPARE(filesIn(dir.path()), before);
+    QCOMPARE(contents(dir.filePath("A.bmp")), a);
+
+    const Run forced = runTool({"--force", dir.path()});
+    QCOMPARE(forced.exitCode, 0);
+    verifyCompleteSet(dir.path());
+    QVERIFY(QSettings(dir.filePath("vantrel-glyphs.ini"), QSettings::IniFormat).value("size") == "20x26");
 }
 
 void TestGlyphTool::unknownFontSaysWhichWasUsed()

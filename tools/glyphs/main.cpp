@@ -60,24 +60,6 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
     qtHandler(type, context, message);
 }
 
-std::optional<QSize> parseSize(const QString &text)
-{
-    const QStringList parts = text.split(u'x');
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool okWidth = false;
-    bool okHeight = false;
-    const QSize size(parts[0].toInt(&okWidth), parts[1].toInt(&okHeight));
-    constexpr int Largest = 1024;
-    if (!okWidth || !okHeight || size.width() < 1 || size.height() < 1 || size.width() > Largest ||
-        size.height() > Largest)
-        return std::nullopt;
-    return size;
-}
-
-// A whole scale factor no picture of --size could need more of.
-constexpr int LargestScale = 64;
-
 // What the command line asked for. The look options it did not give come from the set's manifest,
 // or else from their defaults.
 struct Options
@@ -137,7 +119,7 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
         return std::nullopt;
 
     const QString sizeText = parser.value(QStringLiteral("size"));
-    const std::optional<QSize> size = parseSize(sizeText);
+    const std::optional<QSize> size = ParseGlyphSize(sizeText);
     if (!size) {
         say(QStringLiteral("bad size \"%1\" for --size: use WIDTHxHEIGHT, such as 20x26").arg(sizeText));
         return std::nullopt;
@@ -160,14 +142,14 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
         given.imports.append(QFileInfo(font).absoluteFilePath());
     options.importGiven = !given.imports.isEmpty();
     if (parser.isSet(QStringLiteral("scale"))) {
-        bool ok = false;
-        given.scale = parser.value(QStringLiteral("scale")).toInt(&ok);
-        if (!ok || given.scale < 1 || given.scale > LargestScale) {
+        const std::optional<int> scale = ParseGlyphScale(parser.value(QStringLiteral("scale")));
+        if (!scale) {
             say(QStringLiteral("bad scale \"%1\" for --scale: use a whole number from 1 to %2")
                     .arg(parser.value(QStringLiteral("scale")))
-                    .arg(LargestScale));
+                    .arg(LookLimits::Scale));
             return std::nullopt;
         }
+        given.scale = *scale;
     }
     for (const QString &file : parser.values(QStringLiteral("licence-file")))
         given.licenceFiles.append(QFileInfo(file).absoluteFilePath());
