@@ -298,6 +298,17 @@ void TestFontImport::hostileFontsAreRefused_data()
     QTest::newRow("psf table cut short") << psf.left(psf.size() - 3) << "Unicode table";
     QTest::newRow("psf bad utf-8 in table")
         << QByteArray(psf).replace("g\xff", "\xc3\xff") << "Unicode table";
+    // One glyph of 256x256 for every code point: 4 MB that would be 70 GB of pictures.
+    QByteArray everywhere("\x72\xb5\x4a\x86", 4);
+    for (const quint32 field : {0u, 32u, 1u, 1u, 256u * 32u, 256u, 256u})
+        appendLe32(everywhere, field);
+    everywhere += QByteArray(256 * 32, '\x55');
+    for (char32_t c = 0x20; c <= 0x10FFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            everywhere += QString::fromUcs4(&c, 1).toUtf8();
+    }
+    everywhere += '\xff';
+    QTest::newRow("psf one glyph for every character") << everywhere << "million pixels in all";
     QTest::newRow("psf1 cut short") << psf1Fixture().left(100) << "shorter than the 256 glyphs";
     QTest::newRow("hex bad line") << QByteArray(hexFixture()).replace("0067:", "0067;") << "line 3 is not";
     QTest::newRow("hex odd width") << QByteArray("0041:0000\n") << "line 1 is not";

@@ -29,6 +29,16 @@ QRect BitmapGlyph::inkRect() const
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+QString TooManyPixels(qint64 characters, qint64 pixels)
+{
+    return QStringLiteral(
+               "maps %1 characters to glyphs of %2 million pixels in all, more than the %3 million "
+               "a font may have")
+        .arg(characters)
+        .arg(pixels / 1000000)
+        .arg(FontLimits::MappedPixels / 1000000);
+}
+
 std::optional<BitmapFont> ReadBitmapFontData(const QByteArray &bytes, const QString &name,
                                              const FontRequest &request, QString *error)
 {
