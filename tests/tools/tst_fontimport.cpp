@@ -7,11 +7,17 @@
 #include "glyphs/gunzip.h"
 #include "toolrun.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +122,53 @@ Run importInto(const QTemporaryDir &root, const QByteArray &font, const QStringL
     return runTool(QStringList{"--import", path} + options + QStringList{root.filePath("set")});
 }
 
+// A .hex font of many glyphs, each its own: a set long enough to draw that a run can be stopped
+// part-way.
+QByteArray manyGlyphsHex(int count)
+{
+    QByteArray font = "0020:" + QByteArray(32, '0') + "\n0048:" + QByteArray(32, 'F') + "\n";
+    for (int i = 0; i < count; ++i) {
+        const char32_t c = 0x4E00 + char32_t(i);
+        QByteArray rows;
+        for (int row = 0; row < 16; ++row)
+            rows += QByteArray::number((c * 2654435761u + uint(row) * 40503u) & 0xFFFFu, 16)
+                        .rightJustified(4, '0');
+        font += QByteArray::number(uint(c), 16).toUpper() + ':' + rows.toUpper() + '\n';
+    }
+    return font;
+}
+
+// A folder's every entry and what its files hold, as one digest: equal for the same set only.
+QByteArray digestOf(const QString &path)
+{
+    QStringList names;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(path).relativeFilePath(it.next()));
+    if (names.isEmpty())
+        return QByteArray();
+    names.sort();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &name : std::as_const(names)) {
+        hash.addData(name.toUtf8() + '\0');
+        hash.addData(contents(QDir(path).filePath(name)) + '\0');
+    }
+    return hash.result().toHex();
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QStringList entriesOf(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
 } // namespace
 
 class TestFontImport : public QObject
@@ -133,6 +186,13 @@ private Q_SLOTS:
     void inflatingStopsAtTheBound();
     void noticesAndSummary();
     void progressOnATerminalOnly();
+    void interruptedRunLeavesOneSetWhole_data();
+    void interruptedRunLeavesOneSetWhole();
+    void fullDiskLeavesOneSetWhole_data();
+    void fullDiskLeavesOneSetWhole();
+    void readOnlySetIsLeftAsItIs_data();
+    void readOnlySetIsLeftAsItIs();
+    void oneRunAtATime();
     void sheetShowsEveryGlyph();
     void addsInTheSetsOwnLook();
     void debianFonts_data();
@@ -419,6 +479,255 @@ void TestFontImport::progressOnATerminalOnly()
              qPrintable(shown));
     QVERIFY2(shown.contains("\r\x1b[K"), qPrintable(shown));
     QVERIFY2(shown.contains("vantrel-glyphs: 4 files written"), qPrintable(shown));
+}
+
+void TestFontImport::interruptedRunLeavesOneSetWhole_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("redraw"); // of a set the folder holds; else a new set
+    QTest::addColumn<double>("at");   // the share of the characters drawn; past 1, once the set is in place
+
+    QTest::newRow("Ctrl-C early in a redraw") << int(SIGINT) << true << 0.0;
+    QTest::newRow("Ctrl-C late in a redraw") << int(SIGINT) << true << 0.5;
+    QTest::newRow("SIGTERM early in a redraw") << int(SIGTERM) << true << 0.0;
+    QTest::newRow("SIGTERM late in a redraw") << int(SIGTERM) << true << 0.5;
+    QTest::newRow("SIGKILL early in a redraw") << int(SIGKILL) << true << 0.0;
+    QTest::newRow("SIGKILL late in a redraw") << int(SIGKILL) << true << 0.5;
+    QTest::newRow("SIGKILL once the new set is in place") << int(SIGKILL) << true << 2.0;
+    QTest::newRow("Ctrl-C in a new set") << int(SIGINT) << false << 0.3;
+    QTest::newRow("SIGKILL in a new set") << int(SIGKILL) << false << 0.3;
+}
+
+// The real program, stopped by a real signal at a moment its progress line or the folder shows:
+// the folder holds the old set or the new one, whole; Ctrl-C and SIGTERM take the half-built set
+// away, and what SIGKILL leaves beside the folder the next run clears.
+void TestFontImport::interruptedRunLeavesOneSetWhole()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, redraw);
+    QFETCH(double, at);
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script(1) is not installed");
+
+    QTemporaryDir root;
+    const QString font = root.filePath("many.hex");
+    QVERIFY(writeFile(font, manyGlyphsHex(16000)));
+    const QString set = root.filePath("set");
+    const QStringList look{"--import", font, "--chars", "all", "--style", "pixel"};
+    // The set the interrupted run would have made, made whole elsewhere.
+    const QString reference = root.filePath("reference");
+    QCOMPARE(runTool(look + QStringList{"--color", "red", reference}).exitCode, 0);
+    const QByteArray newSet = digestOf(reference);
+    QVERIFY(QDir(reference).removeRecursively());
+    QByteArray oldSet;
+    if (redraw) {
+        QCOMPARE(runTool(look + QStringList{"--color", "green", set}).exitCode, 0);
+        oldSet = digestOf(set);
+    }
+    const ino_t oldFolder = inodeOf(set);
+
+    // On a terminal the run counts the characters done; the shell's number is the tool's once it
+    // has made way for it.
+    QStringList arguments = look + QStringList{"--color", "red", "--force", set};
+    for (QString &argument : arguments)
+        argument = u'\'' + argument + u'\'';
+    QProcess terminal;
+    terminal.start(
+        QStringLiteral("script"),
+        {"-qefc", "echo PID=$$; exec '" VANTREL_GLYPHS_TOOL "' " + arguments.join(u' '), "/dev/null"});
+    QVERIFY(terminal.waitForStarted());
+    QByteArray shown;
+    qint64 pid = 0;
+    bool sent = false;
+    const QRegularExpression pidLine("PID=([0-9]+)");
+    const QRegularExpression progress("([0-9]+) of ([0-9]+) characters");
+    QElapsedTimer clock;
+    clock.start();
+    while (!sent && terminal.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        if (at > 1) {
+            // Once the new set stands in the old one's place, while the old one is cleared away; a
+            // run that was quicker than that is done by now, and the moment has passed all the same.
+            if (pid > 0 && inodeOf(set) != oldFolder && inodeOf(set) != 0) {
+                ::kill(pid_t(pid), signal);
+                sent = true;
+            } else {
+                terminal.waitForReadyRead(1);
+            }
+        } else {
+            terminal.waitForReadyRead(100);
+        }
+        shown += terminal.readAllStandardOutput();
+        if (pid == 0)
+            pid = pidLine.match(QString::fromLatin1(shown)).captured(1).toLongLong();
+        if (at > 1 || pid == 0 || sent)
+            continue;
+        QRegularExpressionMatchIterator counts = progress.globalMatch(QString::fromLatin1(shown));
+        while (counts.hasNext() && !sent) {
+            const QRegularExpressionMatch count = counts.next();
+            if (count.captured(1).toDouble() >= at * count.captured(2).toDouble())
+                sent = ::kill(pid_t(pid), signal) == 0;
+        }
+    }
+    QVERIFY2(sent, shown.constData());
+    QVERIFY(terminal.waitForFinished(60000));
+    shown += terminal.readAllStandardOutput();
+
+    const QByteArray seen = digestOf(set);
+    if (at <= 1)
+        QVERIFY2(seen == oldSet, shown.constData());
+    else
+        QVERIFY2(seen == newSet, shown.constData());
+    const QStringList expected =
+        redraw || signal == SIGKILL ? QStringList{"many.hex", "set"} : QStringList{"many.hex"};
+    if (signal == SIGKILL) {
+        // What it left is cleared by the next run, which finds the set as it was.
+        const Run next = runTool(redraw ? QStringList{set} : look + QStringList{"--color", "red", set});
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(digestOf(set), redraw ? seen : newSet);
+    } else {
+        QVERIFY2(shown.contains("interrupted; " + QFile::encodeName(set) + " is as it was"),
+                 shown.constData());
+    }
+    QCOMPARE(entriesOf(root.path()), expected);
+}
+
+void TestFontImport::fullDiskLeavesOneSetWhole_data()
+{
+    QTest::addColumn<bool>("redraw");
+    QTest::addColumn<int>("freeBlocks"); // of 4 KiB, once the old set is there
+    QTest::addColumn<QString>("message");
+
+    // Each glyph file takes a block, and so does the new folder: with 95 free the pictures fit and
+    // the manifest does not.
+    QTest::newRow("redraw, full at the manifest") << true << 95 << "manifest";
+    QTest::newRow("redraw, full half-way") << true << 40 << "No space left on device";
+    QTest::newRow("new set, full at the manifest") << false << 95 << "manifest";
+}
+
+// A disk that fills up, a small tmpfs of its own: the run says so in one line and the folder holds
+// the old set, whole, or no set at all.
+void TestFontImport::fullDiskLeavesOneSetWhole()
+{
+    QFETCH(bool, redraw);
+    QFETCH(int, freeBlocks);
+    QFETCH(QString, message);
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare(1) is not installed");
+
+    QTemporaryDir root;
+    // In a mount namespace of its own: a tmpfs, the old set on it, the disk filled to leave so many
+    // blocks, the run, then copies of what it left where the test can see them.
+    const QString script = QStringLiteral(
+        "set -e; d=\"$1\"; mkdir \"$d/disk\"; mount -t tmpfs -o size=2m none \"$d/disk\"; "
+        "if [ \"$3\" = redraw ]; then \"$2\" \"$d/disk/set\" >/dev/null; "
+        "cp -a \"$d/disk/set\" \"$d/before\"; fi; "
+        "free=$(stat -f -c %a \"$d/disk\"); "
+        "dd if=/dev/zero of=\"$d/disk/fill\" bs=4096 count=$((free - $4)) 2>/dev/null; "
+        "set +e; \"$2\" --color red --force \"$d/disk/set\" "
+        ">/dev/null 2>\"$d/stderr\"; echo $? >\"$d/status\"; "
+        "ls -A \"$d/disk\" >\"$d/left\"; [ -d \"$d/disk/set\" ] && cp -a \"$d/disk/set\" \"$d/after\"; "
+        "umount \"$d/disk\"");
+    QProcess namespaced;
+    namespaced.start(QStringLiteral("unshare"),
+                     {"-rm", "sh", "-c", script, "sh", root.path(), QStringLiteral(VANTREL_GLYPHS_TOOL),
+                      redraw ? "redraw" : "new", QString::number(freeBlocks)});
+    QVERIFY(namespaced.waitForFinished(60000));
+    if (!QFileInfo::exists(root.filePath("status")))
+        QSKIP(qPrintable("no tmpfs can be mounted here: " +
+                         QString::fromLocal8Bit(namespaced.readAllStandardError())));
+
+    QCOMPARE(contents(root.filePath("status")).trimmed(), QByteArray("1"));
+    const QStringList errors =
+        QString::fromLocal8Bit(contents(root.filePath("stderr"))).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith("vantrel-glyphs: cannot write") &&
+                 errors[0].contains(root.filePath("disk/set")) && errors[0].contains(message),
+             qPrintable(errors[0]));
+    const QStringList left =
+        QString::fromLocal8Bit(contents(root.filePath("left"))).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList expected = redraw ? QStringList{"fill", "set"} : QStringList{"fill"};
+    QCOMPARE(left, expected);
+    if (redraw)
+        QCOMPARE(digestOf(root.filePath("after")), digestOf(root.filePath("before")));
+    else
+        QVERIFY(!QFileInfo::exists(root.filePath("after")));
+}
+
+void TestFontImport::readOnlySetIsLeftAsItIs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // on stdout for a success, on stderr for a refusal
+
+    QTest::newRow("nothing asked") << QStringList() << 0 << "vantrel-glyphs: 0 files written";
+    QTest::newRow("characters it has")
+        << QStringList{"--chars", "U+00E9"} << 0 << "vantrel-glyphs: 0 files written";
+    QTest::newRow("a character it lacks")
+        << QStringList{"--chars", "U+1F600"} << 1 << "Read-only file system";
+}
+
+// A set on a read-only mount: a run that finds all it asks for there writes nothing and succeeds;
+// one that would add says in one line that it cannot.
+void TestFontImport::readOnlySetIsLeftAsItIs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare(1) is not installed");
+
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QVERIFY(writeFile(font, fixtureBdf()));
+    const QString set = root.filePath("set");
+    QCOMPARE(runTool({"--import", font, "--chars", "U+00E9", set}).exitCode, 0);
+    const QByteArray before = digestOf(set);
+
+    QProcess namespaced;
+    namespaced.start(QStringLiteral("unshare"),
+                     QStringList{"-rm", "sh", "-c",
+                                 "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99; "
+                                 "shift; exec \"$@\"",
+                                 "sh", set, QStringLiteral(VANTREL_GLYPHS_TOOL)} +
+                         options + QStringList{set});
+    QVERIFY(namespaced.waitForFinished(60000));
+    if (namespaced.exitCode() == 99)
+        QSKIP("no read-only mount can be made here");
+    const QString out = QString::fromLocal8Bit(namespaced.readAllStandardOutput());
+    const QStringList errors =
+        QString::fromLocal8Bit(namespaced.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(namespaced.exitCode(), exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(out.startsWith(said), qPrintable(out));
+        QCOMPARE(errors, QStringList());
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(said), qPrintable(errors[0]));
+    }
+    QCOMPARE(digestOf(set), before);
+    QCOMPARE(entriesOf(root.path()), (QStringList{"font.bdf", "set"}));
+}
+
+// While one run writes a folder another is refused in one line, and finds the set as it was.
+void TestFontImport::oneRunAtATime()
+{
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QVERIFY(writeFile(font, fixtureBdf()));
+    const QString set = root.filePath("set");
+    QCOMPARE(runTool({"--import", font, set}).exitCode, 0);
+    const QByteArray before = digestOf(set);
+
+    QLockFile held(root.filePath(".set.vantrel-glyphs.lock"));
+    QVERIFY(held.tryLock(0));
+    const Run refused = runTool({"--force", "--color", "red", set});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errLines, QStringList{"vantrel-glyphs: another vantrel-glyphs is writing " + set});
+    QCOMPARE(digestOf(set), before);
+    held.unlock();
+    QCOMPARE(runTool({"--force", "--color", "red", set}).exitCode, 0);
+    QVERIFY(digestOf(set) != before);
+    QCOMPARE(entriesOf(root.path()), (QStringList{"font.bdf", "set"}));
 }
 
 // The sheet shows every glyph twice its size, sixteen a row, with its character beneath.

@@ -23,7 +23,9 @@
 #include <QGuiApplication>
 #include <QSet>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -464,6 +466,58 @@ std::optional<Plan> planDrawing(const GlyphManifest &set)
     return plan;
 }
 
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void onStopSignal(int signal)
+{
+    caughtSignal = signal;
+}
+
+// While a set is written, Ctrl-C, SIGTERM and SIGHUP stop the run between two files, so that it
+// can take its half-built set away; each handler goes with its first use, so that a second signal
+// ends the run at once (the next run clears what it left).
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        struct sigaction action = {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &action, &m_before[i]);
+    }
+    ~StopSignals()
+    {
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &m_before[i], nullptr);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    static bool caught() { return caughtSignal != 0; }
+    // Ends the run as the signal would have, for whoever waits for it to know.
+    [[noreturn]] static void endAsCaught()
+    {
+        const int signal = caughtSignal;
+        std::fflush(nullptr);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        ::_exit(128 + signal);
+    }
+
+private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_before[std::size(Signals)];
+};
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // "U+0100-U+017F, U+20AC", cut short past a line's worth.
 QString namesOf(const QList<char32_t> &chars)
 {
@@ -575,6 +629,11 @@ int main(int argc, char **argv)
         return UsageError;
 
     QString error;
+    // A run that was killed may have left the set aside, half-built or both.
+    if (!RecoverGlyphSet(options->outDir, &error)) {
+        say(error);
+        return Failure;
+    }
     std::optional<GlyphManifest> manifest;
     if (QFileInfo(options->outDir).isDir()) {
         manifest = ReadManifest(options->outDir, &error);
@@ -608,14 +667,34 @@ int main(int argc, char **argv)
             return file.exists() || file.isSymLink();
         });
     }
-    if (!toWrite.isEmpty()) {
+    // A set that already holds all it is asked for is left as it is, a read-only one too.
+    const bool unchanged =
+        toWrite.isEmpty() && manifest && *manifest == *set &&
+        (!imported || fileContents(QDir(options->outDir).filePath(FontNoticesFileName.toString())) ==
+                          plan->notices.toUtf8());
+    if (!unchanged) {
         Progress progress(toWrite.size());
         const auto draw = [&](char32_t c) {
             progress.step();
             return plan->draw(c);
         };
-        const WriteResult result = WriteGlyphSet(options->outDir, toWrite, draw, options->force, &error);
-        progress.finish();
+        // The notices and the manifest go into the new set before it takes the old one's place.
+        const SetFinisher finish = [&](const QString &folder, QString *why) {
+            return (!imported || WriteFontNotices(folder, plan->notices, why, options->outDir)) &&
+                   WriteManifest(folder, *set, why, options->outDir);
+        };
+        GlyphFileOps ops;
+        ops.interrupted = &StopSignals::caught;
+        WriteResult result = WriteResult::Failed;
+        {
+            const StopSignals stopSignals;
+            result = WriteGlyphSet(options->outDir, toWrite, draw, options->force, &error, ops, finish);
+            progress.finish();
+        }
+        if (result == WriteResult::Interrupted) {
+            say(error);
+            StopSignals::endAsCaught();
+        }
         if (result == WriteResult::WouldReplace) {
             say(error + QStringLiteral("; use --force to replace them"));
             return Failure;
@@ -624,14 +703,10 @@ int main(int argc, char **argv)
             say(error);
             return Failure;
         }
-    }
-    if (imported && !WriteFontNotices(options->outDir, plan->notices, &error)) {
-        say(error);
-        return Failure;
-    }
-    if (!WriteManifest(options->outDir, *set, &error)) {
-        say(error);
-        return Failure;
+        if (StopSignals::caught()) {
+            say(QStringLiteral("interrupted once the new set was in place in %1").arg(options->outDir));
+            StopSignals::endAsCaught();
+        }
     }
     QString sheetNote;
     if (!options->sheet.isEmpty()) {

@@ -127,8 +127,10 @@ std::optional<GlyphManifest> ReadManifest(const QString &folder, QString *error)
     return m;
 }
 
-bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error)
+bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error,
+                   const QString &shownAs)
 {
+    const QString named = shownAs.isEmpty() ? folder : shownAs;
     // QSettings writes a file of its own choosing in place; the manifest is made beside the set and
     // then replaces the old one, so a failure leaves the old one whole.
     const QString path = QDir(folder).filePath(GlyphManifest::FileName.toString());
@@ -158,14 +160,14 @@ bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString
         ini.sync();
         if (ini.status() != QSettings::NoError) {
             QFile::remove(draft);
-            *error = QStringLiteral("cannot write the set's manifest into %1").arg(folder);
+            *error = QStringLiteral("cannot write the set's manifest into %1").arg(named);
             return false;
         }
     }
     QFile::remove(path);
     if (!QFile::rename(draft, path)) {
         QFile::remove(draft);
-        *error = QStringLiteral("cannot write the set's manifest into %1").arg(folder);
+        *error = QStringLiteral("cannot write the set's manifest into %1").arg(named);
         return false;
     }
     return true;

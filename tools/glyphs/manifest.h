@@ -33,14 +33,17 @@ struct GlyphManifest
 
     // The look alone, the characters left out.
     bool sameLook(const GlyphManifest &other) const;
+    bool operator==(const GlyphManifest &other) const = default;
 };
 
 // The manifest of the set in folder. Nothing, with *error empty, when the folder has none; nothing
 // with a reason when it has one that cannot be read.
 std::optional<GlyphManifest> ReadManifest(const QString &folder, QString *error);
 
-// Writes the manifest into folder, replacing the one there at once or not at all.
-bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error);
+// Writes the manifest into folder, replacing the one there at once or not at all. Messages call the
+// folder shownAs, where given.
+bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error,
+                   const QString &shownAs = {});
 
 // The limits of a look, the same whether the command line or a manifest gives it: a picture's
 // side, and a whole scale factor no picture of that size could need more of.

@@ -53,12 +53,12 @@ std::optional<QString> FontNotices(const QList<BitmapFont> &fonts, const QString
     return text;
 }
 
-bool WriteFontNotices(const QString &folder, const QString &text, QString *error)
+bool WriteFontNotices(const QString &folder, const QString &text, QString *error, const QString &shownAs)
 {
     QSaveFile out(QDir(folder).filePath(FontNoticesFileName.toString()));
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
-        *error =
-            QStringLiteral("cannot write %1 into %2: %3").arg(FontNoticesFileName, folder, out.errorString());
+        *error = QStringLiteral("cannot write %1 into %2: %3")
+                     .arg(FontNoticesFileName, shownAs.isEmpty() ? folder : shownAs, out.errorString());
         return false;
     }
     return true;
