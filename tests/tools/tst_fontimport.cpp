@@ -222,6 +222,10 @@ void TestFontImport::everyFormatLandsOnItsPixels_data()
     // The acute sequence of the H glyph names no character of its own.
     QTest::newRow("psf2") << psf2Fixture() << psf2Placements()
                           << QStringList{"U+0301.bmp", "A.bmp", "U+00E9.bmp"};
+    // A table may map a glyph to U+FEFF too: a character, if none that a cell shows.
+    QTest::newRow("psf2 with U+FEFF in its table")
+        << QByteArray(psf2Fixture()).replace("g\xff", "g\xef\xbb\xbf\xff") << psf2Placements()
+        << QStringList{"U+FEFF.bmp", "A.bmp"};
     QTest::newRow("psf2 gzipped") << gzipped(psf2Fixture()) << psf2Placements() << QStringList{"U+0301.bmp"};
     QTest::newRow("psf1") << psf1Fixture()
                           << QList<Placed>{{"H.bmp", cellH(), {2, 3}}, {"_g.bmp", cellG(), {2, 3}}}

@@ -185,7 +185,9 @@ std::optional<std::vector<std::vector<char32_t>>> psfTable(QByteArrayView table,
                                                   : 0;
                 if (length == 0 || at + length > table.size())
                     return std::nullopt;
-                QStringDecoder utf8(QStringDecoder::Utf8);
+                // Each entry is decoded on its own: at the start of one, U+FEFF is a character the
+                // table maps, not a byte-order mark to drop.
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
                 const QString one = utf8(table.sliced(at, length));
                 const QList<uint> points = one.toUcs4();
                 if (utf8.hasError() || points.size() != 1)
