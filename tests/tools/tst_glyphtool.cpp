@@ -410,6 +410,35 @@ void TestGlyphTool::warnedButWritten_data()
                                                           "are surrogates, no characters: they "
                                                           "get no glyph"}
                                            << QList<uint>{0xE9};
+    // Noncharacters, as surrogates, name no character: once dropped without a word.
+    QTest::newRow("noncharacters")
+        << QStringList{"--chars", "U+FFFF,U+FDD0,U+10FFFF,U+00E9"}
+        << QStringList{"vantrel-glyphs: warning: U+FFFF in --chars is a noncharacter, "
+                       "no character: it gets no glyph",
+                       "vantrel-glyphs: warning: U+FDD0 in --chars is a noncharacter, "
+                       "no character: it gets no glyph",
+                       "vantrel-glyphs: warning: U+10FFFF in --chars is a noncharacter, "
+                       "no character: it gets no glyph"}
+        << QList<uint>{0xE9};
+    QTest::newRow("a range of noncharacters") << QStringList{"--chars", "U+1FFFE-U+1FFFF,U+FDD0-U+FDEF"}
+                                              << QStringList{"vantrel-glyphs: warning: U+1FFFE-U+1FFFF in "
+                                                             "--chars are noncharacters, no characters: "
+                                                             "they get no glyph",
+                                                             "vantrel-glyphs: warning: U+FDD0-U+FDEF in "
+                                                             "--chars are noncharacters, no characters: they "
+                                                             "get no glyph"}
+                                              << QList<uint>{};
+    QTest::newRow("a code point no character has yet")
+        << QStringList{"--chars", "U+0378"}
+        << QStringList{"vantrel-glyphs: warning: U+0378 in --chars is not assigned to a character: it gets "
+                       "no glyph"}
+        << QList<uint>{};
+    QTest::newRow("a combining mark alone") << QStringList{"--chars", "U+0301"}
+                                            << QStringList{"vantrel-glyphs: warning: U+0301 in --chars is no "
+                                                           "character that fills a cell by itself (a "
+                                                           "control, format or combining character, a space, "
+                                                           "or one NFC replaces): it gets no glyph"}
+                                            << QList<uint>{};
 }
 
 // A warning names what the user may not expect and lets the rest of the set be written.
