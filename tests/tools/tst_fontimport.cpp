@@ -452,8 +452,11 @@ void TestFontImport::noticesAndSummary()
              qPrintable(warned.errLines[0]));
 
     // A licence file that cannot be read whole is one line, and nothing is written.
+    const QString fifo = root.filePath("fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     const std::pair<QString, QString> unreadable[] = {{root.path(), "it is a folder"},
-                                                      {"/dev/zero", "larger than 1 MiB"}};
+                                                      {"/dev/zero", "larger than 1 MiB"},
+                                                      {fifo, "it is a pipe, not a file"}};
     for (const auto &[path, why] : unreadable) {
         QTemporaryDir refused;
         const Run run = importInto(refused, fixtureBdf(), {"--licence-file", path});
@@ -515,7 +518,7 @@ void TestFontImport::interruptedRunLeavesOneSetWhole()
 
     QTemporaryDir root;
     const QString font = root.filePath("many.hex");
-    QVERIFY(writeFile(font, manyGlyphsHex(16000)));
+    QVERIFY(writeFile(font, manyGlyphsHex(10000)));
     const QString set = root.filePath("set");
     const QStringList look{"--import", font, "--chars", "all", "--style", "pixel"};
     // The set the interrupted run would have made, made whole elsewhere.

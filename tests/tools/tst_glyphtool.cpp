@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString codePointFile(uint c)
@@ -189,6 +191,9 @@ void TestGlyphTool::errorsExitWithOneLine_data()
     QTest::newRow("import a missing font")
         << QStringList{"--import", "MISSING", "OUT"} << 1 << "cannot read font";
     QTest::newRow("import a folder") << QStringList{"--import", "ROOT", "OUT"} << 1 << "it is a folder";
+    // A pipe no one writes to once held the run in its open for good.
+    QTest::newRow("import a pipe") << QStringList{"--import", "FIFO", "OUT"} << 1
+                                   << "it is a pipe, not a file";
     QTest::newRow("import a device without end")
         << QStringList{"--import", "/dev/zero", "OUT"} << 1 << "is larger than 64 MiB";
     QTest::newRow("chars-from a missing file")
@@ -209,7 +214,13 @@ void TestGlyphTool::errorsExitWithOneLine()
     QFile file(root.filePath("file"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    QStringList made{"file"};
+    if (arguments.join(u' ').contains("FIFO")) {
+        QVERIFY(::mkfifo(QFile::encodeName(root.filePath("fifo")).constData(), 0600) == 0);
+        made.prepend("fifo");
+    }
     for (QString &argument : arguments) {
+        argument.replace("FIFO", root.filePath("fifo"));
         argument.replace("OUT", root.filePath("out"));
         argument.replace("FILE", root.filePath("file"));
         argument.replace("MISSING", root.filePath("missing.txt"));
@@ -221,8 +232,9 @@ void TestGlyphTool::errorsExitWithOneLine()
     QCOMPARE(run.errLines.size(), 1);
     QVERIFY2(run.errLines[0].startsWith("vantrel-glyphs: "), qPrintable(run.errLines[0]));
     QVERIFY2(run.errLines[0].contains(message), qPrintable(run.errLines[0]));
-    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"file"});
+    QCOMPARE(
+        QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        made);
     QVERIFY(!QFileInfo::exists("/proc/vantrel-glyphs"));
 }
 
