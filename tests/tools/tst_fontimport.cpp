@@ -195,6 +195,8 @@ private Q_SLOTS:
     void oneRunAtATime();
     void sheetShowsEveryGlyph();
     void addsInTheSetsOwnLook();
+    void anotherLookIsRefused_data();
+    void anotherLookIsRefused();
     void debianFonts_data();
     void debianFonts();
     void legacyFontsMatchTheirUnicodeTwins_data();
@@ -226,11 +228,23 @@ void TestFontImport::everyFormatLandsOnItsPixels_data()
     QTest::newRow("psf2 with U+FEFF in its table")
         << QByteArray(psf2Fixture()).replace("g\xff", "g\xef\xbb\xbf\xff") << psf2Placements()
         << QStringList{"U+FEFF.bmp", "A.bmp"};
+    // A longer header than the 32 bytes of version 0: the glyphs start where it says.
+    QByteArray longerHeader = psf2Fixture();
+    qToLittleEndian(quint32(40), longerHeader.data() + 8);
+    longerHeader.insert(32, QByteArray(8, '\x7f'));
+    QTest::newRow("psf2 with a longer header") << longerHeader << psf2Placements() << QStringList{"A.bmp"};
     QTest::newRow("psf2 gzipped") << gzipped(psf2Fixture()) << psf2Placements() << QStringList{"U+0301.bmp"};
     QTest::newRow("psf1") << psf1Fixture()
                           << QList<Placed>{{"H.bmp", cellH(), {2, 3}}, {"_g.bmp", cellG(), {2, 3}}}
                           << QStringList{"A.bmp", "U+041D.bmp"};
     QTest::newRow("hex") << hexFixture() << hexPlacements() << QStringList{"A.bmp"};
+    // Beyond U+FFFF a code point takes six digits.
+    QByteArray sixDigits = hexFixture();
+    const qsizetype h = sixDigits.indexOf("0048:");
+    sixDigits += "01F600" + sixDigits.mid(h + 4, sixDigits.indexOf('\n', h) - h - 4) + '\n';
+    QList<Placed> withSmiley = hexPlacements();
+    withSmiley.append({"U+1F600.bmp", withSmiley.front().rows, {6, 5}, 1});
+    QTest::newRow("hex with a six-digit code point") << sixDigits << withSmiley << QStringList{"A.bmp"};
     QTest::newRow("hex gzipped") << gzipped(hexFixture()) << hexPlacements() << QStringList{"A.bmp"};
 }
 
@@ -347,6 +361,8 @@ void TestFontImport::hostileFontsAreRefused_data()
         << QByteArray(bdf).replace("BBX 4 6 0 0", "BBX 4 3 0 0") << "bitmap rows for glyph";
     QTest::newRow("bdf ink past the box")
         << QByteArray(bdf).replace("\n60\n", "\n6F\n") << "ink outside the box";
+    QTest::newRow("bdf ink one column past the box")
+        << QByteArray(bdf).replace("\n60\n", "\n68\n") << "ink outside the box";
     QTest::newRow("bdf huge box") << QByteArray(bdf).replace("BBX 4 6 0 0", "BBX 40000 6 0 0")
                                   << "box of 40000x6";
     QTest::newRow("bdf absurd count")
@@ -798,27 +814,69 @@ void TestFontImport::addsInTheSetsOwnLook()
     QVERIFY(QFileInfo::exists(QDir(set).filePath("U+1F600.bmp")));
 }
 
+void TestFontImport::anotherLookIsRefused_data()
+{
+    QTest::addColumn<QStringList>("look");
+
+    QTest::newRow("another colour") << QStringList{"--color", "red"};
+    QTest::newRow("another background") << QStringList{"--background", "#ffffff"};
+    QTest::newRow("another scale") << QStringList{"--scale", "2"};
+    QTest::newRow("another style") << QStringList{"--style", "led"};
+    QTest::newRow("another size") << QStringList{"--size", "20x30"};
+}
+
+// Characters added without --force come in the set's own look: a run that asks for another is
+// refused in one line and changes nothing.
+void TestFontImport::anotherLookIsRefused()
+{
+    QFETCH(QStringList, look);
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QVERIFY(writeFile(font, fixtureBdf()));
+    const QString set = root.filePath("set");
+    QCOMPARE(runTool({"--import", font, "--style", "pixel", "--scale", "1", "--color", Ink.name(),
+                      "--background", Paper.name(), set})
+                 .exitCode,
+             0);
+    const QByteArray before = digestOf(set);
+
+    const Run refused = runTool(look + QStringList{"--chars", "U+00E9", set});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errLines.size(), 1);
+    QVERIFY2(refused.errLines[0].contains("holds a set drawn in another look"), qPrintable(refused.errLines[0]));
+    QCOMPARE(digestOf(set), before);
+}
+
 void TestFontImport::debianFonts_data()
 {
     QTest::addColumn<QString>("font");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("capHeight"); // of H in picture pixels
     QTest::addColumn<QString>("extra"); // a character beyond the 94 it has
+    QTest::addColumn<QSize>("size");
 
     const QString misc = QStringLiteral("/usr/share/fonts/X11/misc/");
-    QTest::newRow("xfonts-base 5x7") << misc + "5x7.pcf.gz" << QStringList() << 6 * 3 << "U+00E9.bmp";
-    QTest::newRow("xfonts-base 10x20") << misc + "10x20.pcf.gz" << QStringList() << 13 << "U+00E9.bmp";
+    QTest::newRow("xfonts-base 5x7") << misc + "5x7.pcf.gz" << QStringList() << 6 * 3 << "U+00E9.bmp" << QSize(20, 26);
+    QTest::newRow("xfonts-base 10x20") << misc + "10x20.pcf.gz" << QStringList() << 13 << "U+00E9.bmp" << QSize(20, 26);
     // The tallest of its nine sizes that fits, 12x24, rather than the first.
     QTest::newRow("terminus otb") << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList()
-                                  << 15 << "U+00E9.bmp";
+                                  << 15 << "U+00E9.bmp" << QSize(20, 26);
     QTest::newRow("terminus otb at scale 2") << "/usr/share/fonts/opentype/terminus/terminus-normal.otb"
-                                             << QStringList{"--scale", "2"} << 16 << "U+00E9.bmp";
+                                             << QStringList{"--scale", "2"} << 16 << "U+00E9.bmp" << QSize(20, 26);
     QTest::newRow("unifont") << "/usr/share/unifont/unifont.hex" << QStringList{"--chars", "latin1,U+4E2D"}
-                             << 10 << "U+4E2D.bmp";
+                             << 10 << "U+4E2D.bmp" << QSize(20, 26);
     QTest::newRow("console psf 1") << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList() << 10
-                                   << "U+00E9.bmp";
+                                   << "U+00E9.bmp" << QSize(20, 26);
     QTest::newRow("console psf 2") << "/usr/share/consolefonts/CyrAsia-Terminus20x10.psf.gz"
-                                   << QStringList{"--chars", "cyrillic"} << 13 << "U+0416.bmp";
+                                   << QStringList{"--chars", "cyrillic"} << 13 << "U+0416.bmp" << QSize(20, 26);
+    // A strike exactly as tall as the picture is the one taken, not the next smaller.
+    QTest::newRow("terminus otb, a strike that fits exactly")
+        << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList{"--size", "20x24"} << 15
+        << "U+00E9.bmp" << QSize(20, 24);
+    // So is a scale at which the font fills the picture exactly: 8x16 four times over.
+    QTest::newRow("console 8x16 at 32x64 is scale 4")
+        << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList{"--size", "32x64"} << 40
+        << "U+00E9.bmp" << QSize(32, 64);
 }
 
 // Debian's own fonts, where installed: every capital stands on one baseline with the descenders
@@ -829,6 +887,7 @@ void TestFontImport::debianFonts()
     QFETCH(QStringList, options);
     QFETCH(int, capHeight);
     QFETCH(QString, extra);
+    QFETCH(QSize, size);
     if (!QFileInfo::exists(font))
         QSKIP("the font is not installed");
 
@@ -837,7 +896,7 @@ void TestFontImport::debianFonts()
     const Run run = runTool(QStringList{"--import", font, "--style", "pixel", "--background", Paper.name()} +
                             options + QStringList{set});
     QCOMPARE(run.exitCode, 0);
-    verifyCompleteSet(set);
+    verifyCompleteSet(set, size);
     const QRect h = inkBox(glyph(set, "H.bmp"), Paper);
     QCOMPARE(h.height(), capHeight);
     for (const char *name : {"A.bmp", "E.bmp", "Z.bmp", "0.bmp", "_x.bmp"})
