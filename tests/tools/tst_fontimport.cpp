@@ -179,6 +179,8 @@ private Q_SLOTS:
     void everyFormatLandsOnItsPixels_data();
     void everyFormatLandsOnItsPixels();
     void ledStyleLightsTheGridsDots();
+    void ledStyleHasRoomBetweenItsDots_data();
+    void ledStyleHasRoomBetweenItsDots();
     void legacyEncodingIsMappedToUnicode();
     void fallbackChainAndAllCharacters();
     void hostileFontsAreRefused_data();
@@ -299,6 +301,62 @@ void TestFontImport::ledStyleLightsTheGridsDots()
         }
     }
     QCOMPARE(glyph(root.filePath("set"), "A.bmp"), expected);
+}
+
+void TestFontImport::ledStyleHasRoomBetweenItsDots_data()
+{
+    QTest::addColumn<QString>("font"); // empty: the fixture BDF
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("warning"); // empty: none
+
+    const QString terminus = QStringLiteral("/usr/share/fonts/opentype/terminus/terminus-normal.otb");
+    // 12x24 at scale 1 would fill the cell with touching dots; 6x12 at scale 2 is an LED sign.
+    QTest::newRow("a font of several sizes takes one for scale 2")
+        << terminus << QStringList() << 2 << QString();
+    QTest::newRow("a font that fits only at scale 1 says so")
+        << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList() << 1
+        << "vantrel-glyphs: warning: the fonts fit a 20x26 picture only at scale 1, where the led style's "
+           "dots "
+           "touch and its glyphs look like a block: --style pixel draws them as they are";
+    QTest::newRow("--scale 1 is kept, and the one that would do is named")
+        << QString() << QStringList{"--scale", "1"} << 1
+        << "vantrel-glyphs: warning: at --scale 1 the led style's dots touch and its glyphs look like a "
+           "block: "
+           "--scale 2 gives the LED look";
+    QTest::newRow("the pixel style at scale 1 says nothing")
+        << QString() << QStringList{"--scale", "1", "--style", "pixel"} << 1 << QString();
+    QTest::newRow("the pixel style takes the larger size")
+        << terminus << QStringList{"--style", "pixel"} << 1 << QString();
+}
+
+// The led style needs a gap between its dots, so a scale of 2: the import takes the size of a font
+// that gives it where the cell allows, and says what would where it does not.
+void TestFontImport::ledStyleHasRoomBetweenItsDots()
+{
+    QFETCH(QString, font);
+    QFETCH(QStringList, options);
+    QFETCH(int, scale);
+    QFETCH(QString, warning);
+    if (!font.isEmpty() && !QFileInfo::exists(font))
+        QSKIP("the font is not installed");
+
+    QTemporaryDir root;
+    if (font.isEmpty()) {
+        font = root.filePath("font.bdf");
+        QVERIFY(writeFile(font, fixtureBdf()));
+    }
+    const QString licence = root.filePath("LICENCE");
+    QVERIFY(writeFile(licence, "Free to use.\n"));
+    const QString set = root.filePath("set");
+    const Run run =
+        runTool(QStringList{"--import", font, "--licence-file", licence} + options + QStringList{set});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errLines, warning.isEmpty() ? QStringList() : QStringList{warning});
+    QVERIFY2(
+        contents(QDir(set).filePath("vantrel-glyphs.ini")).contains("scale=" + QByteArray::number(scale)),
+        contents(QDir(set).filePath("vantrel-glyphs.ini")).constData());
+    verifyGlyphFile(QDir(set).filePath("A.bmp"), QSize(20, 26));
 }
 
 // A PCF in ISO 8859-5 stores the Cyrillic А at code 0xB0: it becomes U+0410, and the codes the font
@@ -843,7 +901,8 @@ void TestFontImport::anotherLookIsRefused()
     const Run refused = runTool(look + QStringList{"--chars", "U+00E9", set});
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.errLines.size(), 1);
-    QVERIFY2(refused.errLines[0].contains("holds a set drawn in another look"), qPrintable(refused.errLines[0]));
+    QVERIFY2(refused.errLines[0].contains("holds a set drawn in another look"),
+             qPrintable(refused.errLines[0]));
     QCOMPARE(digestOf(set), before);
 }
 
@@ -856,19 +915,23 @@ void TestFontImport::debianFonts_data()
     QTest::addColumn<QSize>("size");
 
     const QString misc = QStringLiteral("/usr/share/fonts/X11/misc/");
-    QTest::newRow("xfonts-base 5x7") << misc + "5x7.pcf.gz" << QStringList() << 6 * 3 << "U+00E9.bmp" << QSize(20, 26);
-    QTest::newRow("xfonts-base 10x20") << misc + "10x20.pcf.gz" << QStringList() << 13 << "U+00E9.bmp" << QSize(20, 26);
+    QTest::newRow("xfonts-base 5x7") << misc + "5x7.pcf.gz" << QStringList() << 6 * 3 << "U+00E9.bmp"
+                                     << QSize(20, 26);
+    QTest::newRow("xfonts-base 10x20")
+        << misc + "10x20.pcf.gz" << QStringList() << 13 << "U+00E9.bmp" << QSize(20, 26);
     // The tallest of its nine sizes that fits, 12x24, rather than the first.
     QTest::newRow("terminus otb") << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList()
                                   << 15 << "U+00E9.bmp" << QSize(20, 26);
-    QTest::newRow("terminus otb at scale 2") << "/usr/share/fonts/opentype/terminus/terminus-normal.otb"
-                                             << QStringList{"--scale", "2"} << 16 << "U+00E9.bmp" << QSize(20, 26);
+    QTest::newRow("terminus otb at scale 2")
+        << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList{"--scale", "2"} << 16
+        << "U+00E9.bmp" << QSize(20, 26);
     QTest::newRow("unifont") << "/usr/share/unifont/unifont.hex" << QStringList{"--chars", "latin1,U+4E2D"}
                              << 10 << "U+4E2D.bmp" << QSize(20, 26);
     QTest::newRow("console psf 1") << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList() << 10
                                    << "U+00E9.bmp" << QSize(20, 26);
     QTest::newRow("console psf 2") << "/usr/share/consolefonts/CyrAsia-Terminus20x10.psf.gz"
-                                   << QStringList{"--chars", "cyrillic"} << 13 << "U+0416.bmp" << QSize(20, 26);
+                                   << QStringList{"--chars", "cyrillic"} << 13 << "U+0416.bmp"
+                                   << QSize(20, 26);
     // A strike exactly as tall as the picture is the one taken, not the next smaller.
     QTest::newRow("terminus otb, a strike that fits exactly")
         << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList{"--size", "20x24"} << 15

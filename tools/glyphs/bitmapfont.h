@@ -40,6 +40,8 @@ struct BitmapFont
     QHash<char32_t, BitmapGlyph> glyphs;
     // The copyright and licence lines the font carries, as it carries them.
     QStringList notices;
+    // The bitmap sizes the file holds, of which one was read (see FontRequest).
+    int sizes = 1;
 };
 
 // What fonts the readers accept: anything past these is refused as broken or hostile, so that a

@@ -267,6 +267,7 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
         return fail(QStringLiteral("has a bitmap size FreeType cannot use"));
 
     BitmapFont font;
+    font.sizes = face->num_fixed_sizes;
     font.name = QString::fromUtf8(face->family_name ? face->family_name : "");
     if (face->style_name && qstrcmp(face->style_name, "Regular") != 0)
         font.name += u' ' + QString::fromUtf8(face->style_name);

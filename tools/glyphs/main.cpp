@@ -367,15 +367,17 @@ struct Plan
     QList<char32_t> tooLarge; // a font has them, but they would be cut
     std::optional<ImportedSet> imported;
     QString notices; // of an imported set's fonts
+    QStringList warnings;
 };
 
-// An imported set's plan; on failure says why.
-std::optional<Plan> planImport(GlyphManifest &set)
+// The fonts of a set, each at the size of its own that best suits a line so many pixels high; on
+// failure says why.
+std::optional<QList<BitmapFont>> readFonts(const QStringList &paths, int lineHeight)
 {
     QList<BitmapFont> fonts;
     FontRequest request;
-    request.lineHeight = set.size.height() / std::max(1, set.scale);
-    for (const QString &path : std::as_const(set.imports)) {
+    request.lineHeight = lineHeight;
+    for (const QString &path : paths) {
         QString error;
         std::optional<BitmapFont> font = ReadBitmapFont(path, request, &error);
         if (!font) {
@@ -384,18 +386,65 @@ std::optional<Plan> planImport(GlyphManifest &set)
         }
         fonts.append(std::move(*font));
     }
+    return fonts;
+}
+
+// At scale 1 the led style's dots touch, and its glyphs look like a block of the unlit colour.
+constexpr int LeastLedScale = 2;
+
+// An imported set's plan; on failure says why. scaleGiven: the scale was asked for in this run.
+std::optional<Plan> planImport(GlyphManifest &set, bool scaleGiven)
+{
     ImportedSet::Look look;
     look.style = set.style == u"pixel" ? ImportedSet::Style::Pixel : ImportedSet::Style::Led;
     look.foreground = set.foreground;
     look.background = set.background;
     look.size = set.size;
+    const bool led = look.style == ImportedSet::Style::Led;
+    const bool automatic = set.scale == 0;
+    // The led style looks first among a font's sizes for one that leaves room between its dots.
+    const auto layOut = [&](int lineHeight, int scale, QString *error) -> std::optional<ImportedSet> {
+        std::optional<QList<BitmapFont>> fonts = readFonts(set.imports, lineHeight);
+        if (!fonts) {
+            error->clear();
+            return std::nullopt;
+        }
+        return ImportedSet::fit(*fonts, look, scale, error);
+    };
     QString error;
     Plan plan;
-    plan.imported = ImportedSet::fit(fonts, look, set.scale, &error);
+    plan.imported = layOut(set.size.height() / std::max(automatic && led ? LeastLedScale : 1, set.scale),
+                           set.scale, &error);
+    const auto severalSizes = [&] {
+        return std::any_of(plan.imported->fonts().begin(), plan.imported->fonts().end(),
+                           [](const BitmapFont &font) { return font.sizes > 1; });
+    };
+    if (automatic && led && plan.imported && plan.imported->scale() < LeastLedScale && severalSizes())
+        plan.imported = layOut(set.size.height(), 0, &error);
     if (!plan.imported) {
-        say(error);
+        if (!error.isEmpty())
+            say(error);
         return std::nullopt;
     }
+    if (led && plan.imported->scale() < LeastLedScale && (automatic || scaleGiven)) {
+        const QString block = QStringLiteral("the led style's dots touch and its glyphs look like a block");
+        QString unused;
+        const std::optional<ImportedSet> roomier =
+            automatic ? std::nullopt : layOut(set.size.height() / LeastLedScale, 0, &unused);
+        if (roomier && roomier->scale() >= LeastLedScale)
+            plan.warnings.append(QStringLiteral("at --scale %1 %2: --scale %3 gives the LED look")
+                                     .arg(plan.imported->scale())
+                                     .arg(block)
+                                     .arg(roomier->scale()));
+        else
+            plan.warnings.append(
+                QStringLiteral("the fonts fit a %1x%2 picture only at scale 1, where %3: --style pixel draws "
+                               "them as they are")
+                    .arg(set.size.width())
+                    .arg(set.size.height())
+                    .arg(block));
+    }
+    const QList<BitmapFont> &fonts = plan.imported->fonts();
     set.scale = plan.imported->scale();
     const std::optional<QString> notices = FontNotices(fonts, set.imports, set.licenceFiles, &error);
     if (!notices) {
@@ -651,10 +700,10 @@ int main(int argc, char **argv)
         return Failure;
 
     const bool imported = !set->imports.isEmpty();
-    std::optional<Plan> plan = imported ? planImport(*set) : planDrawing(*set);
+    std::optional<Plan> plan = imported ? planImport(*set, options->given.scale > 0) : planDrawing(*set);
     if (!plan)
         return imported ? Failure : UsageError;
-    for (const QString &warning : options->warnings)
+    for (const QString &warning : options->warnings + plan->warnings)
         say(QStringLiteral("warning: ") + warning);
 
     // A set with a manifest gains only what it lacks, unless told to redraw it all.
