@@ -202,6 +202,7 @@ private Q_SLOTS:
     void killedAtAnyStepLeavesOneSetWhole_data();
     void killedAtAnyStepLeavesOneSetWhole();
     void folderInTheWayIsLeftAlone();
+    void aLinkToTheSetStaysALink();
     void newFolderIsReadableByOthers();
 };
 
@@ -811,6 +812,24 @@ void TestGlyphSet::folderInTheWayIsLeftAlone()
     QVERIFY2(error.contains("Z.bmp"), qPrintable(error));
     QCOMPARE(everything(dir.path()), QStringList{"Z.bmp"});
     QVERIFY(QFileInfo(dir.filePath("Z.bmp/keep")).isDir());
+}
+
+// A set reached through a link is redrawn where it is: the link stays a link.
+void TestGlyphSet::aLinkToTheSetStaysALink()
+{
+    QTemporaryDir root;
+    const QString set = root.filePath("green");
+    makeOldSet(set, 94);
+    QVERIFY(QFile::link("green", root.filePath("current")));
+    QString error;
+    QCOMPARE(WriteGlyphSet(root.filePath("current") + '/', GlyphSetEntries(), drawWith(GlyphStyle()), true,
+                           &error),
+             WriteResult::Written);
+    QVERIFY(QFileInfo(root.filePath("current")).isSymLink());
+    QCOMPARE(QFileInfo(root.filePath("current")).symLinkTarget(), set);
+    verifyCompleteSet(set);
+    QCOMPARE(contents(set + "/notes.txt"), QByteArray("mine"));
+    QCOMPARE(everything(root.path()), (QStringList{"current", "green"}));
 }
 
 // The staging folder is private while it fills; the finished set is not.

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -350,7 +351,7 @@ SetFolderNames SetFolderNamesOf(const QString &outDir)
         target = info.canonicalFilePath();
     } else if (const QString parent = QFileInfo(QFileInfo(target).path()).canonicalFilePath();
                !parent.isEmpty()) {
-        target = QDir(parent).filePath(info.fileName());
+        target = QDir(parent).filePath(QFileInfo(target).fileName());
     }
     const QFileInfo placed(target);
     const QString beside = placed.path() + QStringLiteral("/.") + placed.fileName();
