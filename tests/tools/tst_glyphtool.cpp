@@ -252,6 +252,9 @@ void TestGlyphTool::damagedManifestIsRefused_data()
     QTest::newRow("characters in the background's colour")
         << false << Map{{"color", "#000000"}} << "in the background's colour";
     QTest::newRow("pixel style of no font") << false << Map{{"style", "pixel"}} << "style \"pixel\"";
+    // What the file holds is quoted on the one line, line breaks and all.
+    QTest::newRow("a line break in the characters")
+        << false << Map{{"chars", "U+00E9\nU+00E8"}} << "bad code point \"U+00E9 U+00E8\"";
     // A scale past a signed int once overflowed the layout and wrote nothing, with status 0.
     QTest::newRow("scale past the limit")
         << true << Map{{"scale", "2000000000"}} << "bad scale \"2000000000\"";

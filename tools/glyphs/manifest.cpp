@@ -74,7 +74,8 @@ std::optional<GlyphManifest> ReadManifest(const QString &folder, QString *error)
         return std::nullopt;
     QSettings ini(path, QSettings::IniFormat);
     const auto bad = [&](const QString &what) {
-        *error = QStringLiteral("the set's manifest %1 %2").arg(path, what);
+        // What the file says is quoted on one line, whatever line breaks its values hold.
+        *error = QStringLiteral("the set's manifest %1 %2").arg(path, what.simplified());
         return std::nullopt;
     };
     if (ini.status() != QSettings::NoError)
