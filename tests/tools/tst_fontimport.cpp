@@ -163,6 +163,21 @@ ino_t inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
+// Whether a mount namespace of the test's own can be made here, with a tmpfs in it: where user
+// namespaces are shut, the tests that need one are skipped.
+bool canMountInANamespace()
+{
+    static const bool can = [] {
+        QTemporaryDir dir;
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+                    {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k none \"$1\"", "sh", dir.path()});
+        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+               probe.exitCode() == 0;
+    }();
+    return can;
+}
+
 QStringList entriesOf(const QString &path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -692,8 +707,8 @@ void TestFontImport::fullDiskLeavesOneSetWhole()
     QFETCH(bool, redraw);
     QFETCH(int, freeBlocks);
     QFETCH(QString, message);
-    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        QSKIP("unshare(1) is not installed");
+    if (!canMountInANamespace())
+        QSKIP("no mount namespace of the test's own can be made here");
 
     QTemporaryDir root;
     // In a mount namespace of its own: a tmpfs, the old set on it, the disk filled to leave so many
@@ -754,8 +769,8 @@ void TestFontImport::readOnlySetIsLeftAsItIs()
     QFETCH(QStringList, options);
     QFETCH(int, exitCode);
     QFETCH(QString, said);
-    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        QSKIP("unshare(1) is not installed");
+    if (!canMountInANamespace())
+        QSKIP("no mount namespace of the test's own can be made here");
 
     QTemporaryDir root;
     const QString font = root.filePath("font.bdf");
