@@ -707,16 +707,19 @@ void TestGlyphSet::failureKeepsTheOldSet()
 
 void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole_data()
 {
-    QTest::addColumn<bool>("swaps"); // whether the system swaps two folders in one step
+    QTest::addColumn<bool>("existing"); // a redraw of a set the folder holds; else a new set
+    QTest::addColumn<bool>("swaps");    // whether the system swaps two folders in one step
 
-    QTest::newRow("swapped at once") << true;
-    QTest::newRow("two renames") << false;
+    QTest::newRow("a redraw, swapped at once") << true << true;
+    QTest::newRow("a redraw, by two renames") << true << false;
+    QTest::newRow("a new set") << false << true;
 }
 
-// A run killed after any one step of a redraw leaves the old set or the new one whole where the set
+// A run killed after any one step leaves the old set (or none) or the new one whole where the set
 // belongs, and the next run clears what it left beside it, the user's own folder put back.
 void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole()
 {
+    QFETCH(bool, existing);
     QFETCH(bool, swaps);
     const QList<GlyphEntry> entries = GlyphSetEntries().mid(0, 6);
     // A plain picture: the child of a fork draws nothing that needs the font machinery's threads.
@@ -760,7 +763,8 @@ void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole()
     };
 
     QTemporaryDir reference;
-    makeOldSet(reference.filePath("old"), 6);
+    if (existing)
+        makeOldSet(reference.filePath("old"), 6);
     const QMap<QString, QByteArray> oldSet = tree(reference.filePath("old"));
     auto total = std::make_shared<int>(0);
     QString error;
@@ -768,12 +772,13 @@ void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole()
              WriteResult::Written);
     const QMap<QString, QByteArray> newSet = tree(reference.filePath("old"));
     QVERIFY(newSet != oldSet);
-    QVERIFY(*total > 8);
+    QVERIFY(*total > 6);
 
     for (int killAt = 1; killAt <= *total; ++killAt) {
         QTemporaryDir root;
         const QString set = root.filePath("set");
-        makeOldSet(set, 6);
+        if (existing)
+            makeOldSet(set, 6);
         const pid_t child = ::fork();
         if (child == 0) {
             QString why;
@@ -797,7 +802,7 @@ void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole()
         const QMap<QString, QByteArray> after = tree(set);
         QVERIFY2(after == oldSet || after == newSet,
                  qPrintable(QStringLiteral("killed after step %1").arg(killAt)));
-        QCOMPARE(everything(root.path()), QStringList{"set"});
+        QCOMPARE(everything(root.path()), after.isEmpty() ? QStringList() : QStringList{"set"});
     }
 }
 

@@ -151,9 +151,10 @@ bool recover(const SetFolderNames &names, const GlyphFileOps &ops, QString *erro
            clearLeftover(names.aside, names.target, ops, error);
 }
 
+// A lock file counts: a run killed once its set was in place leaves that alone.
 bool hasLeftovers(const SetFolderNames &names)
 {
-    for (const QString &path : {names.staging, names.aside}) {
+    for (const QString &path : {names.lock, names.staging, names.aside}) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             return true;
     }
