@@ -37,15 +37,18 @@ inline void checkFont(const std::optional<BitmapFont> &font, const QString &erro
     check(font->ascent >= -FontLimits::GlyphSide && font->ascent <= FontLimits::GlyphSide &&
               font->descent >= -FontLimits::GlyphSide && font->descent <= FontLimits::GlyphSide,
           "an ascent or descent past the limit");
+    qint64 mapped = 0;
     for (auto it = font->glyphs.cbegin(); it != font->glyphs.cend(); ++it) {
         const BitmapGlyph &glyph = it.value();
+        mapped += glyph.pixels.size();
         check(it.key() <= 0x10FFFF && (it.key() < 0xD800 || it.key() > 0xDFFF), "a glyph for no character");
         check(glyph.width >= 0 && glyph.height >= 0 && glyph.width <= FontLimits::GlyphSide &&
                   glyph.height <= FontLimits::GlyphSide,
               "a glyph past the size limit");
-        check(glyph.pixels.size() == std::size_t(glyph.width) * std::size_t(glyph.height),
+        check(glyph.pixels.size() == qsizetype(glyph.width) * glyph.height,
               "a glyph whose pixels do not match its size");
     }
+    check(mapped <= FontLimits::MappedPixels, "more pixels in all than the limit");
 
     QString why;
     ImportedSet::Look look;

@@ -7,11 +7,17 @@
 #include "glyphs/gunzip.h"
 #include "toolrun.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +122,68 @@ Run importInto(const QTemporaryDir &root, const QByteArray &font, const QStringL
     return runTool(QStringList{"--import", path} + options + QStringList{root.filePath("set")});
 }
 
+// A .hex font of many glyphs, each its own: a set long enough to draw that a run can be stopped
+// part-way.
+QByteArray manyGlyphsHex(int count)
+{
+    QByteArray font = "0020:" + QByteArray(32, '0') + "\n0048:" + QByteArray(32, 'F') + "\n";
+    for (int i = 0; i < count; ++i) {
+        const char32_t c = 0x4E00 + char32_t(i);
+        QByteArray rows;
+        for (int row = 0; row < 16; ++row)
+            rows += QByteArray::number((c * 2654435761u + uint(row) * 40503u) & 0xFFFFu, 16)
+                        .rightJustified(4, '0');
+        font += QByteArray::number(uint(c), 16).toUpper() + ':' + rows.toUpper() + '\n';
+    }
+    return font;
+}
+
+// A folder's every entry and what its files hold, as one digest: equal for the same set only.
+QByteArray digestOf(const QString &path)
+{
+    QStringList names;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(path).relativeFilePath(it.next()));
+    if (names.isEmpty())
+        return QByteArray();
+    names.sort();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &name : std::as_const(names)) {
+        hash.addData(name.toUtf8() + '\0');
+        hash.addData(contents(QDir(path).filePath(name)) + '\0');
+    }
+    return hash.result().toHex();
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Whether a mount namespace of the test's own can be made here, with a tmpfs in it: where user
+// namespaces are shut, the tests that need one are skipped.
+bool canMountInANamespace()
+{
+    static const bool can = [] {
+        QTemporaryDir dir;
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+                    {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k none \"$1\"", "sh", dir.path()});
+        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+               probe.exitCode() == 0;
+    }();
+    return can;
+}
+
+QStringList entriesOf(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
 } // namespace
 
 class TestFontImport : public QObject
@@ -126,6 +194,8 @@ private Q_SLOTS:
     void everyFormatLandsOnItsPixels_data();
     void everyFormatLandsOnItsPixels();
     void ledStyleLightsTheGridsDots();
+    void ledStyleHasRoomBetweenItsDots_data();
+    void ledStyleHasRoomBetweenItsDots();
     void legacyEncodingIsMappedToUnicode();
     void fallbackChainAndAllCharacters();
     void hostileFontsAreRefused_data();
@@ -133,8 +203,17 @@ private Q_SLOTS:
     void inflatingStopsAtTheBound();
     void noticesAndSummary();
     void progressOnATerminalOnly();
+    void interruptedRunLeavesOneSetWhole_data();
+    void interruptedRunLeavesOneSetWhole();
+    void fullDiskLeavesOneSetWhole_data();
+    void fullDiskLeavesOneSetWhole();
+    void readOnlySetIsLeftAsItIs_data();
+    void readOnlySetIsLeftAsItIs();
+    void oneRunAtATime();
     void sheetShowsEveryGlyph();
     void addsInTheSetsOwnLook();
+    void anotherLookIsRefused_data();
+    void anotherLookIsRefused();
     void debianFonts_data();
     void debianFonts();
     void legacyFontsMatchTheirUnicodeTwins_data();
@@ -162,11 +241,27 @@ void TestFontImport::everyFormatLandsOnItsPixels_data()
     // The acute sequence of the H glyph names no character of its own.
     QTest::newRow("psf2") << psf2Fixture() << psf2Placements()
                           << QStringList{"U+0301.bmp", "A.bmp", "U+00E9.bmp"};
+    // A table may map a glyph to U+FEFF too: a character, if none that a cell shows.
+    QTest::newRow("psf2 with U+FEFF in its table")
+        << QByteArray(psf2Fixture()).replace("g\xff", "g\xef\xbb\xbf\xff") << psf2Placements()
+        << QStringList{"U+FEFF.bmp", "A.bmp"};
+    // A longer header than the 32 bytes of version 0: the glyphs start where it says.
+    QByteArray longerHeader = psf2Fixture();
+    qToLittleEndian(quint32(40), longerHeader.data() + 8);
+    longerHeader.insert(32, QByteArray(8, '\x7f'));
+    QTest::newRow("psf2 with a longer header") << longerHeader << psf2Placements() << QStringList{"A.bmp"};
     QTest::newRow("psf2 gzipped") << gzipped(psf2Fixture()) << psf2Placements() << QStringList{"U+0301.bmp"};
     QTest::newRow("psf1") << psf1Fixture()
                           << QList<Placed>{{"H.bmp", cellH(), {2, 3}}, {"_g.bmp", cellG(), {2, 3}}}
                           << QStringList{"A.bmp", "U+041D.bmp"};
     QTest::newRow("hex") << hexFixture() << hexPlacements() << QStringList{"A.bmp"};
+    // Beyond U+FFFF a code point takes six digits.
+    QByteArray sixDigits = hexFixture();
+    const qsizetype h = sixDigits.indexOf("0048:");
+    sixDigits += "01F600" + sixDigits.mid(h + 4, sixDigits.indexOf('\n', h) - h - 4) + '\n';
+    QList<Placed> withSmiley = hexPlacements();
+    withSmiley.append({"U+1F600.bmp", withSmiley.front().rows, {6, 5}, 1});
+    QTest::newRow("hex with a six-digit code point") << sixDigits << withSmiley << QStringList{"A.bmp"};
     QTest::newRow("hex gzipped") << gzipped(hexFixture()) << hexPlacements() << QStringList{"A.bmp"};
 }
 
@@ -221,6 +316,62 @@ void TestFontImport::ledStyleLightsTheGridsDots()
         }
     }
     QCOMPARE(glyph(root.filePath("set"), "A.bmp"), expected);
+}
+
+void TestFontImport::ledStyleHasRoomBetweenItsDots_data()
+{
+    QTest::addColumn<QString>("font"); // empty: the fixture BDF
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("warning"); // empty: none
+
+    const QString terminus = QStringLiteral("/usr/share/fonts/opentype/terminus/terminus-normal.otb");
+    // 12x24 at scale 1 would fill the cell with touching dots; 6x12 at scale 2 is an LED sign.
+    QTest::newRow("a font of several sizes takes one for scale 2")
+        << terminus << QStringList() << 2 << QString();
+    QTest::newRow("a font that fits only at scale 1 says so")
+        << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList() << 1
+        << "vantrel-glyphs: warning: the fonts fit a 20x26 picture only at scale 1, where the led style's "
+           "dots "
+           "touch and its glyphs look like a block: --style pixel draws them as they are";
+    QTest::newRow("--scale 1 is kept, and the one that would do is named")
+        << QString() << QStringList{"--scale", "1"} << 1
+        << "vantrel-glyphs: warning: at --scale 1 the led style's dots touch and its glyphs look like a "
+           "block: "
+           "--scale 2 gives the LED look";
+    QTest::newRow("the pixel style at scale 1 says nothing")
+        << QString() << QStringList{"--scale", "1", "--style", "pixel"} << 1 << QString();
+    QTest::newRow("the pixel style takes the larger size")
+        << terminus << QStringList{"--style", "pixel"} << 1 << QString();
+}
+
+// The led style needs a gap between its dots, so a scale of 2: the import takes the size of a font
+// that gives it where the cell allows, and says what would where it does not.
+void TestFontImport::ledStyleHasRoomBetweenItsDots()
+{
+    QFETCH(QString, font);
+    QFETCH(QStringList, options);
+    QFETCH(int, scale);
+    QFETCH(QString, warning);
+    if (!font.isEmpty() && !QFileInfo::exists(font))
+        QSKIP("the font is not installed");
+
+    QTemporaryDir root;
+    if (font.isEmpty()) {
+        font = root.filePath("font.bdf");
+        QVERIFY(writeFile(font, fixtureBdf()));
+    }
+    const QString licence = root.filePath("LICENCE");
+    QVERIFY(writeFile(licence, "Free to use.\n"));
+    const QString set = root.filePath("set");
+    const Run run =
+        runTool(QStringList{"--import", font, "--licence-file", licence} + options + QStringList{set});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errLines, warning.isEmpty() ? QStringList() : QStringList{warning});
+    QVERIFY2(
+        contents(QDir(set).filePath("vantrel-glyphs.ini")).contains("scale=" + QByteArray::number(scale)),
+        contents(QDir(set).filePath("vantrel-glyphs.ini")).constData());
+    verifyGlyphFile(QDir(set).filePath("A.bmp"), QSize(20, 26));
 }
 
 // A PCF in ISO 8859-5 stores the Cyrillic А at code 0xB0: it becomes U+0410, and the codes the font
@@ -283,6 +434,8 @@ void TestFontImport::hostileFontsAreRefused_data()
         << QByteArray(bdf).replace("BBX 4 6 0 0", "BBX 4 3 0 0") << "bitmap rows for glyph";
     QTest::newRow("bdf ink past the box")
         << QByteArray(bdf).replace("\n60\n", "\n6F\n") << "ink outside the box";
+    QTest::newRow("bdf ink one column past the box")
+        << QByteArray(bdf).replace("\n60\n", "\n68\n") << "ink outside the box";
     QTest::newRow("bdf huge box") << QByteArray(bdf).replace("BBX 4 6 0 0", "BBX 40000 6 0 0")
                                   << "box of 40000x6";
     QTest::newRow("bdf absurd count")
@@ -298,6 +451,17 @@ void TestFontImport::hostileFontsAreRefused_data()
     QTest::newRow("psf table cut short") << psf.left(psf.size() - 3) << "Unicode table";
     QTest::newRow("psf bad utf-8 in table")
         << QByteArray(psf).replace("g\xff", "\xc3\xff") << "Unicode table";
+    // One glyph of 256x256 for every code point: 4 MB that would be 70 GB of pictures.
+    QByteArray everywhere("\x72\xb5\x4a\x86", 4);
+    for (const quint32 field : {0u, 32u, 1u, 1u, 256u * 32u, 256u, 256u})
+        appendLe32(everywhere, field);
+    everywhere += QByteArray(256 * 32, '\x55');
+    for (char32_t c = 0x20; c <= 0x10FFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            everywhere += QString::fromUcs4(&c, 1).toUtf8();
+    }
+    everywhere += '\xff';
+    QTest::newRow("psf one glyph for every character") << everywhere << "million pixels in all";
     QTest::newRow("psf1 cut short") << psf1Fixture().left(100) << "shorter than the 256 glyphs";
     QTest::newRow("hex bad line") << QByteArray(hexFixture()).replace("0067:", "0067;") << "line 3 is not";
     QTest::newRow("hex odd width") << QByteArray("0041:0000\n") << "line 1 is not";
@@ -377,8 +541,11 @@ void TestFontImport::noticesAndSummary()
              qPrintable(warned.errLines[0]));
 
     // A licence file that cannot be read whole is one line, and nothing is written.
+    const QString fifo = root.filePath("fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     const std::pair<QString, QString> unreadable[] = {{root.path(), "it is a folder"},
-                                                      {"/dev/zero", "larger than 1 MiB"}};
+                                                      {"/dev/zero", "larger than 1 MiB"},
+                                                      {fifo, "it is a pipe, not a file"}};
     for (const auto &[path, why] : unreadable) {
         QTemporaryDir refused;
         const Run run = importInto(refused, fixtureBdf(), {"--licence-file", path});
@@ -408,6 +575,255 @@ void TestFontImport::progressOnATerminalOnly()
              qPrintable(shown));
     QVERIFY2(shown.contains("\r\x1b[K"), qPrintable(shown));
     QVERIFY2(shown.contains("vantrel-glyphs: 4 files written"), qPrintable(shown));
+}
+
+void TestFontImport::interruptedRunLeavesOneSetWhole_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("redraw"); // of a set the folder holds; else a new set
+    QTest::addColumn<double>("at");   // the share of the characters drawn; past 1, once the set is in place
+
+    QTest::newRow("Ctrl-C early in a redraw") << int(SIGINT) << true << 0.0;
+    QTest::newRow("Ctrl-C late in a redraw") << int(SIGINT) << true << 0.5;
+    QTest::newRow("SIGTERM early in a redraw") << int(SIGTERM) << true << 0.0;
+    QTest::newRow("SIGTERM late in a redraw") << int(SIGTERM) << true << 0.5;
+    QTest::newRow("SIGKILL early in a redraw") << int(SIGKILL) << true << 0.0;
+    QTest::newRow("SIGKILL late in a redraw") << int(SIGKILL) << true << 0.5;
+    QTest::newRow("SIGKILL once the new set is in place") << int(SIGKILL) << true << 2.0;
+    QTest::newRow("Ctrl-C in a new set") << int(SIGINT) << false << 0.3;
+    QTest::newRow("SIGKILL in a new set") << int(SIGKILL) << false << 0.3;
+}
+
+// The real program, stopped by a real signal at a moment its progress line or the folder shows:
+// the folder holds the old set or the new one, whole; Ctrl-C and SIGTERM take the half-built set
+// away, and what SIGKILL leaves beside the folder the next run clears.
+void TestFontImport::interruptedRunLeavesOneSetWhole()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, redraw);
+    QFETCH(double, at);
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script(1) is not installed");
+
+    QTemporaryDir root;
+    const QString font = root.filePath("many.hex");
+    QVERIFY(writeFile(font, manyGlyphsHex(10000)));
+    const QString set = root.filePath("set");
+    const QStringList look{"--import", font, "--chars", "all", "--style", "pixel"};
+    // The set the interrupted run would have made, made whole elsewhere.
+    const QString reference = root.filePath("reference");
+    QCOMPARE(runTool(look + QStringList{"--color", "red", reference}).exitCode, 0);
+    const QByteArray newSet = digestOf(reference);
+    QVERIFY(QDir(reference).removeRecursively());
+    QByteArray oldSet;
+    if (redraw) {
+        QCOMPARE(runTool(look + QStringList{"--color", "green", set}).exitCode, 0);
+        oldSet = digestOf(set);
+    }
+    const ino_t oldFolder = inodeOf(set);
+
+    // On a terminal the run counts the characters done; the shell's number is the tool's once it
+    // has made way for it.
+    QStringList arguments = look + QStringList{"--color", "red", "--force", set};
+    for (QString &argument : arguments)
+        argument = u'\'' + argument + u'\'';
+    QProcess terminal;
+    terminal.start(
+        QStringLiteral("script"),
+        {"-qefc", "echo PID=$$; exec '" VANTREL_GLYPHS_TOOL "' " + arguments.join(u' '), "/dev/null"});
+    QVERIFY(terminal.waitForStarted());
+    QByteArray shown;
+    qint64 pid = 0;
+    bool sent = false;
+    const QRegularExpression pidLine("PID=([0-9]+)");
+    const QRegularExpression progress("([0-9]+) of ([0-9]+) characters");
+    QElapsedTimer clock;
+    clock.start();
+    while (!sent && terminal.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        if (at > 1) {
+            // Once the new set stands in the old one's place, while the old one is cleared away; a
+            // run that was quicker than that is done by now, and the moment has passed all the same.
+            if (pid > 0 && inodeOf(set) != oldFolder && inodeOf(set) != 0) {
+                ::kill(pid_t(pid), signal);
+                sent = true;
+            } else {
+                terminal.waitForReadyRead(1);
+            }
+        } else {
+            terminal.waitForReadyRead(100);
+        }
+        shown += terminal.readAllStandardOutput();
+        if (pid == 0)
+            pid = pidLine.match(QString::fromLatin1(shown)).captured(1).toLongLong();
+        if (at > 1 || pid == 0 || sent)
+            continue;
+        QRegularExpressionMatchIterator counts = progress.globalMatch(QString::fromLatin1(shown));
+        while (counts.hasNext() && !sent) {
+            const QRegularExpressionMatch count = counts.next();
+            if (count.captured(1).toDouble() >= at * count.captured(2).toDouble())
+                sent = ::kill(pid_t(pid), signal) == 0;
+        }
+    }
+    QVERIFY2(sent, shown.constData());
+    QVERIFY(terminal.waitForFinished(60000));
+    shown += terminal.readAllStandardOutput();
+
+    const QByteArray seen = digestOf(set);
+    if (at <= 1)
+        QVERIFY2(seen == oldSet, shown.constData());
+    else
+        QVERIFY2(seen == newSet, shown.constData());
+    const QStringList expected =
+        redraw || signal == SIGKILL ? QStringList{"many.hex", "set"} : QStringList{"many.hex"};
+    if (signal == SIGKILL) {
+        // What it left is cleared by the next run, which finds the set as it was.
+        const Run next = runTool(redraw ? QStringList{set} : look + QStringList{"--color", "red", set});
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(digestOf(set), redraw ? seen : newSet);
+    } else {
+        QVERIFY2(shown.contains("interrupted; " + QFile::encodeName(set) + " is as it was"),
+                 shown.constData());
+    }
+    QCOMPARE(entriesOf(root.path()), expected);
+}
+
+void TestFontImport::fullDiskLeavesOneSetWhole_data()
+{
+    QTest::addColumn<bool>("redraw");
+    QTest::addColumn<int>("freeBlocks"); // of 4 KiB, once the old set is there
+    QTest::addColumn<QString>("message");
+
+    // Each glyph file takes a block, and so does the new folder: with 95 free the pictures fit and
+    // the manifest does not.
+    QTest::newRow("redraw, full at the manifest") << true << 95 << "manifest";
+    QTest::newRow("redraw, full half-way") << true << 40 << "No space left on device";
+    QTest::newRow("new set, full at the manifest") << false << 95 << "manifest";
+}
+
+// A disk that fills up, a small tmpfs of its own: the run says so in one line and the folder holds
+// the old set, whole, or no set at all.
+void TestFontImport::fullDiskLeavesOneSetWhole()
+{
+    QFETCH(bool, redraw);
+    QFETCH(int, freeBlocks);
+    QFETCH(QString, message);
+    if (!canMountInANamespace())
+        QSKIP("no mount namespace of the test's own can be made here");
+
+    QTemporaryDir root;
+    // In a mount namespace of its own: a tmpfs, the old set on it, the disk filled to leave so many
+    // blocks, the run, then copies of what it left where the test can see them.
+    const QString script = QStringLiteral(
+        "set -e; d=\"$1\"; mkdir \"$d/disk\"; mount -t tmpfs -o size=2m none \"$d/disk\"; "
+        "if [ \"$3\" = redraw ]; then \"$2\" \"$d/disk/set\" >/dev/null; "
+        "cp -a \"$d/disk/set\" \"$d/before\"; fi; "
+        "free=$(stat -f -c %a \"$d/disk\"); "
+        "dd if=/dev/zero of=\"$d/disk/fill\" bs=4096 count=$((free - $4)) 2>/dev/null; "
+        "set +e; \"$2\" --color red --force \"$d/disk/set\" "
+        ">/dev/null 2>\"$d/stderr\"; echo $? >\"$d/status\"; "
+        "ls -A \"$d/disk\" >\"$d/left\"; [ -d \"$d/disk/set\" ] && cp -a \"$d/disk/set\" \"$d/after\"; "
+        "umount \"$d/disk\"");
+    QProcess namespaced;
+    namespaced.start(QStringLiteral("unshare"),
+                     {"-rm", "sh", "-c", script, "sh", root.path(), QStringLiteral(VANTREL_GLYPHS_TOOL),
+                      redraw ? "redraw" : "new", QString::number(freeBlocks)});
+    QVERIFY(namespaced.waitForFinished(60000));
+    if (!QFileInfo::exists(root.filePath("status")))
+        QSKIP(qPrintable("no tmpfs can be mounted here: " +
+                         QString::fromLocal8Bit(namespaced.readAllStandardError())));
+
+    QCOMPARE(contents(root.filePath("status")).trimmed(), QByteArray("1"));
+    const QStringList errors =
+        QString::fromLocal8Bit(contents(root.filePath("stderr"))).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith("vantrel-glyphs: cannot write") &&
+                 errors[0].contains(root.filePath("disk/set")) && errors[0].contains(message),
+             qPrintable(errors[0]));
+    const QStringList left =
+        QString::fromLocal8Bit(contents(root.filePath("left"))).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList expected = redraw ? QStringList{"fill", "set"} : QStringList{"fill"};
+    QCOMPARE(left, expected);
+    if (redraw)
+        QCOMPARE(digestOf(root.filePath("after")), digestOf(root.filePath("before")));
+    else
+        QVERIFY(!QFileInfo::exists(root.filePath("after")));
+}
+
+void TestFontImport::readOnlySetIsLeftAsItIs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // on stdout for a success, on stderr for a refusal
+
+    QTest::newRow("nothing asked") << QStringList() << 0 << "vantrel-glyphs: 0 files written";
+    QTest::newRow("characters it has")
+        << QStringList{"--chars", "U+00E9"} << 0 << "vantrel-glyphs: 0 files written";
+    QTest::newRow("a character it lacks")
+        << QStringList{"--chars", "U+1F600"} << 1 << "Read-only file system";
+}
+
+// A set on a read-only mount: a run that finds all it asks for there writes nothing and succeeds;
+// one that would add says in one line that it cannot.
+void TestFontImport::readOnlySetIsLeftAsItIs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    if (!canMountInANamespace())
+        QSKIP("no mount namespace of the test's own can be made here");
+
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QVERIFY(writeFile(font, fixtureBdf()));
+    const QString set = root.filePath("set");
+    QCOMPARE(runTool({"--import", font, "--chars", "U+00E9", set}).exitCode, 0);
+    const QByteArray before = digestOf(set);
+
+    QProcess namespaced;
+    namespaced.start(QStringLiteral("unshare"),
+                     QStringList{"-rm", "sh", "-c",
+                                 "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99; "
+                                 "shift; exec \"$@\"",
+                                 "sh", set, QStringLiteral(VANTREL_GLYPHS_TOOL)} +
+                         options + QStringList{set});
+    QVERIFY(namespaced.waitForFinished(60000));
+    if (namespaced.exitCode() == 99)
+        QSKIP("no read-only mount can be made here");
+    const QString out = QString::fromLocal8Bit(namespaced.readAllStandardOutput());
+    const QStringList errors =
+        QString::fromLocal8Bit(namespaced.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(namespaced.exitCode(), exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(out.startsWith(said), qPrintable(out));
+        QCOMPARE(errors, QStringList());
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(said), qPrintable(errors[0]));
+    }
+    QCOMPARE(digestOf(set), before);
+    QCOMPARE(entriesOf(root.path()), (QStringList{"font.bdf", "set"}));
+}
+
+// While one run writes a folder another is refused in one line, and finds the set as it was.
+void TestFontImport::oneRunAtATime()
+{
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QVERIFY(writeFile(font, fixtureBdf()));
+    const QString set = root.filePath("set");
+    QCOMPARE(runTool({"--import", font, set}).exitCode, 0);
+    const QByteArray before = digestOf(set);
+
+    QLockFile held(root.filePath(".set.vantrel-glyphs.lock"));
+    QVERIFY(held.tryLock(0));
+    const Run refused = runTool({"--force", "--color", "red", set});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errLines, QStringList{"vantrel-glyphs: another vantrel-glyphs is writing " + set});
+    QCOMPARE(digestOf(set), before);
+    held.unlock();
+    QCOMPARE(runTool({"--force", "--color", "red", set}).exitCode, 0);
+    QVERIFY(digestOf(set) != before);
+    QCOMPARE(entriesOf(root.path()), (QStringList{"font.bdf", "set"}));
 }
 
 // The sheet shows every glyph twice its size, sixteen a row, with its character beneath.
@@ -471,27 +887,74 @@ void TestFontImport::addsInTheSetsOwnLook()
     QVERIFY(QFileInfo::exists(QDir(set).filePath("U+1F600.bmp")));
 }
 
+void TestFontImport::anotherLookIsRefused_data()
+{
+    QTest::addColumn<QStringList>("look");
+
+    QTest::newRow("another colour") << QStringList{"--color", "red"};
+    QTest::newRow("another background") << QStringList{"--background", "#ffffff"};
+    QTest::newRow("another scale") << QStringList{"--scale", "2"};
+    QTest::newRow("another style") << QStringList{"--style", "led"};
+    QTest::newRow("another size") << QStringList{"--size", "20x30"};
+}
+
+// Characters added without --force come in the set's own look: a run that asks for another is
+// refused in one line and changes nothing.
+void TestFontImport::anotherLookIsRefused()
+{
+    QFETCH(QStringList, look);
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QVERIFY(writeFile(font, fixtureBdf()));
+    const QString set = root.filePath("set");
+    QCOMPARE(runTool({"--import", font, "--style", "pixel", "--scale", "1", "--color", Ink.name(),
+                      "--background", Paper.name(), set})
+                 .exitCode,
+             0);
+    const QByteArray before = digestOf(set);
+
+    const Run refused = runTool(look + QStringList{"--chars", "U+00E9", set});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errLines.size(), 1);
+    QVERIFY2(refused.errLines[0].contains("holds a set drawn in another look"),
+             qPrintable(refused.errLines[0]));
+    QCOMPARE(digestOf(set), before);
+}
+
 void TestFontImport::debianFonts_data()
 {
     QTest::addColumn<QString>("font");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("capHeight"); // of H in picture pixels
     QTest::addColumn<QString>("extra"); // a character beyond the 94 it has
+    QTest::addColumn<QSize>("size");
 
     const QString misc = QStringLiteral("/usr/share/fonts/X11/misc/");
-    QTest::newRow("xfonts-base 5x7") << misc + "5x7.pcf.gz" << QStringList() << 6 * 3 << "U+00E9.bmp";
-    QTest::newRow("xfonts-base 10x20") << misc + "10x20.pcf.gz" << QStringList() << 13 << "U+00E9.bmp";
+    QTest::newRow("xfonts-base 5x7") << misc + "5x7.pcf.gz" << QStringList() << 6 * 3 << "U+00E9.bmp"
+                                     << QSize(20, 26);
+    QTest::newRow("xfonts-base 10x20")
+        << misc + "10x20.pcf.gz" << QStringList() << 13 << "U+00E9.bmp" << QSize(20, 26);
     // The tallest of its nine sizes that fits, 12x24, rather than the first.
     QTest::newRow("terminus otb") << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList()
-                                  << 15 << "U+00E9.bmp";
-    QTest::newRow("terminus otb at scale 2") << "/usr/share/fonts/opentype/terminus/terminus-normal.otb"
-                                             << QStringList{"--scale", "2"} << 16 << "U+00E9.bmp";
+                                  << 15 << "U+00E9.bmp" << QSize(20, 26);
+    QTest::newRow("terminus otb at scale 2")
+        << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList{"--scale", "2"} << 16
+        << "U+00E9.bmp" << QSize(20, 26);
     QTest::newRow("unifont") << "/usr/share/unifont/unifont.hex" << QStringList{"--chars", "latin1,U+4E2D"}
-                             << 10 << "U+4E2D.bmp";
+                             << 10 << "U+4E2D.bmp" << QSize(20, 26);
     QTest::newRow("console psf 1") << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList() << 10
-                                   << "U+00E9.bmp";
+                                   << "U+00E9.bmp" << QSize(20, 26);
     QTest::newRow("console psf 2") << "/usr/share/consolefonts/CyrAsia-Terminus20x10.psf.gz"
-                                   << QStringList{"--chars", "cyrillic"} << 13 << "U+0416.bmp";
+                                   << QStringList{"--chars", "cyrillic"} << 13 << "U+0416.bmp"
+                                   << QSize(20, 26);
+    // A strike exactly as tall as the picture is the one taken, not the next smaller.
+    QTest::newRow("terminus otb, a strike that fits exactly")
+        << "/usr/share/fonts/opentype/terminus/terminus-normal.otb" << QStringList{"--size", "20x24"} << 15
+        << "U+00E9.bmp" << QSize(20, 24);
+    // So is a scale at which the font fills the picture exactly: 8x16 four times over.
+    QTest::newRow("console 8x16 at 32x64 is scale 4")
+        << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList{"--size", "32x64"} << 40
+        << "U+00E9.bmp" << QSize(32, 64);
 }
 
 // Debian's own fonts, where installed: every capital stands on one baseline with the descenders
@@ -502,6 +965,7 @@ void TestFontImport::debianFonts()
     QFETCH(QStringList, options);
     QFETCH(int, capHeight);
     QFETCH(QString, extra);
+    QFETCH(QSize, size);
     if (!QFileInfo::exists(font))
         QSKIP("the font is not installed");
 
@@ -510,7 +974,7 @@ void TestFontImport::debianFonts()
     const Run run = runTool(QStringList{"--import", font, "--style", "pixel", "--background", Paper.name()} +
                             options + QStringList{set});
     QCOMPARE(run.exitCode, 0);
-    verifyCompleteSet(set);
+    verifyCompleteSet(set, size);
     const QRect h = inkBox(glyph(set, "H.bmp"), Paper);
     QCOMPARE(h.height(), capHeight);
     for (const char *name : {"A.bmp", "E.bmp", "Z.bmp", "0.bmp", "_x.bmp"})

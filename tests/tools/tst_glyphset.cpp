@@ -5,13 +5,17 @@
 #include "glyphs/glyphstyle.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,9 +71,64 @@ GlyphFileOps failingMoveAt(int failingCall)
     auto calls = std::make_shared<int>(0);
     GlyphFileOps ops;
     ops.move = [calls, failingCall](const QString &from, const QString &to) {
-        return ++*calls != failingCall && QFile::rename(from, to);
+        return ++*calls != failingCall && MoveEntry(from, to);
     };
     return ops;
+}
+
+GlyphFileOps failingKeep()
+{
+    GlyphFileOps ops;
+    ops.keep = [](const QString &, const QString &) { return false; };
+    return ops;
+}
+
+GlyphFileOps failingSwap(SwapResult result)
+{
+    GlyphFileOps ops;
+    ops.swap = [result](const QString &, const QString &) { return result; };
+    return ops;
+}
+
+// Where the system cannot swap two folders at once, and the second of the two renames fails too.
+GlyphFileOps noSwapAndStuck()
+{
+    GlyphFileOps ops = failingMoveAt(3);
+    ops.swap = [](const QString &, const QString &) { return SwapResult::Unsupported; };
+    return ops;
+}
+
+// A folder's entries, its sub-folders' too, with what each file holds: a whole set compares equal
+// to itself only.
+QMap<QString, QByteArray> tree(const QString &path)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile in(file);
+        entries.insert(QDir(path).relativeFilePath(file),
+                       QFileInfo(file).isDir() ? QByteArray("folder")
+                                               : (in.open(QIODevice::ReadOnly) ? in.readAll() : "?"));
+    }
+    return entries;
+}
+
+// A set as a user has it: glyph files, a manifest, notes of their own and a folder of their own.
+void makeOldSet(const QString &path, int glyphs)
+{
+    QVERIFY(QDir().mkpath(path + "/sketches"));
+    for (const auto &[name, text] : {std::pair{"notes.txt", "mine"}, std::pair{"sketches/A.png", "drawn"},
+                                     std::pair{"vantrel-glyphs.ini", "old look"}}) {
+        QFile file(path + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) > 0);
+    }
+    const QList<GlyphEntry> all = GlyphSetEntries();
+    for (int i = 0; i < glyphs; ++i) {
+        QFile file(path + '/' + all[i].fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old " + all[i].fileName.toUtf8()) > 0);
+    }
 }
 
 GlyphStyle fontStyle(const QString &family)
@@ -140,7 +199,10 @@ private Q_SLOTS:
     void failureLeavesNoNewFolder();
     void failureKeepsTheOldSet_data();
     void failureKeepsTheOldSet();
+    void killedAtAnyStepLeavesOneSetWhole_data();
+    void killedAtAnyStepLeavesOneSetWhole();
     void folderInTheWayIsLeftAlone();
+    void aLinkToTheSetStaysALink();
     void newFolderIsReadableByOthers();
 };
 
@@ -608,34 +670,140 @@ void TestGlyphSet::failureLeavesNoNewFolder()
 void TestGlyphSet::failureKeepsTheOldSet_data()
 {
     QTest::addColumn<GlyphFileOps>("ops");
+    QTest::addColumn<bool>("finishes");
 
-    // With a complete old set, moves 1 to 94 put the old files aside and 95 to 188 bring the new in.
-    QTest::newRow("first picture unwritable") << failingSaveAt(1);
-    QTest::newRow("last picture unwritable") << failingSaveAt(94);
-    QTest::newRow("first old file stuck") << failingMoveAt(1);
-    QTest::newRow("last old file stuck") << failingMoveAt(94);
-    QTest::newRow("first new file stuck") << failingMoveAt(95);
-    QTest::newRow("last new file stuck") << failingMoveAt(188);
+    QTest::newRow("first picture unwritable") << failingSaveAt(1) << true;
+    QTest::newRow("last picture unwritable") << failingSaveAt(94) << true;
+    QTest::newRow("the user's file cannot be carried over") << failingKeep() << true;
+    // The disk fills at the manifest, after every picture: still nothing of the new set shows.
+    QTest::newRow("manifest unwritable") << GlyphFileOps() << false;
+    QTest::newRow("the user's folder cannot be carried over") << failingMoveAt(1) << true;
+    QTest::newRow("the swap fails") << failingSwap(SwapResult::Failed) << true;
+    QTest::newRow("no swap, and the new set stuck") << noSwapAndStuck() << true;
 }
 
+// However a redraw fails, the folder holds the old set as it was, the user's own files and folders
+// with it, and nothing is left beside it.
 void TestGlyphSet::failureKeepsTheOldSet()
 {
     QFETCH(GlyphFileOps, ops);
-    QTemporaryDir dir;
-    GlyphStyle red;
-    red.foreground = Qt::red;
-    QString error;
-    QCOMPARE(writeSet(dir.path(), drawWith(red), false, &error), WriteResult::Written);
-    const QStringList before = everything(dir.path());
-    QHash<QString, QByteArray> old;
-    for (const QString &name : before)
-        old.insert(name, contents(dir.filePath(name)));
+    QFETCH(bool, finishes);
+    QTemporaryDir root;
+    const QString set = root.filePath("set");
+    makeOldSet(set, 94);
+    const QMap<QString, QByteArray> before = tree(set);
 
-    QCOMPARE(writeSet(dir.path(), drawWith(GlyphStyle()), true, &error, ops), WriteResult::Failed);
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(everything(dir.path()), before);
-    for (const QString &name : before)
-        QVERIFY2(contents(dir.filePath(name)) == old.value(name), qPrintable(name));
+    const SetFinisher finish = [finishes](const QString &folder, QString *why) {
+        *why = QStringLiteral("cannot write the set's manifest into %1").arg(folder);
+        return finishes;
+    };
+    QString error;
+    QCOMPARE(WriteGlyphSet(set, GlyphSetEntries(), drawWith(GlyphStyle()), true, &error, ops, finish),
+             WriteResult::Failed);
+    QVERIFY(!error.isEmpty() && !error.contains(u'\n'));
+    QCOMPARE(tree(set), before);
+    QCOMPARE(everything(root.path()), QStringList{"set"});
+}
+
+void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole_data()
+{
+    QTest::addColumn<bool>("existing"); // a redraw of a set the folder holds; else a new set
+    QTest::addColumn<bool>("swaps");    // whether the system swaps two folders in one step
+
+    QTest::newRow("a redraw, swapped at once") << true << true;
+    QTest::newRow("a redraw, by two renames") << true << false;
+    QTest::newRow("a new set") << false << true;
+}
+
+// A run killed after any one step leaves the old set (or none) or the new one whole where the set
+// belongs, and the next run clears what it left beside it, the user's own folder put back.
+void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, swaps);
+    const QList<GlyphEntry> entries = GlyphSetEntries().mid(0, 6);
+    // A plain picture: the child of a fork draws nothing that needs the font machinery's threads.
+    const Draw draw = [](char32_t c) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(QColor::fromRgb(QRgb(0xff000000 | c)));
+        return picture;
+    };
+    const SetFinisher finish = [](const QString &folder, QString *) {
+        QFile file(folder + "/vantrel-glyphs.ini");
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("new look") > 0;
+    };
+    // Every step counts; the one given kills the run once it is done.
+    const auto counted = [swaps](int killAt, std::shared_ptr<int> steps) {
+        GlyphFileOps ops;
+        const auto step = [=] {
+            if (++*steps == killAt)
+                ::raise(SIGKILL);
+        };
+        ops.save = [step](const QImage &picture, const QString &path, QString *why) {
+            const bool saved = SaveBmp(picture, path, why);
+            step();
+            return saved;
+        };
+        ops.keep = [step](const QString &from, const QString &to) {
+            const bool kept = KeepEntry(from, to);
+            step();
+            return kept;
+        };
+        ops.move = [step](const QString &from, const QString &to) {
+            const bool moved = MoveEntry(from, to);
+            step();
+            return moved;
+        };
+        ops.swap = [step, swaps](const QString &a, const QString &b) {
+            const SwapResult result = swaps ? SwapFolders(a, b) : SwapResult::Unsupported;
+            step();
+            return result;
+        };
+        return ops;
+    };
+
+    QTemporaryDir reference;
+    if (existing)
+        makeOldSet(reference.filePath("old"), 6);
+    const QMap<QString, QByteArray> oldSet = tree(reference.filePath("old"));
+    auto total = std::make_shared<int>(0);
+    QString error;
+    QCOMPARE(WriteGlyphSet(reference.filePath("old"), entries, draw, true, &error, counted(0, total), finish),
+             WriteResult::Written);
+    const QMap<QString, QByteArray> newSet = tree(reference.filePath("old"));
+    QVERIFY(newSet != oldSet);
+    QVERIFY(*total > 6);
+
+    for (int killAt = 1; killAt <= *total; ++killAt) {
+        QTemporaryDir root;
+        const QString set = root.filePath("set");
+        if (existing)
+            makeOldSet(set, 6);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QString why;
+            WriteGlyphSet(set, entries, draw, true, &why, counted(killAt, std::make_shared<int>(0)), finish);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(killAt)));
+        // What the banner sees meanwhile is one set or the other, but for the user's folder, which
+        // may still be in the new one's making.
+        QMap<QString, QByteArray> seen = tree(set);
+        const bool whole = seen == oldSet || seen == newSet;
+        seen.removeIf([](const auto &entry) { return entry.key().startsWith("sketches"); });
+        QMap<QString, QByteArray> oldWithout = oldSet;
+        oldWithout.removeIf([](const auto &entry) { return entry.key().startsWith("sketches"); });
+        QVERIFY2(whole || seen == oldWithout || (!swaps && seen.isEmpty()),
+                 qPrintable(QStringLiteral("killed after step %1").arg(killAt)));
+
+        QVERIFY2(RecoverGlyphSet(set, &error), qPrintable(error));
+        const QMap<QString, QByteArray> after = tree(set);
+        QVERIFY2(after == oldSet || after == newSet,
+                 qPrintable(QStringLiteral("killed after step %1").arg(killAt)));
+        QCOMPARE(everything(root.path()), after.isEmpty() ? QStringList() : QStringList{"set"});
+    }
 }
 
 // A folder that happens to carry a glyph's name is not the user's old glyph: even with force it is
@@ -649,6 +817,24 @@ void TestGlyphSet::folderInTheWayIsLeftAlone()
     QVERIFY2(error.contains("Z.bmp"), qPrintable(error));
     QCOMPARE(everything(dir.path()), QStringList{"Z.bmp"});
     QVERIFY(QFileInfo(dir.filePath("Z.bmp/keep")).isDir());
+}
+
+// A set reached through a link is redrawn where it is: the link stays a link.
+void TestGlyphSet::aLinkToTheSetStaysALink()
+{
+    QTemporaryDir root;
+    const QString set = root.filePath("green");
+    makeOldSet(set, 94);
+    QVERIFY(QFile::link("green", root.filePath("current")));
+    QString error;
+    QCOMPARE(WriteGlyphSet(root.filePath("current") + '/', GlyphSetEntries(), drawWith(GlyphStyle()), true,
+                           &error),
+             WriteResult::Written);
+    QVERIFY(QFileInfo(root.filePath("current")).isSymLink());
+    QCOMPARE(QFileInfo(root.filePath("current")).symLinkTarget(), set);
+    verifyCompleteSet(set);
+    QCOMPARE(contents(set + "/notes.txt"), QByteArray("mine"));
+    QCOMPARE(everything(root.path()), (QStringList{"current", "green"}));
 }
 
 // The staging folder is private while it fills; the finished set is not.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "fontfixtures.h"
 #include "glyphchecks.h"
 #include "toolrun.h"
 
@@ -6,8 +7,11 @@
 #include <QFontDatabase>
 #include <QProcess>
 #include <QRawFont>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +52,8 @@ private Q_SLOTS:
     void keepsTheSetsOwnLook();
     void errorsExitWithOneLine_data();
     void errorsExitWithOneLine();
+    void damagedManifestIsRefused_data();
+    void damagedManifestIsRefused();
     void unknownFontSaysWhichWasUsed();
     void charsFromDrawsWhatTheTextUses_data();
     void charsFromDrawsWhatTheTextUses();
@@ -185,6 +191,9 @@ void TestGlyphTool::errorsExitWithOneLine_data()
     QTest::newRow("import a missing font")
         << QStringList{"--import", "MISSING", "OUT"} << 1 << "cannot read font";
     QTest::newRow("import a folder") << QStringList{"--import", "ROOT", "OUT"} << 1 << "it is a folder";
+    // A pipe no one writes to once held the run in its open for good.
+    QTest::newRow("import a pipe") << QStringList{"--import", "FIFO", "OUT"} << 1
+                                   << "it is a pipe, not a file";
     QTest::newRow("import a device without end")
         << QStringList{"--import", "/dev/zero", "OUT"} << 1 << "is larger than 64 MiB";
     QTest::newRow("chars-from a missing file")
@@ -205,7 +214,13 @@ void TestGlyphTool::errorsExitWithOneLine()
     QFile file(root.filePath("file"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    QStringList made{"file"};
+    if (arguments.join(u' ').contains("FIFO")) {
+        QVERIFY(::mkfifo(QFile::encodeName(root.filePath("fifo")).constData(), 0600) == 0);
+        made.prepend("fifo");
+    }
     for (QString &argument : arguments) {
+        argument.replace("FIFO", root.filePath("fifo"));
         argument.replace("OUT", root.filePath("out"));
         argument.replace("FILE", root.filePath("file"));
         argument.replace("MISSING", root.filePath("missing.txt"));
@@ -217,9 +232,73 @@ void TestGlyphTool::errorsExitWithOneLine()
     QCOMPARE(run.errLines.size(), 1);
     QVERIFY2(run.errLines[0].startsWith("vantrel-glyphs: "), qPrintable(run.errLines[0]));
     QVERIFY2(run.errLines[0].contains(message), qPrintable(run.errLines[0]));
-    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"file"});
+    QCOMPARE(
+        QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        made);
     QVERIFY(!QFileInfo::exists("/proc/vantrel-glyphs"));
+}
+
+void TestGlyphTool::damagedManifestIsRefused_data()
+{
+    QTest::addColumn<bool>("imported"); // a set drawn from the fixture font, not an outline font
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("message");
+
+    using Map = QVariantMap;
+    QTest::newRow("size past the limit") << false << Map{{"size", "2000x2000"}} << "bad size \"2000x2000\"";
+    QTest::newRow("size of nothing") << false << Map{{"size", "0x26"}} << "bad size \"0x26\"";
+    QTest::newRow("a colour the command line refuses")
+        << false << Map{{"color", "blue"}} << "bad colour \"blue\"";
+    QTest::newRow("characters in the background's colour")
+        << false << Map{{"color", "#000000"}} << "in the background's colour";
+    QTest::newRow("pixel style of no font") << false << Map{{"style", "pixel"}} << "style \"pixel\"";
+    // What the file holds is quoted on the one line, line breaks and all.
+    QTest::newRow("a line break in the characters")
+        << false << Map{{"chars", "U+00E9\nU+00E8"}} << "bad code point \"U+00E9 U+00E8\"";
+    // A scale past a signed int once overflowed the layout and wrote nothing, with status 0.
+    QTest::newRow("scale past the limit")
+        << true << Map{{"scale", "2000000000"}} << "bad scale \"2000000000\"";
+    QTest::newRow("scale of nothing") << true << Map{{"scale", "0"}} << "bad scale \"0\"";
+    QTest::newRow("font style of a font") << true << Map{{"style", "font"}} << "style \"font\"";
+}
+
+// A manifest goes through the checks the command line's options do: one that says what no option
+// may is refused in one line, and nothing changes, until --force redraws the set as told.
+void TestGlyphTool::damagedManifestIsRefused()
+{
+    QFETCH(bool, imported);
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, message);
+
+    QTemporaryDir root;
+    const QString font = root.filePath("font.bdf");
+    QFile file(font);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fixtureBdf()) > 0);
+    file.close();
+    QTemporaryDir dir;
+    QCOMPARE(runTool((imported ? QStringList{"--import", font} : QStringList()) << dir.path()).exitCode, 0);
+    {
+        QSettings ini(dir.filePath("vantrel-glyphs.ini"), QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ini.setValue(it.key(), it.value());
+    }
+    const QStringList before = filesIn(dir.path());
+    const QByteArray a = contents(dir.filePath("A.bmp"));
+    QVERIFY(!a.isEmpty());
+
+    const Run refused = runTool({"--chars", "U+00E9", dir.path()});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errLines.size(), 1);
+    QVERIFY2(refused.errLines[0].contains("is damaged") && refused.errLines[0].contains(message) &&
+                 refused.errLines[0].endsWith("use --force to redraw the set as the options say"),
+             qPrintable(refused.errLines[0]));
+    QCOMPARE(filesIn(dir.path()), before);
+    QCOMPARE(contents(dir.filePath("A.bmp")), a);
+
+    const Run forced = runTool({"--force", dir.path()});
+    QCOMPARE(forced.exitCode, 0);
+    verifyCompleteSet(dir.path());
+    QVERIFY(QSettings(dir.filePath("vantrel-glyphs.ini"), QSettings::IniFormat).value("size") == "20x26");
 }
 
 void TestGlyphTool::unknownFontSaysWhichWasUsed()
@@ -346,6 +425,35 @@ void TestGlyphTool::warnedButWritten_data()
                                                           "are surrogates, no characters: they "
                                                           "get no glyph"}
                                            << QList<uint>{0xE9};
+    // Noncharacters, as surrogates, name no character: once dropped without a word.
+    QTest::newRow("noncharacters")
+        << QStringList{"--chars", "U+FFFF,U+FDD0,U+10FFFF,U+00E9"}
+        << QStringList{"vantrel-glyphs: warning: U+FFFF in --chars is a noncharacter, "
+                       "no character: it gets no glyph",
+                       "vantrel-glyphs: warning: U+FDD0 in --chars is a noncharacter, "
+                       "no character: it gets no glyph",
+                       "vantrel-glyphs: warning: U+10FFFF in --chars is a noncharacter, "
+                       "no character: it gets no glyph"}
+        << QList<uint>{0xE9};
+    QTest::newRow("a range of noncharacters") << QStringList{"--chars", "U+1FFFE-U+1FFFF,U+FDD0-U+FDEF"}
+                                              << QStringList{"vantrel-glyphs: warning: U+1FFFE-U+1FFFF in "
+                                                             "--chars are noncharacters, no characters: "
+                                                             "they get no glyph",
+                                                             "vantrel-glyphs: warning: U+FDD0-U+FDEF in "
+                                                             "--chars are noncharacters, no characters: they "
+                                                             "get no glyph"}
+                                              << QList<uint>{};
+    QTest::newRow("a code point no character has yet")
+        << QStringList{"--chars", "U+0378"}
+        << QStringList{"vantrel-glyphs: warning: U+0378 in --chars is not assigned to a character: it gets "
+                       "no glyph"}
+        << QList<uint>{};
+    QTest::newRow("a combining mark alone") << QStringList{"--chars", "U+0301"}
+                                            << QStringList{"vantrel-glyphs: warning: U+0301 in --chars is no "
+                                                           "character that fills a cell by itself (a "
+                                                           "control, format or combining character, a space, "
+                                                           "or one NFC replaces): it gets no glyph"}
+                                            << QList<uint>{};
 }
 
 // A warning names what the user may not expect and lets the rest of the set be written.

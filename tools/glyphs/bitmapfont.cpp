@@ -2,6 +2,7 @@
 #include "glyphs/bitmapfont.h"
 
 #include "glyphs/consolefont.h"
+#include "glyphs/filereading.h"
 #include "glyphs/freetypefont.h"
 #include "glyphs/gunzip.h"
 
@@ -27,6 +28,16 @@ QRect BitmapGlyph::inkRect() const
         }
     }
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QString TooManyPixels(qint64 characters, qint64 pixels)
+{
+    return QStringLiteral(
+               "maps %1 characters to glyphs of %2 million pixels in all, more than the %3 million "
+               "a font may have")
+        .arg(characters)
+        .arg(pixels / 1000000)
+        .arg(FontLimits::MappedPixels / 1000000);
 }
 
 std::optional<BitmapFont> ReadBitmapFontData(const QByteArray &bytes, const QString &name,
@@ -59,29 +70,26 @@ std::optional<BitmapFont> ReadBitmapFontData(const QByteArray &bytes, const QStr
 
 std::optional<BitmapFont> ReadBitmapFont(const QString &path, const FontRequest &request, QString *error)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        *error =
-            QStringLiteral("cannot read font %1: %2")
-                .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : file.errorString());
-        return std::nullopt;
-    }
-    const auto tooLarge = [&] {
+    const FileContents file = ReadFileWithin(path, FontLimits::FileBytes);
+    switch (file.refusal) {
+    case FileContents::Refusal::None:
+        break;
+    case FileContents::Refusal::TooLarge:
         *error = QStringLiteral("font %1 is larger than %2 MiB")
                      .arg(path)
                      .arg(FontLimits::FileBytes / (1024 * 1024));
         return std::nullopt;
-    };
-    if (file.size() > FontLimits::FileBytes)
-        return tooLarge();
-    // Read no more than the limit, whatever size the file claims (a device, a file still growing).
-    const QByteArray bytes = file.read(FontLimits::FileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot read font %1: %2").arg(path, file.errorString());
+    case FileContents::Refusal::Folder:
+        *error = QStringLiteral("cannot read font %1: it is a folder").arg(path);
+        return std::nullopt;
+    case FileContents::Refusal::Pipe:
+        *error = QStringLiteral("cannot read font %1: it is a pipe, not a file").arg(path);
+        return std::nullopt;
+    case FileContents::Refusal::Unreadable:
+        *error = QStringLiteral("cannot read font %1: %2").arg(path, file.why);
         return std::nullopt;
     }
-    if (bytes.size() > FontLimits::FileBytes)
-        return tooLarge();
+    const QByteArray &bytes = file.bytes;
     std::optional<BitmapFont> font =
         ReadBitmapFontData(bytes, QStringLiteral("font ") + path, request, error);
     if (font && font->name.isEmpty())

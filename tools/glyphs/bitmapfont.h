@@ -21,10 +21,11 @@ struct BitmapGlyph
     int bottom = 0;
     // How far the origin moves on for the next character.
     int advance = 0;
-    // One byte a pixel, row by row from the top; non-zero is ink.
-    std::vector<quint8> pixels;
+    // One byte a pixel, row by row from the top; non-zero is ink. Shared by every character a font
+    // maps to the same glyph: a console font may give one glyph to thousands.
+    QByteArray pixels;
 
-    bool ink(int x, int y) const { return pixels[std::size_t(y * width + x)] != 0; }
+    bool ink(int x, int y) const { return pixels.constData()[y * width + x] != 0; }
     // The box's columns and rows that hold ink; empty for a blank glyph.
     QRect inkRect() const;
 };
@@ -39,6 +40,8 @@ struct BitmapFont
     QHash<char32_t, BitmapGlyph> glyphs;
     // The copyright and licence lines the font carries, as it carries them.
     QStringList notices;
+    // The bitmap sizes the file holds, of which one was read (see FontRequest).
+    int sizes = 1;
 };
 
 // What fonts the readers accept: anything past these is refused as broken or hostile, so that a
@@ -50,7 +53,14 @@ constexpr qsizetype FileBytes = 64 * 1024 * 1024;
 constexpr int GlyphSide = 256;
 // Glyphs in one font: every code point once, and some to spare for fonts that list unmapped ones.
 constexpr int Glyphs = 0x110000 + 0x10000;
+// The pixels of every character's glyph added up, a glyph shared by many characters counted for
+// each: what the set would lay out. Unifont's 57,000 characters take 10 million; a font that maps a
+// large glyph to every code point would take tens of billions.
+constexpr qint64 MappedPixels = 64 * 1024 * 1024;
 } // namespace FontLimits
+
+// The reason to refuse a font whose characters' glyphs add up to more than the limit.
+QString TooManyPixels(qint64 characters, qint64 pixels);
 
 // The value of a hexadecimal digit, either case; -1 for any other character. The text formats
 // write their bitmaps in hexadecimal.

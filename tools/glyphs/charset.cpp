@@ -134,6 +134,82 @@ std::optional<Range> parseItem(QStringView item, QString *error)
     return Range{*first, *last};
 }
 
+// U+FDD0 to U+FDEF and the last two code points of every plane: kept for a program's own use and
+// never given to a character.
+bool isNoncharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// "U+FDD0-U+FDEF, U+FFFE-U+FFFF", cut short past a few ranges.
+QString rangesOf(const QList<char32_t> &sorted)
+{
+    constexpr int Shown = 4;
+    QStringList ranges;
+    int more = 0;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+            ++j;
+        if (ranges.size() < Shown)
+            ranges.append(j == i ? CodePointName(sorted[i])
+                                 : CodePointName(sorted[i]) + u'-' + CodePointName(sorted[j]));
+        else
+            ++more;
+        i = j + 1;
+    }
+    if (more > 0)
+        ranges.append(QStringLiteral("%1 more ranges").arg(more));
+    return ranges.join(QStringLiteral(", "));
+}
+
+// What the user is told of the code points an item names that get no glyph: surrogates and
+// noncharacters wherever they are named, any other reason only for a code point named alone (a
+// range may well take in marks and gaps).
+void warnOfLeftOut(Range range, QStringList *warnings)
+{
+    // Surrogates are halves of UTF-16 pairs, never characters.
+    const char32_t first = std::max<char32_t>(range.first, 0xD800);
+    const char32_t last = std::min<char32_t>(range.last, 0xDFFF);
+    if (first <= last) {
+        warnings->append(
+            first == last
+                ? QStringLiteral("%1 in --chars is a surrogate, no character: it gets no glyph")
+                      .arg(CodePointName(first))
+                : QStringLiteral("%1-%2 in --chars are surrogates, no characters: they get no glyph")
+                      .arg(CodePointName(first), CodePointName(last)));
+    }
+    QList<char32_t> noncharacters;
+    const auto addNoncharacters = [&](char32_t from, char32_t to) {
+        for (char32_t c = std::max(from, range.first); c <= std::min(to, range.last); ++c)
+            noncharacters.append(c);
+    };
+    addNoncharacters(0xFDD0, 0xFDEF);
+    for (char32_t plane = 0; plane <= 0x10; ++plane)
+        addNoncharacters(plane << 16 | 0xFFFE, plane << 16 | 0xFFFF);
+    std::sort(noncharacters.begin(), noncharacters.end());
+    if (noncharacters.size() == 1)
+        warnings->append(QStringLiteral("%1 in --chars is a noncharacter, no character: it gets no glyph")
+                             .arg(CodePointName(noncharacters.front())));
+    else if (!noncharacters.isEmpty())
+        warnings->append(QStringLiteral("%1 in --chars are noncharacters, no characters: they get no glyph")
+                             .arg(rangesOf(noncharacters)));
+
+    const char32_t c = range.first;
+    if (range.first != range.last || (c >= 0xD800 && c <= 0xDFFF) || isNoncharacter(c) ||
+        !HasCodePointFile(c) || StandsAlone(c))
+        return;
+    if (QChar::category(c) == QChar::Other_NotAssigned)
+        warnings->append(QStringLiteral("%1 in --chars is not assigned to a character: it gets no glyph")
+                             .arg(CodePointName(c)));
+    else
+        warnings->append(
+            QStringLiteral("%1 in --chars is no character that fills a cell by itself (a control, "
+                           "format or combining character, a space, or one NFC replaces): it gets no "
+                           "glyph")
+                .arg(CodePointName(c)));
+}
+
 QList<char32_t> sortedOnce(QSet<char32_t> characters)
 {
     QList<char32_t> list(characters.begin(), characters.end());
@@ -220,17 +296,8 @@ std::optional<QList<char32_t>> ParseCharList(QStringView list, QString *error, Q
         const std::optional<Range> range = parseItem(item, error);
         if (!range)
             return std::nullopt;
-        // Surrogates are halves of UTF-16 pairs, never characters: a user who names one is told.
-        const char32_t first = std::max<char32_t>(range->first, 0xD800);
-        const char32_t last = std::min<char32_t>(range->last, 0xDFFF);
-        if (warnings && first <= last) {
-            warnings->append(
-                first == last
-                    ? QStringLiteral("%1 in --chars is a surrogate, no character: it gets no glyph")
-                          .arg(CodePointName(first))
-                    : QStringLiteral("%1-%2 in --chars are surrogates, no characters: they get no glyph")
-                          .arg(CodePointName(first), CodePointName(last)));
-        }
+        if (warnings)
+            warnOfLeftOut(*range, warnings);
         add(*range);
     }
     return sortedOnce(characters);

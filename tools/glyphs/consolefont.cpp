@@ -72,11 +72,12 @@ BitmapGlyph cellGlyph(const quint8 *bits, int width, int height)
     glyph.width = width;
     glyph.height = height;
     glyph.advance = width;
-    glyph.pixels.resize(std::size_t(width * height));
+    glyph.pixels = QByteArray(width * height, '\0');
+    char *pixels = glyph.pixels.data();
     const int rowBytes = (width + 7) / 8;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            glyph.pixels[std::size_t(y * width + x)] = bits[y * rowBytes + x / 8] >> (7 - x % 8) & 1;
+            pixels[y * width + x] = char(bits[y * rowBytes + x / 8] >> (7 - x % 8) & 1);
     }
     return glyph;
 }
@@ -184,7 +185,9 @@ std::optional<std::vector<std::vector<char32_t>>> psfTable(QByteArrayView table,
                                                   : 0;
                 if (length == 0 || at + length > table.size())
                     return std::nullopt;
-                QStringDecoder utf8(QStringDecoder::Utf8);
+                // Each entry is decoded on its own: at the start of one, U+FEFF is a character the
+                // table maps, not a byte-order mark to drop.
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
                 const QString one = utf8(table.sliced(at, length));
                 const QList<uint> points = one.toUcs4();
                 if (utf8.hasError() || points.size() != 1)
@@ -211,8 +214,8 @@ std::optional<std::vector<std::vector<char32_t>>> psfTable(QByteArrayView table,
 
 constexpr int HexRows = 16;
 
-// One line of a .hex file into font; false when it is not one.
-bool hexLine(QByteArrayView line, BitmapFont &font)
+// One line of a .hex file into font, its pixels added to *pixels; false when it is not one.
+bool hexLine(QByteArrayView line, BitmapFont &font, qint64 *total)
 {
     const qsizetype colon = line.indexOf(':');
     if (colon < 4 || colon > 6)
@@ -233,17 +236,20 @@ bool hexLine(QByteArrayView line, BitmapFont &font)
     glyph.width = int(digitsPerRow * 4);
     glyph.height = HexRows;
     glyph.advance = glyph.width;
-    glyph.pixels.resize(std::size_t(glyph.width * glyph.height));
+    glyph.pixels = QByteArray(glyph.width * glyph.height, '\0');
+    char *pixels = glyph.pixels.data();
     for (qsizetype i = 0; i < bits.size(); ++i) {
         const int digit = HexDigitValue(bits[i]);
         if (digit < 0)
             return false;
         for (int b = 0; b < 4; ++b)
-            glyph.pixels[std::size_t(i * 4 + b)] = digit >> (3 - b) & 1;
+            pixels[i * 4 + b] = char(digit >> (3 - b) & 1);
     }
     // A character given twice keeps its first glyph, as the first font of a chain wins.
-    if (!font.glyphs.contains(c))
+    if (!font.glyphs.contains(c)) {
+        *total += glyph.pixels.size();
         font.glyphs.insert(c, std::move(glyph));
+    }
     return true;
 }
 
@@ -276,6 +282,15 @@ std::optional<BitmapFont> ReadPsfFont(QByteArrayView bytes, const QString &name,
             characters[c].push_back(c);
     }
 
+    // What the table maps is bounded before any glyph is laid out; a glyph is made once and shared
+    // by all its characters.
+    qint64 mapped = 0;
+    for (const std::vector<char32_t> &glyphCharacters : characters)
+        mapped += qint64(glyphCharacters.size());
+    if (const qint64 pixels = mapped * layout->width * layout->height; pixels > FontLimits::MappedPixels) {
+        *error = name + u' ' + TooManyPixels(mapped, pixels);
+        return std::nullopt;
+    }
     BitmapFont font;
     const auto *data = reinterpret_cast<const quint8 *>(bytes.data());
     for (quint32 i = 0; i < layout->glyphs; ++i) {
@@ -301,6 +316,7 @@ std::optional<BitmapFont> ReadHexFont(QByteArrayView bytes, const QString &name,
     BitmapFont font;
     qsizetype at = 0;
     int lineNumber = 0;
+    qint64 pixels = 0;
     while (at < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', at);
         if (end < 0)
@@ -312,10 +328,14 @@ std::optional<BitmapFont> ReadHexFont(QByteArrayView bytes, const QString &name,
             line.chop(1);
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        if (!hexLine(line, font)) {
+        if (!hexLine(line, font, &pixels)) {
             *error =
                 name +
                 QStringLiteral(" line %1 is not a code point and its rows in hexadecimal").arg(lineNumber);
+            return std::nullopt;
+        }
+        if (pixels > FontLimits::MappedPixels) {
+            *error = name + u' ' + TooManyPixels(font.glyphs.size(), pixels);
             return std::nullopt;
         }
     }

@@ -267,6 +267,7 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
         return fail(QStringLiteral("has a bitmap size FreeType cannot use"));
 
     BitmapFont font;
+    font.sizes = face->num_fixed_sizes;
     font.name = QString::fromUtf8(face->family_name ? face->family_name : "");
     if (face->style_name && qstrcmp(face->style_name, "Regular") != 0)
         font.name += u' ' + QString::fromUtf8(face->style_name);
@@ -300,6 +301,9 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
             QStringLiteral("has an absurd ascent or descent (%1 and %2)").arg(font.ascent).arg(font.descent));
     font.notices = noticesOf(face);
 
+    // A glyph is loaded once, however many codes map to it, and its pixels are shared by them all.
+    QHash<FT_UInt, BitmapGlyph> loaded;
+    qint64 pixels = 0;
     FT_UInt index = 0;
     int visited = 0;
     for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0;
@@ -310,6 +314,13 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
         // A code that is no character (past Unicode, or a surrogate) names nothing to draw.
         if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || font.glyphs.contains(c))
             continue;
+        if (const auto known = loaded.constFind(index); known != loaded.cend()) {
+            pixels += known->pixels.size();
+            if (pixels > FontLimits::MappedPixels)
+                return fail(TooManyPixels(font.glyphs.size() + 1, pixels));
+            font.glyphs.insert(c, *known);
+            continue;
+        }
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) || face->glyph->format != FT_GLYPH_FORMAT_BITMAP)
             return fail(QStringLiteral("has a damaged glyph for %1").arg(CodePointName(c)));
         const FT_GlyphSlot slot = face->glyph;
@@ -341,11 +352,16 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
         if (glyph.width > 0 && glyph.height > 0 &&
             (!bitmap.buffer || bitmap.pitch < (glyph.width * bitsPerPixel + 7) / 8))
             return fail(QStringLiteral("has a damaged glyph for %1").arg(CodePointName(c)));
-        glyph.pixels.resize(std::size_t(glyph.width * glyph.height));
+        pixels += qint64(glyph.width) * glyph.height;
+        if (pixels > FontLimits::MappedPixels)
+            return fail(TooManyPixels(font.glyphs.size() + 1, pixels));
+        glyph.pixels = QByteArray(glyph.width * glyph.height, '\0');
+        char *bits = glyph.pixels.data();
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x)
-                glyph.pixels[std::size_t(y * glyph.width + x)] = (*ink)(bitmap, x, y);
+                bits[y * glyph.width + x] = char((*ink)(bitmap, x, y));
         }
+        loaded.insert(index, glyph);
         font.glyphs.insert(c, std::move(glyph));
     }
     if (font.glyphs.isEmpty())

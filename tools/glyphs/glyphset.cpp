@@ -8,11 +8,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
-#include <QTemporaryDir>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -23,8 +31,11 @@ class CreatedFolders
 public:
     explicit CreatedFolders(const QString &path)
     {
-        for (QString p = path; !QFileInfo::exists(p); p = QFileInfo(p).path())
+        for (QString p = path; !QFileInfo::exists(p) && !p.isEmpty(); p = QFileInfo(p).path()) {
             m_paths.append(p);
+            if (p == QFileInfo(p).path())
+                break;
+        }
     }
     ~CreatedFolders()
     {
@@ -43,130 +54,211 @@ private:
     bool m_keep = false;
 };
 
-QString staged(const QTemporaryDir &dir, const GlyphEntry &entry)
+QString systemError()
 {
-    return dir.filePath(entry.fileName);
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool drawInto(const QTemporaryDir &staging, const QList<GlyphEntry> &entries,
-              const std::function<QImage(char32_t)> &draw, const GlyphFileOps &ops, const QString &target,
-              QString *error)
+bool isRealFolder(const QString &path)
 {
-    for (const GlyphEntry &entry : entries) {
-        QString why;
-        if (!ops.save(draw(entry.ch), staged(staging, entry), &why)) {
-            *error = QStringLiteral("cannot write %1 into %2: %3").arg(entry.fileName, target, why);
-            return false;
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+// The mode a new folder gets from the user's umask, or the one the old folder had.
+void setFolderMode(const QString &path, const std::optional<QString> &likeFolder)
+{
+#ifdef Q_OS_UNIX
+    mode_t mode = 0;
+    struct stat old;
+    if (likeFolder && ::stat(QFile::encodeName(*likeFolder).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0777 & ~mask;
+    }
+    ::chmod(QFile::encodeName(path).constData(), mode);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(likeFolder);
+#endif
+}
+
+// The one run that writes a folder holds its lock, beside the folder, for as long as it writes.
+class SetLock
+{
+public:
+    explicit SetLock(const QString &path)
+        : m_lock(path)
+    {
+        // Held for as long as the run lives, however long that is: only a dead holder's is stale.
+        m_lock.setStaleLockTime(0);
+    }
+
+    bool take(const QString &target, QString *error)
+    {
+        if (m_lock.tryLock(0))
+            return true;
+        if (m_lock.error() == QLockFile::LockFailedError) {
+            *error = QStringLiteral("another vantrel-glyphs is writing %1").arg(target);
+        } else {
+            *error = QStringLiteral("cannot write beside %1: %2")
+                         .arg(target, QFileInfo(QFileInfo(target).path()).isWritable()
+                                          ? QStringLiteral("the lock cannot be made")
+                                          : QStringLiteral("its folder is not writable"));
         }
+        return false;
+    }
+
+private:
+    QLockFile m_lock;
+};
+
+// Throws away what a killed run left: the sub-folders of the user's it had moved into the set it
+// built go back first, as their own names in the target are free.
+bool clearLeftover(const QString &leftover, const QString &target, const GlyphFileOps &ops, QString *error)
+{
+    if (!isRealFolder(leftover))
+        return !QFileInfo(leftover).isSymLink() || QFile::remove(leftover);
+    if (isRealFolder(target)) {
+        const QDir dir(leftover);
+        for (const QString &name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System |
+                                                 QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            const QString back = QDir(target).filePath(name);
+            if (!QFileInfo(back).exists() && !QFileInfo(back).isSymLink())
+                ops.move(dir.filePath(name), back);
+        }
+    }
+    if (!QDir(leftover).removeRecursively()) {
+        *error = QStringLiteral("cannot remove %1, left by an interrupted vantrel-glyphs").arg(leftover);
+        return false;
     }
     return true;
 }
 
-// QTemporaryDir keeps its folder private; the finished set should be as readable as any folder
-// the user makes.
-void giveUsualPermissions(const QString &path)
+// With the lock held: an old set moved aside while the target was gone goes back; a half-built one
+// goes.
+bool recover(const SetFolderNames &names, const GlyphFileOps &ops, QString *error)
 {
-#ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(path).constData(), 0777 & ~mask);
-#else
-    Q_UNUSED(path);
-#endif
+    if (!QFileInfo::exists(names.target) && !QFileInfo(names.target).isSymLink() &&
+        isRealFolder(names.aside) && !ops.move(names.aside, names.target)) {
+        *error = QStringLiteral("cannot put the set an interrupted vantrel-glyphs moved to %1 back in %2")
+                     .arg(names.aside, names.target);
+        return false;
+    }
+    return clearLeftover(names.staging, names.target, ops, error) &&
+           clearLeftover(names.aside, names.target, ops, error);
 }
 
-WriteResult intoNewFolder(const QString &target, const QList<GlyphEntry> &entries,
-                          const std::function<QImage(char32_t)> &draw, const GlyphFileOps &ops,
-                          QString *error)
+// A lock file counts: a run killed once its set was in place leaves that alone.
+bool hasLeftovers(const SetFolderNames &names)
 {
-    const QFileInfo info(target);
-    const QString parent = info.path();
-    CreatedFolders created(parent);
-    if (!QDir().mkpath(parent)) {
-        *error = QStringLiteral("cannot create folder %1").arg(parent);
-        return WriteResult::Failed;
+    for (const QString &path : {names.lock, names.staging, names.aside}) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            return true;
     }
-    QTemporaryDir staging(parent + QStringLiteral("/.") + info.fileName() + QStringLiteral("-XXXXXX"));
-    if (!staging.isValid()) {
-        *error = QStringLiteral("cannot write into %1: %2").arg(parent, staging.errorString());
-        return WriteResult::Failed;
-    }
-    if (!drawInto(staging, entries, draw, ops, target, error))
-        return WriteResult::Failed;
-    giveUsualPermissions(staging.path());
-    if (!QDir().rename(staging.path(), target)) {
-        *error = QStringLiteral("cannot move the finished set to %1").arg(target);
-        return WriteResult::Failed;
-    }
-    staging.setAutoRemove(false);
-    created.keep();
-    return WriteResult::Written;
+    return false;
 }
 
-WriteResult intoExistingFolder(const QString &target, const QList<GlyphEntry> &entries,
-                               const std::function<QImage(char32_t)> &draw, bool force,
-                               const GlyphFileOps &ops, QString *error)
+QString interruptedReason(const QString &target)
 {
-    const QDir dir(target);
-    QList<GlyphEntry> existing;
+    return QStringLiteral("interrupted; %1 is as it was").arg(target);
+}
+
+// Fills the staging folder: the new pictures, then whatever else the set holds, then every entry of
+// the old folder the new set has not made anew but for its sub-folders. The old entries come last
+// and by name, so that nothing the new set writes can write through a link into the old set.
+WriteResult build(const SetFolderNames &names, bool existing, const QList<GlyphEntry> &entries,
+                  const std::function<QImage(char32_t)> &draw, const GlyphFileOps &ops,
+                  const SetFinisher &finish, QString *error)
+{
+    const QDir staging(names.staging);
     for (const GlyphEntry &entry : entries) {
-        const QFileInfo file(dir.filePath(entry.fileName));
-        if (file.isDir()) {
-            // Replacing would throw the folder and all it holds away with the old glyphs.
-            *error = QStringLiteral("%1 is a folder, not a glyph file").arg(file.filePath());
+        if (ops.interrupted()) {
+            *error = interruptedReason(names.target);
+            return WriteResult::Interrupted;
+        }
+        QString why;
+        if (!ops.save(draw(entry.ch), staging.filePath(entry.fileName), &why)) {
+            *error = QStringLiteral("cannot write %1 into %2: %3").arg(entry.fileName, names.target, why);
             return WriteResult::Failed;
         }
-        if (file.exists() || file.isSymLink())
-            existing.append(entry);
     }
-    if (!existing.isEmpty() && !force) {
-        *error = QStringLiteral("%1 already holds glyph files (such as %2)")
-                     .arg(target, existing.front().fileName);
-        return WriteResult::WouldReplace;
-    }
-
-    const QString tempTemplate = dir.filePath(QStringLiteral(".vantrel-glyphs-XXXXXX"));
-    QTemporaryDir staging(tempTemplate);
-    if (!staging.isValid()) {
-        *error = QStringLiteral("cannot write into %1: %2").arg(target, staging.errorString());
+    if (finish && !finish(names.staging, error))
         return WriteResult::Failed;
-    }
-    if (!drawInto(staging, entries, draw, ops, target, error))
-        return WriteResult::Failed;
-
-    // Old files step aside into a folder of their own first, so that a move that fails half-way
-    // can put every one of them back.
-    QTemporaryDir aside(tempTemplate);
-    if (!aside.isValid()) {
-        *error = QStringLiteral("cannot write into %1: %2").arg(target, aside.errorString());
-        return WriteResult::Failed;
-    }
-    QList<GlyphEntry> movedAside;
-    QList<GlyphEntry> movedIn;
-    const auto fail = [&](const QString &why) {
-        *error = why;
-        bool restored = true;
-        for (const GlyphEntry &entry : movedIn)
-            restored = ops.move(dir.filePath(entry.fileName), staged(staging, entry)) && restored;
-        for (const GlyphEntry &entry : movedAside)
-            restored = ops.move(staged(aside, entry), dir.filePath(entry.fileName)) && restored;
-        if (!restored) {
-            aside.setAutoRemove(false);
-            *error += QStringLiteral("; the old glyph files are kept in %1").arg(aside.path());
+    if (existing) {
+        const QDir old(names.target);
+        for (const QFileInfo &entry :
+             old.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (ops.interrupted()) {
+                *error = interruptedReason(names.target);
+                return WriteResult::Interrupted;
+            }
+            const QFileInfo made(staging.filePath(entry.fileName()));
+            if ((entry.isDir() && !entry.isSymLink()) || made.exists() || made.isSymLink())
+                continue;
+            if (!ops.keep(entry.filePath(), made.filePath())) {
+                *error = QStringLiteral("cannot carry %1 over into the new set: %2")
+                             .arg(entry.filePath(), systemError());
+                return WriteResult::Failed;
+            }
         }
-        return WriteResult::Failed;
-    };
-    for (const GlyphEntry &entry : existing) {
-        if (!ops.move(dir.filePath(entry.fileName), staged(aside, entry)))
-            return fail(QStringLiteral("cannot replace %1").arg(dir.filePath(entry.fileName)));
-        movedAside.append(entry);
     }
-    for (const GlyphEntry &entry : entries) {
-        if (!ops.move(staged(staging, entry), dir.filePath(entry.fileName)))
-            return fail(QStringLiteral("cannot move %1 into %2").arg(entry.fileName, target));
-        movedIn.append(entry);
+    if (ops.interrupted()) {
+        *error = interruptedReason(names.target);
+        return WriteResult::Interrupted;
     }
     return WriteResult::Written;
+}
+
+// Puts the finished set in the old one's place. The user's sub-folders move into the new set first,
+// and back should the swap fail; from the swap on, the new set stands whatever happens.
+bool commit(const SetFolderNames &names, const GlyphFileOps &ops, QString *error)
+{
+    const QDir old(names.target);
+    QStringList moved;
+    const auto moveBack = [&] {
+        for (const QString &name : std::as_const(moved))
+            ops.move(QDir(names.staging).filePath(name), old.filePath(name));
+    };
+    for (const QString &name :
+         old.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!ops.move(old.filePath(name), QDir(names.staging).filePath(name))) {
+            *error = QStringLiteral("cannot carry %1 over into the new set: %2")
+                         .arg(old.filePath(name), systemError());
+            moveBack();
+            return false;
+        }
+        moved.append(name);
+    }
+    QString why;
+    switch (ops.swap(names.staging, names.target)) {
+    case SwapResult::Swapped:
+        // The staging folder's name now holds the old set.
+        QDir(names.staging).removeRecursively();
+        return true;
+    case SwapResult::Unsupported:
+        // Two renames, then: a run killed between them leaves the old set aside, and the next run
+        // puts it back.
+        if (ops.move(names.target, names.aside)) {
+            if (ops.move(names.staging, names.target)) {
+                QDir(names.aside).removeRecursively();
+                return true;
+            }
+            why = systemError();
+            ops.move(names.aside, names.target);
+        } else {
+            why = systemError();
+        }
+        break;
+    case SwapResult::Failed:
+        why = systemError();
+        break;
+    }
+    *error = QStringLiteral("cannot put the new set in place of %1: %2").arg(names.target, why);
+    moveBack();
+    return false;
 }
 
 } // namespace
@@ -191,21 +283,170 @@ bool SaveBmp(const QImage &picture, const QString &path, QString *error)
     return WriteNewFile(path, EncodeBmp(picture), error);
 }
 
+bool KeepEntry(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // A link of the entry itself, a symbolic link included: no data is copied.
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) == 0)
+        return true;
+    struct stat info;
+    if (::lstat(source.constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray points(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(source.constData(), points.data(), std::size_t(points.size()));
+        return length >= 0 && length < points.size() &&
+               ::symlink(points.left(qsizetype(length)).constData(), target.constData()) == 0;
+    }
+    // Where links are refused (another user's file, a file system without them), a copy.
+    return S_ISREG(info.st_mode) && QFile::copy(from, to);
+#else
+    return QFile::copy(from, to);
+#endif
+}
+
+bool MoveEntry(const QString &from, const QString &to)
+{
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                    QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+#endif
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        errno = EEXIST;
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#else
+    return QDir().rename(from, to);
+#endif
+}
+
+SwapResult SwapFolders(const QString &a, const QString &b)
+{
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                    RENAME_EXCHANGE) == 0)
+        return SwapResult::Swapped;
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? SwapResult::Unsupported
+                                                                     : SwapResult::Failed;
+#else
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    return SwapResult::Unsupported;
+#endif
+}
+
+SetFolderNames SetFolderNamesOf(const QString &outDir)
+{
+    const QFileInfo info(outDir);
+    QString target = QDir::cleanPath(info.absoluteFilePath());
+    // The set is swapped where it really is: a link to it stays a link. Its folder is named by its
+    // real path too, so that a later run by another way finds the same names beside it.
+    if (info.isDir()) {
+        target = info.canonicalFilePath();
+    } else if (const QString parent = QFileInfo(QFileInfo(target).path()).canonicalFilePath();
+               !parent.isEmpty()) {
+        target = QDir(parent).filePath(QFileInfo(target).fileName());
+    }
+    const QFileInfo placed(target);
+    const QString beside = placed.path() + QStringLiteral("/.") + placed.fileName();
+    return {target, beside + QStringLiteral(".vantrel-glyphs.lock"),
+            beside + QStringLiteral(".vantrel-glyphs-new"), beside + QStringLiteral(".vantrel-glyphs-old")};
+}
+
+bool RecoverGlyphSet(const QString &outDir, QString *error)
+{
+    const SetFolderNames names = SetFolderNamesOf(outDir);
+    if (!hasLeftovers(names))
+        return true;
+    SetLock lock(names.lock);
+    return lock.take(names.target, error) && recover(names, GlyphFileOps(), error);
+}
+
 WriteResult WriteGlyphSet(const QString &outDir, const QList<GlyphEntry> &entries,
                           const std::function<QImage(char32_t)> &draw, bool force, QString *error,
-                          const GlyphFileOps &ops)
+                          const GlyphFileOps &ops, const SetFinisher &finish)
 {
     if (outDir.isEmpty()) {
         *error = QStringLiteral("no folder given");
         return WriteResult::Failed;
     }
-    const QFileInfo info(outDir);
-    const QString target = QDir::cleanPath(info.absoluteFilePath());
-    if (info.isDir())
-        return intoExistingFolder(target, entries, draw, force, ops, error);
-    if (info.exists() || info.isSymLink()) {
-        *error = QStringLiteral("%1 exists and is not a folder").arg(target);
+    const SetFolderNames names = SetFolderNamesOf(outDir);
+    const QFileInfo info(names.target);
+    if ((info.exists() || info.isSymLink()) && !info.isDir()) {
+        *error = QStringLiteral("%1 exists and is not a folder").arg(names.target);
         return WriteResult::Failed;
     }
-    return intoNewFolder(target, entries, draw, ops, error);
+    const QString parent = info.path();
+    CreatedFolders created(parent);
+    if (!QDir().mkpath(parent)) {
+        *error = QStringLiteral("cannot create folder %1").arg(parent);
+        return WriteResult::Failed;
+    }
+    SetLock lock(names.lock);
+    if (!lock.take(names.target, error) || !recover(names, ops, error))
+        return WriteResult::Failed;
+
+    const bool existing = QFileInfo(names.target).isDir();
+    if (existing) {
+        const QDir dir(names.target);
+        QList<GlyphEntry> present;
+        for (const GlyphEntry &entry : entries) {
+            const QFileInfo file(dir.filePath(entry.fileName));
+            if (file.isDir()) {
+                // Replacing would throw the folder and all it holds away with the old glyphs.
+                *error = QStringLiteral("%1 is a folder, not a glyph file").arg(file.filePath());
+                return WriteResult::Failed;
+            }
+            if (file.exists() || file.isSymLink())
+                present.append(entry);
+        }
+        if (!present.isEmpty() && !force) {
+            *error = QStringLiteral("%1 already holds glyph files (such as %2)")
+                         .arg(names.target, present.front().fileName);
+            return WriteResult::WouldReplace;
+        }
+#ifdef Q_OS_UNIX
+        // The new set takes the old one's place through its parent; a folder the user cannot write
+        // into stays as it is all the same.
+        if (::access(QFile::encodeName(names.target).constData(), W_OK) != 0) {
+            *error = QStringLiteral("cannot write into %1: %2").arg(names.target, systemError());
+            return WriteResult::Failed;
+        }
+#endif
+    }
+
+#ifdef Q_OS_UNIX
+    // Private while it fills.
+    const bool made = ::mkdir(QFile::encodeName(names.staging).constData(), 0700) == 0;
+#else
+    const bool made = QDir().mkdir(names.staging);
+#endif
+    if (!made) {
+        *error = QStringLiteral("cannot write into %1: %2").arg(parent, systemError());
+        return WriteResult::Failed;
+    }
+    const WriteResult built = build(names, existing, entries, draw, ops, finish, error);
+    if (built != WriteResult::Written) {
+        QDir(names.staging).removeRecursively();
+        return built;
+    }
+    setFolderMode(names.staging, existing ? std::optional<QString>(names.target) : std::nullopt);
+    if (!existing && !ops.move(names.staging, names.target)) {
+        *error = QStringLiteral("cannot move the finished set to %1: %2").arg(names.target, systemError());
+        QDir(names.staging).removeRecursively();
+        return WriteResult::Failed;
+    }
+    if (existing && !commit(names, ops, error)) {
+        QDir(names.staging).removeRecursively();
+        return WriteResult::Failed;
+    }
+    created.keep();
+    return WriteResult::Written;
 }

@@ -35,11 +35,18 @@ std::optional<ImportedSet> ImportedSet::fit(QList<BitmapFont> fonts, const Look 
     // A font may hold blank glyphs for characters it does not draw; such a glyph is no glyph, and
     // the next font of the chain gets its turn. Only the space is blank by right.
     QList<QHash<char32_t, QRect>> inks;
+    // A glyph a font gives many characters is looked over once: they share its pixels.
+    QHash<const char *, QRect> inkOfPixels;
     for (BitmapFont &font : fonts) {
         QHash<char32_t, QRect> &ink = inks.emplace_back();
         ink.reserve(font.glyphs.size());
-        for (auto it = font.glyphs.cbegin(); it != font.glyphs.cend(); ++it)
-            ink.insert(it.key(), it.value().inkRect());
+        for (auto it = font.glyphs.cbegin(); it != font.glyphs.cend(); ++it) {
+            const char *pixels = it.value().pixels.constData();
+            auto known = inkOfPixels.constFind(pixels);
+            if (known == inkOfPixels.cend())
+                known = inkOfPixels.insert(pixels, it.value().inkRect());
+            ink.insert(it.key(), *known);
+        }
         font.glyphs.removeIf(
             [&ink](const auto &glyph) { return glyph.key() != U' ' && ink.value(glyph.key()).isEmpty(); });
     }

@@ -23,7 +23,9 @@
 #include <QGuiApplication>
 #include <QSet>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -59,24 +61,6 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         return;
     qtHandler(type, context, message);
 }
-
-std::optional<QSize> parseSize(const QString &text)
-{
-    const QStringList parts = text.split(u'x');
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool okWidth = false;
-    bool okHeight = false;
-    const QSize size(parts[0].toInt(&okWidth), parts[1].toInt(&okHeight));
-    constexpr int Largest = 1024;
-    if (!okWidth || !okHeight || size.width() < 1 || size.height() < 1 || size.width() > Largest ||
-        size.height() > Largest)
-        return std::nullopt;
-    return size;
-}
-
-// A whole scale factor no picture of --size could need more of.
-constexpr int LargestScale = 64;
 
 // What the command line asked for. The look options it did not give come from the set's manifest,
 // or else from their defaults.
@@ -137,7 +121,7 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
         return std::nullopt;
 
     const QString sizeText = parser.value(QStringLiteral("size"));
-    const std::optional<QSize> size = parseSize(sizeText);
+    const std::optional<QSize> size = ParseGlyphSize(sizeText);
     if (!size) {
         say(QStringLiteral("bad size \"%1\" for --size: use WIDTHxHEIGHT, such as 20x26").arg(sizeText));
         return std::nullopt;
@@ -160,14 +144,14 @@ std::optional<Options> readOptions(QCommandLineParser &parser)
         given.imports.append(QFileInfo(font).absoluteFilePath());
     options.importGiven = !given.imports.isEmpty();
     if (parser.isSet(QStringLiteral("scale"))) {
-        bool ok = false;
-        given.scale = parser.value(QStringLiteral("scale")).toInt(&ok);
-        if (!ok || given.scale < 1 || given.scale > LargestScale) {
+        const std::optional<int> scale = ParseGlyphScale(parser.value(QStringLiteral("scale")));
+        if (!scale) {
             say(QStringLiteral("bad scale \"%1\" for --scale: use a whole number from 1 to %2")
                     .arg(parser.value(QStringLiteral("scale")))
-                    .arg(LargestScale));
+                    .arg(LookLimits::Scale));
             return std::nullopt;
         }
+        given.scale = *scale;
     }
     for (const QString &file : parser.values(QStringLiteral("licence-file")))
         given.licenceFiles.append(QFileInfo(file).absoluteFilePath());
@@ -383,15 +367,17 @@ struct Plan
     QList<char32_t> tooLarge; // a font has them, but they would be cut
     std::optional<ImportedSet> imported;
     QString notices; // of an imported set's fonts
+    QStringList warnings;
 };
 
-// An imported set's plan; on failure says why.
-std::optional<Plan> planImport(GlyphManifest &set)
+// The fonts of a set, each at the size of its own that best suits a line so many pixels high; on
+// failure says why.
+std::optional<QList<BitmapFont>> readFonts(const QStringList &paths, int lineHeight)
 {
     QList<BitmapFont> fonts;
     FontRequest request;
-    request.lineHeight = set.size.height() / std::max(1, set.scale);
-    for (const QString &path : std::as_const(set.imports)) {
+    request.lineHeight = lineHeight;
+    for (const QString &path : paths) {
         QString error;
         std::optional<BitmapFont> font = ReadBitmapFont(path, request, &error);
         if (!font) {
@@ -400,18 +386,65 @@ std::optional<Plan> planImport(GlyphManifest &set)
         }
         fonts.append(std::move(*font));
     }
+    return fonts;
+}
+
+// At scale 1 the led style's dots touch, and its glyphs look like a block of the unlit colour.
+constexpr int LeastLedScale = 2;
+
+// An imported set's plan; on failure says why. scaleGiven: the scale was asked for in this run.
+std::optional<Plan> planImport(GlyphManifest &set, bool scaleGiven)
+{
     ImportedSet::Look look;
     look.style = set.style == u"pixel" ? ImportedSet::Style::Pixel : ImportedSet::Style::Led;
     look.foreground = set.foreground;
     look.background = set.background;
     look.size = set.size;
+    const bool led = look.style == ImportedSet::Style::Led;
+    const bool automatic = set.scale == 0;
+    // The led style looks first among a font's sizes for one that leaves room between its dots.
+    const auto layOut = [&](int lineHeight, int scale, QString *error) -> std::optional<ImportedSet> {
+        std::optional<QList<BitmapFont>> fonts = readFonts(set.imports, lineHeight);
+        if (!fonts) {
+            error->clear();
+            return std::nullopt;
+        }
+        return ImportedSet::fit(*fonts, look, scale, error);
+    };
     QString error;
     Plan plan;
-    plan.imported = ImportedSet::fit(fonts, look, set.scale, &error);
+    plan.imported = layOut(set.size.height() / std::max(automatic && led ? LeastLedScale : 1, set.scale),
+                           set.scale, &error);
+    const auto severalSizes = [&] {
+        return std::any_of(plan.imported->fonts().begin(), plan.imported->fonts().end(),
+                           [](const BitmapFont &font) { return font.sizes > 1; });
+    };
+    if (automatic && led && plan.imported && plan.imported->scale() < LeastLedScale && severalSizes())
+        plan.imported = layOut(set.size.height(), 0, &error);
     if (!plan.imported) {
-        say(error);
+        if (!error.isEmpty())
+            say(error);
         return std::nullopt;
     }
+    if (led && plan.imported->scale() < LeastLedScale && (automatic || scaleGiven)) {
+        const QString block = QStringLiteral("the led style's dots touch and its glyphs look like a block");
+        QString unused;
+        const std::optional<ImportedSet> roomier =
+            automatic ? std::nullopt : layOut(set.size.height() / LeastLedScale, 0, &unused);
+        if (roomier && roomier->scale() >= LeastLedScale)
+            plan.warnings.append(QStringLiteral("at --scale %1 %2: --scale %3 gives the LED look")
+                                     .arg(plan.imported->scale())
+                                     .arg(block)
+                                     .arg(roomier->scale()));
+        else
+            plan.warnings.append(
+                QStringLiteral("the fonts fit a %1x%2 picture only at scale 1, where %3: --style pixel draws "
+                               "them as they are")
+                    .arg(set.size.width())
+                    .arg(set.size.height())
+                    .arg(block));
+    }
+    const QList<BitmapFont> &fonts = plan.imported->fonts();
     set.scale = plan.imported->scale();
     const std::optional<QString> notices = FontNotices(fonts, set.imports, set.licenceFiles, &error);
     if (!notices) {
@@ -480,6 +513,58 @@ std::optional<Plan> planDrawing(const GlyphManifest &set)
     plan.entries = GlyphSetEntries(extra);
     plan.draw = [style](char32_t c) { return DrawGlyph(style, c); };
     return plan;
+}
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void onStopSignal(int signal)
+{
+    caughtSignal = signal;
+}
+
+// While a set is written, Ctrl-C, SIGTERM and SIGHUP stop the run between two files, so that it
+// can take its half-built set away; each handler goes with its first use, so that a second signal
+// ends the run at once (the next run clears what it left).
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        struct sigaction action = {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &action, &m_before[i]);
+    }
+    ~StopSignals()
+    {
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &m_before[i], nullptr);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    static bool caught() { return caughtSignal != 0; }
+    // Ends the run as the signal would have, for whoever waits for it to know.
+    [[noreturn]] static void endAsCaught()
+    {
+        const int signal = caughtSignal;
+        std::fflush(nullptr);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        ::_exit(128 + signal);
+    }
+
+private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_before[std::size(Signals)];
+};
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // "U+0100-U+017F, U+20AC", cut short past a line's worth.
@@ -593,6 +678,11 @@ int main(int argc, char **argv)
         return UsageError;
 
     QString error;
+    // A run that was killed may have left the set aside, half-built or both.
+    if (!RecoverGlyphSet(options->outDir, &error)) {
+        say(error);
+        return Failure;
+    }
     std::optional<GlyphManifest> manifest;
     if (QFileInfo(options->outDir).isDir()) {
         manifest = ReadManifest(options->outDir, &error);
@@ -610,10 +700,10 @@ int main(int argc, char **argv)
         return Failure;
 
     const bool imported = !set->imports.isEmpty();
-    std::optional<Plan> plan = imported ? planImport(*set) : planDrawing(*set);
+    std::optional<Plan> plan = imported ? planImport(*set, options->given.scale > 0) : planDrawing(*set);
     if (!plan)
         return imported ? Failure : UsageError;
-    for (const QString &warning : options->warnings)
+    for (const QString &warning : options->warnings + plan->warnings)
         say(QStringLiteral("warning: ") + warning);
 
     // A set with a manifest gains only what it lacks, unless told to redraw it all.
@@ -626,14 +716,34 @@ int main(int argc, char **argv)
             return file.exists() || file.isSymLink();
         });
     }
-    if (!toWrite.isEmpty()) {
+    // A set that already holds all it is asked for is left as it is, a read-only one too.
+    const bool unchanged =
+        toWrite.isEmpty() && manifest && *manifest == *set &&
+        (!imported || fileContents(QDir(options->outDir).filePath(FontNoticesFileName.toString())) ==
+                          plan->notices.toUtf8());
+    if (!unchanged) {
         Progress progress(toWrite.size());
         const auto draw = [&](char32_t c) {
             progress.step();
             return plan->draw(c);
         };
-        const WriteResult result = WriteGlyphSet(options->outDir, toWrite, draw, options->force, &error);
-        progress.finish();
+        // The notices and the manifest go into the new set before it takes the old one's place.
+        const SetFinisher finish = [&](const QString &folder, QString *why) {
+            return (!imported || WriteFontNotices(folder, plan->notices, why, options->outDir)) &&
+                   WriteManifest(folder, *set, why, options->outDir);
+        };
+        GlyphFileOps ops;
+        ops.interrupted = &StopSignals::caught;
+        WriteResult result = WriteResult::Failed;
+        {
+            const StopSignals stopSignals;
+            result = WriteGlyphSet(options->outDir, toWrite, draw, options->force, &error, ops, finish);
+            progress.finish();
+        }
+        if (result == WriteResult::Interrupted) {
+            say(error);
+            StopSignals::endAsCaught();
+        }
         if (result == WriteResult::WouldReplace) {
             say(error + QStringLiteral("; use --force to replace them"));
             return Failure;
@@ -642,14 +752,10 @@ int main(int argc, char **argv)
             say(error);
             return Failure;
         }
-    }
-    if (imported && !WriteFontNotices(options->outDir, plan->notices, &error)) {
-        say(error);
-        return Failure;
-    }
-    if (!WriteManifest(options->outDir, *set, &error)) {
-        say(error);
-        return Failure;
+        if (StopSignals::caught()) {
+            say(QStringLiteral("interrupted once the new set was in place in %1").arg(options->outDir));
+            StopSignals::endAsCaught();
+        }
     }
     QString sheetNote;
     if (!options->sheet.isEmpty()) {

@@ -2,6 +2,7 @@
 #include "glyphs/manifest.h"
 
 #include "glyphs/charset.h"
+#include "glyphs/glyphstyle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,20 +18,30 @@ QString sizeText(QSize size)
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-std::optional<QSize> parseSize(const QString &text)
+} // namespace
+
+std::optional<QSize> ParseGlyphSize(const QString &text)
 {
     const QStringList parts = text.split(u'x');
-    bool okWidth = false;
-    bool okHeight = false;
     if (parts.size() != 2)
         return std::nullopt;
+    bool okWidth = false;
+    bool okHeight = false;
     const QSize size(parts[0].toInt(&okWidth), parts[1].toInt(&okHeight));
-    if (!okWidth || !okHeight || size.isEmpty())
+    if (!okWidth || !okHeight || size.width() < 1 || size.height() < 1 || size.width() > LookLimits::Side ||
+        size.height() > LookLimits::Side)
         return std::nullopt;
     return size;
 }
 
-} // namespace
+std::optional<int> ParseGlyphScale(const QString &text)
+{
+    bool ok = false;
+    const int scale = text.toInt(&ok);
+    if (!ok || scale < 1 || scale > LookLimits::Scale)
+        return std::nullopt;
+    return scale;
+}
 
 bool GlyphManifest::sameLook(const GlyphManifest &other) const
 {
@@ -63,31 +74,50 @@ std::optional<GlyphManifest> ReadManifest(const QString &folder, QString *error)
         return std::nullopt;
     QSettings ini(path, QSettings::IniFormat);
     const auto bad = [&](const QString &what) {
-        *error = QStringLiteral("the set's manifest %1 %2").arg(path, what);
+        // What the file says is quoted on one line, whatever line breaks its values hold.
+        *error = QStringLiteral("the set's manifest %1 %2").arg(path, what.simplified());
         return std::nullopt;
     };
     if (ini.status() != QSettings::NoError)
         return bad(QStringLiteral("cannot be read"));
     if (ini.value(QStringLiteral("version")).toInt() != 1)
         return bad(QStringLiteral("is of an unknown version"));
+    // What the file says goes through the checks the command line's options do: a manifest is
+    // a file anyone may have edited.
     GlyphManifest m;
+    m.imports = ini.value(QStringLiteral("import")).toStringList();
     m.style = ini.value(QStringLiteral("style")).toString();
-    m.foreground = QColor::fromString(ini.value(QStringLiteral("color")).toString());
-    m.background = QColor::fromString(ini.value(QStringLiteral("background")).toString());
-    const std::optional<QSize> size = parseSize(ini.value(QStringLiteral("size")).toString());
+    const bool styleKnown = m.imports.isEmpty() ? (m.style == u"led" || m.style == u"font")
+                                                : (m.style == u"led" || m.style == u"pixel");
+    if (!styleKnown)
+        return bad(QStringLiteral("is damaged: style \"%1\" does not go with its fonts").arg(m.style));
+    for (const auto &[key, into] :
+         {std::pair{"color", &m.foreground}, std::pair{"background", &m.background}}) {
+        const QString text = ini.value(QLatin1String(key)).toString();
+        const std::optional<QColor> parsed = ParseColour(text);
+        if (!parsed)
+            return bad(QStringLiteral("is damaged: bad colour \"%1\"").arg(text));
+        *into = *parsed;
+    }
+    if (m.foreground == m.background)
+        return bad(QStringLiteral("is damaged: the characters are in the background's colour"));
+    const QString size = ini.value(QStringLiteral("size")).toString();
+    const std::optional<QSize> parsedSize = ParseGlyphSize(size);
+    if (!parsedSize)
+        return bad(QStringLiteral("is damaged: bad size \"%1\"").arg(size));
+    m.size = *parsedSize;
     m.font = ini.value(QStringLiteral("font")).toString();
     m.bold = ini.value(QStringLiteral("bold")).toBool();
-    m.imports = ini.value(QStringLiteral("import")).toStringList();
-    m.scale = ini.value(QStringLiteral("scale")).toInt();
+    if (!m.imports.isEmpty()) {
+        const QString scale = ini.value(QStringLiteral("scale")).toString();
+        const std::optional<int> parsedScale = ParseGlyphScale(scale);
+        if (!parsedScale)
+            return bad(QStringLiteral("is damaged: bad scale \"%1\"").arg(scale));
+        m.scale = *parsedScale;
+    }
     m.licenceFiles = ini.value(QStringLiteral("licence-file")).toStringList();
     m.allChars = ini.value(QStringLiteral("all-chars")).toBool();
     const QString chars = ini.value(QStringLiteral("chars")).toString();
-    const bool styleKnown = m.imports.isEmpty() ? (m.style == u"led" || m.style == u"font")
-                                                : (m.style == u"led" || m.style == u"pixel");
-    if (!styleKnown || !m.foreground.isValid() || !m.background.isValid() || !size ||
-        (!m.imports.isEmpty() && m.scale < 1))
-        return bad(QStringLiteral("is damaged"));
-    m.size = *size;
     if (!chars.isEmpty()) {
         QString why;
         const std::optional<QList<char32_t>> list = ParseCharList(chars, &why);
@@ -98,8 +128,10 @@ std::optional<GlyphManifest> ReadManifest(const QString &folder, QString *error)
     return m;
 }
 
-bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error)
+bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error,
+                   const QString &shownAs)
 {
+    const QString named = shownAs.isEmpty() ? folder : shownAs;
     // QSettings writes a file of its own choosing in place; the manifest is made beside the set and
     // then replaces the old one, so a failure leaves the old one whole.
     const QString path = QDir(folder).filePath(GlyphManifest::FileName.toString());
@@ -129,14 +161,14 @@ bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString
         ini.sync();
         if (ini.status() != QSettings::NoError) {
             QFile::remove(draft);
-            *error = QStringLiteral("cannot write the set's manifest into %1").arg(folder);
+            *error = QStringLiteral("cannot write the set's manifest into %1").arg(named);
             return false;
         }
     }
     QFile::remove(path);
     if (!QFile::rename(draft, path)) {
         QFile::remove(draft);
-        *error = QStringLiteral("cannot write the set's manifest into %1").arg(folder);
+        *error = QStringLiteral("cannot write the set's manifest into %1").arg(named);
         return false;
     }
     return true;

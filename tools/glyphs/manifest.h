@@ -33,14 +33,29 @@ struct GlyphManifest
 
     // The look alone, the characters left out.
     bool sameLook(const GlyphManifest &other) const;
+    bool operator==(const GlyphManifest &other) const = default;
 };
 
 // The manifest of the set in folder. Nothing, with *error empty, when the folder has none; nothing
 // with a reason when it has one that cannot be read.
 std::optional<GlyphManifest> ReadManifest(const QString &folder, QString *error);
 
-// Writes the manifest into folder, replacing the one there at once or not at all.
-bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error);
+// Writes the manifest into folder, replacing the one there at once or not at all. Messages call the
+// folder shownAs, where given.
+bool WriteManifest(const QString &folder, const GlyphManifest &manifest, QString *error,
+                   const QString &shownAs = {});
+
+// The limits of a look, the same whether the command line or a manifest gives it: a picture's
+// side, and a whole scale factor no picture of that size could need more of.
+namespace LookLimits {
+constexpr int Side = 1024;
+constexpr int Scale = 64;
+} // namespace LookLimits
+
+// WIDTHxHEIGHT, each from 1 to LookLimits::Side; nothing for anything else.
+std::optional<QSize> ParseGlyphSize(const QString &text);
+// A whole scale from 1 to LookLimits::Scale; nothing for anything else.
+std::optional<int> ParseGlyphScale(const QString &text);
 
 // Characters as ranges in the syntax --chars takes: U+00A0-U+00FF,U+20AC.
 QString CharRanges(QList<char32_t> chars);

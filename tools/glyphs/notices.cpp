@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "glyphs/notices.h"
 
+#include "glyphs/filereading.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,17 +37,17 @@ std::optional<QString> FontNotices(const QList<BitmapFont> &fonts, const QString
         }
     }
     for (const QString &path : licenceFiles) {
-        QFile file(path);
-        // No further than the limit, whatever size the file claims (a device, a pipe).
-        const QByteArray bytes =
-            file.open(QIODevice::ReadOnly) ? file.read(LargestLicence + 1) : QByteArray();
-        if (!file.isOpen() || file.error() != QFileDevice::NoError || bytes.size() > LargestLicence) {
-            *error = QStringLiteral("cannot read licence file %1: %2")
-                         .arg(path, bytes.size() > LargestLicence ? QStringLiteral("larger than 1 MiB")
-                                    : QFileInfo(path).isDir()     ? QStringLiteral("it is a folder")
-                                                                  : file.errorString());
+        const FileContents file = ReadFileWithin(path, LargestLicence);
+        if (file.refusal != FileContents::Refusal::None) {
+            const QString why =
+                file.refusal == FileContents::Refusal::TooLarge ? QStringLiteral("larger than 1 MiB")
+                : file.refusal == FileContents::Refusal::Folder ? QStringLiteral("it is a folder")
+                : file.refusal == FileContents::Refusal::Pipe   ? QStringLiteral("it is a pipe, not a file")
+                                                                : file.why;
+            *error = QStringLiteral("cannot read licence file %1: %2").arg(path, why);
             return std::nullopt;
         }
+        const QByteArray &bytes = file.bytes;
         text += QStringLiteral("\n--- %1\n").arg(QFileInfo(path).fileName()) + QString::fromUtf8(bytes);
         if (!text.endsWith(u'\n'))
             text += u'\n';
@@ -53,12 +55,12 @@ std::optional<QString> FontNotices(const QList<BitmapFont> &fonts, const QString
     return text;
 }
 
-bool WriteFontNotices(const QString &folder, const QString &text, QString *error)
+bool WriteFontNotices(const QString &folder, const QString &text, QString *error, const QString &shownAs)
 {
     QSaveFile out(QDir(folder).filePath(FontNoticesFileName.toString()));
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
-        *error =
-            QStringLiteral("cannot write %1 into %2: %3").arg(FontNoticesFileName, folder, out.errorString());
+        *error = QStringLiteral("cannot write %1 into %2: %3")
+                     .arg(FontNoticesFileName, shownAs.isEmpty() ? folder : shownAs, out.errorString());
         return false;
     }
     return true;

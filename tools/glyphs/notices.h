@@ -17,5 +17,7 @@ constexpr QStringView FontNoticesFileName = u"FONT-NOTICES.txt";
 std::optional<QString> FontNotices(const QList<BitmapFont> &fonts, const QStringList &paths,
                                    const QStringList &licenceFiles, QString *error);
 
-// Writes the text into folder, replacing the file there at once or not at all.
-bool WriteFontNotices(const QString &folder, const QString &text, QString *error);
+// Writes the text into folder, replacing the file there at once or not at all. Messages call the
+// folder shownAs, where given.
+bool WriteFontNotices(const QString &folder, const QString &text, QString *error,
+                      const QString &shownAs = {});
