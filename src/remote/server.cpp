@@ -118,6 +118,9 @@ Server::Server(QObject *parent)
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(MaxSessions);
+    // Clients that come in a crowd wait in the system's queue until they are taken, rather than
+    // finding it full and the banner seemingly gone.
+    m_server->setListenBacklogSize(MaxSessions + MaxHeldSessions);
     connect(m_server, &QLocalServer::newConnection, this, &Server::accept);
 }
 
@@ -175,9 +178,24 @@ void Server::accept()
             continue;
         }
         ++m_sessions;
-        connect(session, &Session::closed, this, [this] { --m_sessions; });
-        connect(session, &Session::request, this, &Server::request);
+        connect(session, &Session::closed, this,
+                [this, session] { --(session->m_countedHeld ? m_heldSessions : m_sessions); });
+        connect(session, &Session::request, this, &Server::take);
     }
+}
+
+void Server::take(Session *session, const Request &asked)
+{
+    if (Session::holds(asked.command) && !session->m_countedHeld) {
+        if (m_heldSessions >= MaxHeldSessions) {
+            session->finish(errorReply(QStringLiteral("too many clients waiting or watching")));
+            return;
+        }
+        session->m_countedHeld = true;
+        --m_sessions;
+        ++m_heldSessions;
+    }
+    Q_EMIT request(session, asked);
 }
 
 } // namespace Remote

@@ -31,6 +31,9 @@ public:
     void finish(const QJsonObject &line);
     void hold();
     bool isHeld() const { return m_held; }
+    // Whether its request keeps it open until the run has news (wait-pass, watch), so that it is
+    // counted apart from the sessions that are answered at once.
+    static bool holds(Command command) { return command == Command::WaitPass || command == Command::Watch; }
 
     // A client that reads nothing is dropped before its unread lines pile up past this.
     static constexpr qint64 MaxUnsent = 1024 * 1024;
@@ -43,6 +46,7 @@ Q_SIGNALS:
 private:
     void readLines();
     void drop();
+    friend class Server;
 
     QLocalSocket *m_socket;
     LineReader m_reader;
@@ -51,6 +55,7 @@ private:
     int m_blankLines = 0;
     bool m_finishing = false;
     bool m_dropped = false;
+    bool m_countedHeld = false; // by the server, among its held sessions
 };
 
 // The remote-control endpoint of one banner instance.
@@ -68,7 +73,11 @@ public:
     Listen listen(const QString &instance, QString *error = nullptr);
     QString path() const;
 
+    // Connections that have not asked yet or are being answered. A client that holds its session
+    // (wait-pass, watch) leaves this count for one of its own, so that waiting and watching clients
+    // never keep a short request out.
     static constexpr int MaxSessions = 32;
+    static constexpr int MaxHeldSessions = 256;
     // How long a connection may stay without a request before it is closed.
     void setIdleTimeout(int ms) { m_idleMs = ms; }
 
@@ -77,10 +86,12 @@ Q_SIGNALS:
 
 private:
     void accept();
+    void take(Session *session, const Request &asked);
 
     QLocalServer *m_server;
     InstanceLock m_lock;
     int m_sessions = 0;
+    int m_heldSessions = 0;
     int m_idleMs = 10'000;
 };
 

@@ -584,6 +584,14 @@ void TestHostileClients::attacksWhileRunning_data()
         << QStringList();
     QTest::newRow("hang up watching")
         << hangsUp(Remote::encodeRequest({Command::Watch, {}, 0}), 60) << 8 << QStringList();
+    // Held sessions have places of their own: more of them than there are places for short
+    // requests keep none out.
+    QTest::newRow("watchers beyond the short places")
+        << hangsUp(Remote::encodeRequest({Command::Watch, {}, 0}), 200) << 2 * Remote::Server::MaxSessions
+        << QStringList();
+    QTest::newRow("waiters beyond the short places")
+        << hangsUp(Remote::encodeRequest({Command::WaitPass, {}, Remote::MaxPasses}), 200)
+        << 2 * Remote::Server::MaxSessions << QStringList();
 }
 
 void TestHostileClients::attacksWhileRunning()

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@
 
 using Remote::Command;
 using Remote::Request;
+
+Q_DECLARE_METATYPE(Request)
 
 namespace {
 
@@ -116,6 +119,8 @@ private Q_SLOTS:
     void nextTextIsTakenWhenTheNextPassIsPrepared();
     void nextTextWhileStoppedOrReplaced();
     void clientsThatTakeNoReplyGiveTheirPlaceUp();
+    void heldSessionsHaveTheirOwnBound_data();
+    void heldSessionsHaveTheirOwnBound();
     void badRequestsAreAnsweredAndDropped_data();
     void badRequestsAreAnsweredAndDropped();
     void twoInstancesSideBySide();
@@ -710,6 +715,49 @@ void TestRemoteControl::clientsThatTakeNoReplyGiveTheirPlaceUp()
         },
         30'000));
     QCOMPARE(status.value("text").toString().size(), 32765);
+}
+
+void TestRemoteControl::heldSessionsHaveTheirOwnBound_data()
+{
+    QTest::addColumn<Request>("held");
+    QTest::newRow("watchers") << req(Command::Watch);
+    QTest::newRow("waiters") << req(Command::WaitPass, {}, Remote::MaxPasses);
+}
+
+void TestRemoteControl::heldSessionsHaveTheirOwnBound()
+{
+    QFETCH(Request, held);
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    const auto heldSessions = [&] {
+        const QList<Remote::Session *> sessions = r.server.findChildren<Remote::Session *>();
+        return std::count_if(sessions.cbegin(), sessions.cend(), [](auto *s) { return s->isHeld(); });
+    };
+    // Far more than the places of requests answered at once, each client in its place before the next.
+    std::vector<std::unique_ptr<RemoteClient>> clients;
+    for (int i = 0; i < Remote::Server::MaxHeldSessions; ++i) {
+        clients.push_back(std::make_unique<RemoteClient>(r.instance));
+        clients.back()->send(held);
+        QVERIFY2(QTest::qWaitFor([&] { return heldSessions() == i + 1; }, 10'000),
+                 qPrintable(QString::number(i)));
+    }
+    // Short requests still get through.
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("still heard")))));
+    QCOMPARE(r.run.typedText(), QStringLiteral("still heard"));
+    // One held client too many is told so; the others stay.
+    RemoteClient over(r.instance);
+    QCOMPARE(error(over.call(held)), QStringLiteral("too many clients waiting or watching"));
+    QVERIFY(over.waitForClose());
+    QCOMPARE(heldSessions(), Remote::Server::MaxHeldSessions);
+    // Once one goes, its place is free again.
+    clients.pop_back();
+    QVERIFY(QTest::qWaitFor([&] { return heldSessions() == Remote::Server::MaxHeldSessions - 1; }, 10'000));
+    RemoteClient next(r.instance);
+    next.send(held);
+    QVERIFY(QTest::qWaitFor([&] { return heldSessions() == Remote::Server::MaxHeldSessions; }, 10'000));
+    QVERIFY(next.isConnected());
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
 }
 
 void TestRemoteControl::badRequestsAreAnsweredAndDropped_data()
