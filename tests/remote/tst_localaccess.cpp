@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -179,6 +182,7 @@ private Q_SLOTS:
     void aLockThatIsNotTheUsersIsRefused();
     void aSocketPathTooLongIsRefused();
     void aHandOverTooLongSaysSo();
+    void aClientTurnedAwayHearsWhy();
 
 private:
     QTemporaryDir m_settings;
@@ -470,6 +474,35 @@ void TestLocalAccess::aHandOverTooLongSaysSo()
     const QString fits(40'000, QChar(1));
     QCOMPARE(run(QStringLiteral(VANTREL_PROGRAM), {"--instance", r.instance, "--text", fits}).exitCode, 0);
     QCOMPARE(r.run.typedText(), fits);
+}
+
+void TestLocalAccess::aClientTurnedAwayHearsWhy()
+{
+    // A banner with no place left answers as it takes the connection, and closes it: the client's
+    // request then finds no one to take it.
+    const RuntimeDir runtime;
+    const QString instance = uniqueInstance(QStringLiteral("full"));
+    const QByteArray path = QFile::encodeName(Remote::socketPath(instance));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+    const auto closeListener = qScopeGuard([&] {
+        ::close(listener);
+        ::unlink(path.constData());
+    });
+    Remote::Connection connection;
+    QCOMPARE(connection.open(instance), Remote::Connection::Open::Connected);
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    QVERIFY(accepted >= 0);
+    const QByteArray refusal = Remote::encodeLine(Remote::errorReply(QStringLiteral("too many connections")));
+    QCOMPARE(::write(accepted, refusal.constData(), std::size_t(refusal.size())), ssize_t(refusal.size()));
+    ::close(accepted);
+    QVERIFY(!connection.send(Remote::Request{Remote::Command::WaitPass, {}, 1}));
+    QCOMPARE(connection.errorString(), QStringLiteral("too many connections"));
 }
 
 QTEST_MAIN(TestLocalAccess)
