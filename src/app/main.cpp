@@ -192,6 +192,12 @@ int main(int argc, char *argv[])
         printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + error);
         return 1;
     }
+    QObject::connect(&server, &Remote::Server::nameLost, &form, [&options] {
+        printLine(stderr,
+                  QStringLiteral("vantrel: the lock of the instance \"%1\" was deleted and another banner "
+                                 "took the name; this one no longer answers under it")
+                      .arg(options.instance));
+    });
     Form1Window window(form);
     Remote::Control remote(form.run(), &window, options.instance);
     remote.serve(server);

@@ -122,6 +122,7 @@ Server::Server(QObject *parent)
     // finding it full and the banner seemingly gone.
     m_server->setListenBacklogSize(MaxSessions + MaxHeldSessions);
     connect(m_server, &QLocalServer::newConnection, this, &Server::accept);
+    connect(&m_keepPlace, &QTimer::timeout, this, &Server::keepPlace);
 }
 
 Server::~Server() = default;
@@ -137,7 +138,8 @@ Server::Listen Server::listen(const QString &instance, QString *error)
     // The lock says who owns the name: Qt puts a socket in place by renaming it over whatever is
     // there, so without it a second banner would take the socket from under a running one. A lock
     // nobody holds is taken, as is the socket a killed banner left behind.
-    switch (m_lock.lock(lockPath(instance), &problem)) {
+    InstanceLock lock;
+    switch (lock.lock(lockPath(instance), &problem)) {
     case InstanceLock::Result::Locked:
         break;
     case InstanceLock::Result::Held:
@@ -149,14 +151,64 @@ Server::Listen Server::listen(const QString &instance, QString *error)
             *error = problem;
         return Listen::Failed;
     }
+    return listen(instance, std::move(lock), error);
+}
+
+Server::Listen Server::listen(const QString &instance, InstanceLock lock, QString *error)
+{
+    if (const QString problem = socketPathProblem(instance); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return Listen::Failed;
+    }
     const QString path = socketPath(instance);
     QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        if (error)
+            *error = m_server->errorString();
+        return Listen::Failed;
+    }
+    m_lock = std::move(lock);
+    m_lock.setStarting(false);
+    m_instance = instance;
+    m_socketFile = fileIdentity(path);
+    m_keepPlace.start(KeepPlaceMs);
+    return Listen::Listening;
+}
+
+void Server::keepPlace()
+{
+    // Where the folder itself went, looking for the path makes it again.
+    if (!socketPathProblem(m_instance).isEmpty())
+        return;
+    const QString lockFile = lockPath(m_instance);
+    if (!m_lock.isAt(lockFile)) {
+        // Without its file, the lock holds no other launch off: the name is this banner's only once
+        // it is locked again.
+        InstanceLock again;
+        QString problem;
+        switch (again.lock(lockFile, &problem)) {
+        case InstanceLock::Result::Locked:
+            m_lock = std::move(again);
+            break;
+        case InstanceLock::Result::Held:
+            // What is at the path now is the other banner's, and stays.
+            m_keepPlace.stop();
+            Q_EMIT nameLost();
+            return;
+        case InstanceLock::Result::Failed:
+            return;
+        }
+    }
+    const QString path = socketPath(m_instance);
+    if (fileIdentity(path) == m_socketFile)
+        return;
+    // Deleted or replaced: with the lock held, the path is this banner's to take back. The sessions
+    // that are open go on.
+    m_server->close();
+    QLocalServer::removeServer(path);
     if (m_server->listen(path))
-        return Listen::Listening;
-    if (error)
-        *error = m_server->errorString();
-    m_lock.unlock();
-    return Listen::Failed;
+        m_socketFile = fileIdentity(path);
 }
 
 QString Server::path() const

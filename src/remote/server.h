@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -71,7 +72,13 @@ public:
     // Listens at the instance's socket, taking over one that a killed instance left behind. Failed,
     // with the reason in error, when the socket cannot be the user's alone.
     Listen listen(const QString &instance, QString *error = nullptr);
+    // The same with the instance's lock taken already, as a banner takes it before its window.
+    Listen listen(const QString &instance, InstanceLock lock, QString *error = nullptr);
     QString path() const;
+
+    // How often the banner looks whether its socket and lock are still in place: a cleaner of
+    // temporary files may delete them, and the banner then listens again.
+    static constexpr int KeepPlaceMs = 1000;
 
     // Connections that have not asked yet or are being answered. A client that holds its session
     // (wait-pass, watch) leaves this count for one of its own, so that waiting and watching clients
@@ -83,13 +90,20 @@ public:
 
 Q_SIGNALS:
     void request(Remote::Session *session, const Remote::Request &request);
+    // The lock went with its file, and another banner took the name before this one could lock it
+    // again: this one no longer answers under it.
+    void nameLost();
 
 private:
     void accept();
+    void keepPlace();
     void take(Session *session, const Request &asked);
 
     QLocalServer *m_server;
     InstanceLock m_lock;
+    QString m_instance;
+    std::optional<FileIdentity> m_socketFile;
+    QTimer m_keepPlace;
     int m_sessions = 0;
     int m_heldSessions = 0;
     int m_idleMs = 10'000;

@@ -127,6 +127,9 @@ private Q_SLOTS:
     void listShowsThisUsersBanners();
     void aSecondLaunchHandsItsOptionsOver();
     void aStaleSocketIsTakenOver();
+    void aDeletedSocketIsMadeAgain_data();
+    void aDeletedSocketIsMadeAgain();
+    void aNameTakenMeanwhileIsLeftToItsBanner();
     void aKilledBannerIsTakenOver();
     void aRunningInstanceIsNotTakenOver();
     void aNameLockedByAnotherProgramIsRefused();
@@ -887,6 +890,76 @@ void TestRemoteControl::aStaleSocketIsTakenOver()
     // The new banner takes the name over and answers under it.
     RemoteRun r(instance);
     QVERIFY(ok(call(instance, req(Command::Status))));
+}
+
+void TestRemoteControl::aDeletedSocketIsMadeAgain_data()
+{
+    // What a cleaner of temporary files, or a person, leaves at the socket's and the lock's place.
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<bool>("lockDeleted");
+    QTest::newRow("socket deleted") << "deleted" << false;
+    QTest::newRow("socket replaced by a file") << "file" << false;
+    QTest::newRow("socket replaced by a dead socket") << "dead socket" << false;
+    QTest::newRow("lock deleted") << "kept" << true;
+    QTest::newRow("both deleted") << "deleted" << true;
+}
+
+void TestRemoteControl::aDeletedSocketIsMadeAgain()
+{
+    QFETCH(QString, socket);
+    QFETCH(bool, lockDeleted);
+    RemoteRun r;
+    RemoteClient watcher(r.instance);
+    QVERIFY(ok(watcher.call(req(Command::Watch))));
+    const QString path = Remote::socketPath(r.instance);
+    if (socket != u"kept")
+        QVERIFY(QFile::remove(path));
+    if (socket == u"file")
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    if (socket == u"dead socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    if (lockDeleted)
+        QVERIFY(QFile::remove(Remote::lockPath(r.instance)));
+
+    // The banner answers under its name again, and holds it against another.
+    QElapsedTimer clock;
+    clock.start();
+    const auto answers = [&] {
+        RemoteClient client(r.instance);
+        return client.isConnected() && ok(client.call(req(Command::Status)));
+    };
+    QVERIFY(
+        QTest::qWaitFor([&] { return QFile::exists(Remote::lockPath(r.instance)) && answers(); }, 30'000));
+    qInfo("answering again after %lld ms", clock.elapsed());
+    Remote::Server second;
+    QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
+    // A session that was open went on meanwhile.
+    QVERIFY(watcher.isConnected());
+    QVERIFY(r.run.start());
+    QVERIFY(watcher.waitForLines(2));
+    QCOMPARE(watcher.lines.at(1).value("event").toString(), QStringLiteral("started"));
+}
+
+void TestRemoteControl::aNameTakenMeanwhileIsLeftToItsBanner()
+{
+    RemoteRun r;
+    QSignalSpy lost(&r.server, &Remote::Server::nameLost);
+    QVERIFY(QFile::remove(Remote::socketPath(r.instance)));
+    QVERIFY(QFile::remove(Remote::lockPath(r.instance)));
+    // Another banner takes the name before the first looks.
+    RemoteRun other(r.instance);
+    QVERIFY(lost.wait(30'000));
+    // Its socket stays where it is, and the name is its own.
+    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("for the other")))));
+    QCOMPARE(other.run.typedText(), QStringLiteral("for the other"));
+    QCOMPARE(r.run.typedText(), QString());
 }
 
 void TestRemoteControl::aKilledBannerIsTakenOver()
