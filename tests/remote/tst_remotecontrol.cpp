@@ -132,6 +132,10 @@ private Q_SLOTS:
     void aNameTakenMeanwhileIsLeftToItsBanner();
     void aKilledBannerIsTakenOver();
     void aRunningInstanceIsNotTakenOver();
+    void aLaunchWaitsForTheBannerThatIsStarting_data();
+    void aLaunchWaitsForTheBannerThatIsStarting();
+    void aBannerInItsChooserSaysItIsStarting();
+    void aCrowdOfLaunchesMakesOneBanner();
     void aNameLockedByAnotherProgramIsRefused();
     void anotherUserCannotConnect();
 
@@ -989,6 +993,144 @@ void TestRemoteControl::aRunningInstanceIsNotTakenOver()
     Remote::Server second;
     QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
     QCOMPARE(call(r.instance, req(Command::Status)).value("instance").toString(), r.instance);
+}
+
+namespace {
+
+// A launch of the real program with settings of its own (no picture folder chosen yet) and the
+// test's runtime folder.
+void startLaunch(QProcess &launch, const QTemporaryDir &config, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    launch.setProcessEnvironment(environment);
+    launch.start(QStringLiteral(VANTREL_PROGRAM), arguments);
+}
+
+} // namespace
+
+void TestRemoteControl::aLaunchWaitsForTheBannerThatIsStarting_data()
+{
+    QTest::addColumn<bool>("withFolder");
+    // The launch would have opened a window of its own, found the name taken and given up.
+    QTest::newRow("with a picture folder") << true;
+    // The launch would have opened a second chooser beside the first banner's.
+    QTest::newRow("with the chooser to come") << false;
+}
+
+void TestRemoteControl::aLaunchWaitsForTheBannerThatIsStarting()
+{
+    QFETCH(bool, withFolder);
+    // The first launch holds the name and is still starting, in its chooser, say.
+    const QString instance = uniqueInstance(QStringLiteral("starting"));
+    Remote::InstanceLock lock;
+    QString problem;
+    QCOMPARE(lock.lock(Remote::lockPath(instance), &problem), Remote::InstanceLock::Result::Locked);
+    lock.setStarting(true);
+    QVERIFY(Remote::InstanceLock::holderIsStarting(Remote::lockPath(instance)));
+
+    QTemporaryDir config;
+    GlyphFolder glyphs;
+    QStringList arguments{"--instance", instance, "--text", "second launch"};
+    if (withFolder)
+        arguments << "--picture-folder" << glyphs.path();
+    QProcess launch;
+    startLaunch(launch, config, arguments);
+    const auto cleanUp = qScopeGuard([&] {
+        launch.kill();
+        launch.waitForFinished(30'000);
+    });
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            said += launch.readAllStandardError();
+            return said.contains('\n') || launch.state() == QProcess::NotRunning;
+        },
+        30'000));
+    QCOMPARE(said, QByteArray("vantrel: the banner \"") + instance.toUtf8() +
+                       "\" is still starting; its options follow once it is up\n");
+    QCOMPARE(launch.state(), QProcess::Running);
+
+    // The first is up: the launch hands its options over and is done.
+    FakeRow row;
+    RunController run{row};
+    FakeWindow window;
+    Remote::Server server;
+    Remote::Control control{run, &window, instance};
+    QCOMPARE(server.listen(instance, std::move(lock)), Remote::Server::Listen::Listening);
+    control.serve(server);
+    QVERIFY(!Remote::InstanceLock::holderIsStarting(Remote::lockPath(instance)));
+    QVERIFY(QTest::qWaitFor([&] { return launch.state() == QProcess::NotRunning; }, 30'000));
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launch.exitCode(), 0);
+    QCOMPARE(run.typedText(), QStringLiteral("second launch"));
+    QCOMPARE(window.calls.constLast(), QStringLiteral("show"));
+}
+
+void TestRemoteControl::aBannerInItsChooserSaysItIsStarting()
+{
+    // No picture folder chosen yet: the real banner waits in its chooser, its name held.
+    const QString instance = uniqueInstance(QStringLiteral("chooser"));
+    QTemporaryDir config;
+    QProcess first;
+    startLaunch(first, config, {"--instance", instance});
+    const auto cleanUp = qScopeGuard([&] {
+        first.kill();
+        first.waitForFinished(30'000);
+    });
+    QVERIFY(QTest::qWaitFor(
+        [&] { return Remote::InstanceLock::holderIsStarting(Remote::lockPath(instance)); }, 30'000));
+    QVERIFY(!QFile::exists(Remote::socketPath(instance)));
+    QCOMPARE(runCtl({"--instance", instance, "status"}).exitCode, 3);
+    // Once it is gone, the name is free for the next.
+    first.kill();
+    QVERIFY(first.waitForFinished(30'000));
+    Remote::InstanceLock lock;
+    QString problem;
+    QCOMPARE(lock.lock(Remote::lockPath(instance), &problem), Remote::InstanceLock::Result::Locked);
+}
+
+void TestRemoteControl::aCrowdOfLaunchesMakesOneBanner()
+{
+    // Launched all at once, each with a text of its own: one becomes the banner, every other hands
+    // its text over to it and exits 0.
+    constexpr int Crowd = 30;
+    const QString instance = uniqueInstance(QStringLiteral("crowd"));
+    QTemporaryDir config;
+    GlyphFolder glyphs;
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < Crowd; ++i) {
+        launches.push_back(std::make_unique<QProcess>());
+        startLaunch(*launches.back(), config,
+                    {"--instance", instance, "--picture-folder", glyphs.path(), "--text",
+                     QStringLiteral("launch %1").arg(i)});
+    }
+    const auto running = [&] {
+        return std::count_if(launches.cbegin(), launches.cend(),
+                             [](const auto &p) { return p->state() != QProcess::NotRunning; });
+    };
+    const auto cleanUp = qScopeGuard([&] {
+        for (const auto &launch : launches) {
+            launch->kill();
+            launch->waitForFinished(30'000);
+        }
+    });
+    QVERIFY(QTest::qWaitFor([&] { return running() <= 1; }, 120'000));
+    QStringList failures;
+    for (int i = 0; i < Crowd; ++i) {
+        QProcess &launch = *launches[std::size_t(i)];
+        if (launch.state() == QProcess::NotRunning &&
+            (launch.exitStatus() != QProcess::NormalExit || launch.exitCode() != 0))
+            failures.append(
+                QStringLiteral("%1: %2").arg(i).arg(QString::fromLocal8Bit(launch.readAllStandardError())));
+    }
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(running(), 1);
+    // The banner took every text handed over; the last it took is one of them.
+    const Ctl status = runCtl({"--instance", instance, "status"});
+    QCOMPARE(status.exitCode, 0);
+    const QString text = QJsonDocument::fromJson(status.out).object().value("text").toString();
+    QVERIFY2(text.startsWith(QStringLiteral("launch ")), qPrintable(text));
 }
 
 void TestRemoteControl::aNameLockedByAnotherProgramIsRefused()
