@@ -8,7 +8,7 @@
 
 namespace Remote {
 
-Session::Session(QLocalSocket *socket, int idleMs, QObject *parent)
+Session::Session(QLocalSocket *socket, int idleMs, int stallMs, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
 {
@@ -21,7 +21,15 @@ Session::Session(QLocalSocket *socket, int idleMs, QObject *parent)
     connect(m_socket, &QLocalSocket::bytesWritten, this, [this] {
         if (m_finishing && m_socket->bytesToWrite() == 0)
             drop();
+        // The system takes more only as the client reads: it is still listening.
+        else if (m_socket->bytesToWrite() == 0)
+            m_stall.stop();
+        else if (m_stall.isActive())
+            m_stall.start();
     });
+    m_stall.setSingleShot(true);
+    m_stall.setInterval(stallMs);
+    connect(&m_stall, &QTimer::timeout, this, &Session::drop);
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
     connect(&m_idle, &QTimer::timeout, this, [this] {
@@ -43,6 +51,8 @@ void Session::send(const QJsonObject &line)
     m_socket->write(encodeLine(line));
     if (m_socket->bytesToWrite() > MaxUnsent)
         drop();
+    else if (m_held && !m_stall.isActive())
+        m_stall.start();
 }
 
 void Session::finish(const QJsonObject &line)
@@ -104,6 +114,7 @@ void Session::drop()
     if (std::exchange(m_dropped, true))
         return;
     m_idle.stop();
+    m_stall.stop();
     m_finishing = true;
     m_held = false;
     disconnect(m_socket, nullptr, this, nullptr);
@@ -224,7 +235,7 @@ void Server::accept()
             socket->deleteLater();
             continue;
         }
-        auto *session = new Session(socket, m_idleMs, this);
+        auto *session = new Session(socket, m_idleMs, m_stallMs, this);
         if (m_sessions >= MaxSessions) {
             session->finish(errorReply(QStringLiteral("too many connections")));
             continue;

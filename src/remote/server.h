@@ -24,7 +24,7 @@ class Session : public QObject
     Q_OBJECT
 
 public:
-    Session(QLocalSocket *socket, int idleMs, QObject *parent);
+    Session(QLocalSocket *socket, int idleMs, int stallMs, QObject *parent);
     ~Session() override;
 
     void send(const QJsonObject &line);
@@ -36,7 +36,8 @@ public:
     // counted apart from the sessions that are answered at once.
     static bool holds(Command command) { return command == Command::WaitPass || command == Command::Watch; }
 
-    // A client that reads nothing is dropped before its unread lines pile up past this.
+    // A client that reads nothing is dropped before its unread lines pile up past this, or once
+    // lines have waited for it for the server's stall timeout without it taking any.
     static constexpr qint64 MaxUnsent = 1024 * 1024;
     static constexpr int MaxBlankLines = 16;
 
@@ -52,6 +53,7 @@ private:
     QLocalSocket *m_socket;
     LineReader m_reader;
     QTimer m_idle;
+    QTimer m_stall;
     bool m_held = false;
     int m_blankLines = 0;
     bool m_finishing = false;
@@ -87,6 +89,9 @@ public:
     static constexpr int MaxHeldSessions = 256;
     // How long a connection may stay without a request before it is closed.
     void setIdleTimeout(int ms) { m_idleMs = ms; }
+    // How long the lines for a waiting or watching client may wait without it taking any, once the
+    // system holds no more of them for it.
+    void setStallTimeout(int ms) { m_stallMs = ms; }
 
 Q_SIGNALS:
     void request(Remote::Session *session, const Remote::Request &request);
@@ -107,6 +112,7 @@ private:
     int m_sessions = 0;
     int m_heldSessions = 0;
     int m_idleMs = 10'000;
+    int m_stallMs = 60'000;
 };
 
 } // namespace Remote
