@@ -59,7 +59,8 @@ std::optional<int> handOver(const Options &options)
         }
         const std::optional<QJsonObject> reply = connection.readLine(10'000);
         if (!reply) {
-            printLine(stderr, QStringLiteral("vantrel: the running banner went away"));
+            // Late, or closed on it: not necessarily gone.
+            printLine(stderr, QStringLiteral("vantrel: ") + connection.errorString());
             return 1;
         }
         if (!reply->value(QStringLiteral("ok")).toBool()) {

@@ -186,6 +186,7 @@ private Q_SLOTS:
     void aSocketPathTooLongIsRefused();
     void aHandOverTooLongSaysSo();
     void aClientTurnedAwayHearsWhy();
+    void aBannerSlowToAnswerIsNotSaidToBeGone();
 
 private:
     QTemporaryDir m_settings;
@@ -569,6 +570,26 @@ void TestLocalAccess::aClientTurnedAwayHearsWhy()
     ::close(accepted);
     QVERIFY(!connection.send(Remote::Request{Remote::Command::WaitPass, {}, 1}));
     QCOMPARE(connection.errorString(), QStringLiteral("too many connections"));
+}
+
+void TestLocalAccess::aBannerSlowToAnswerIsNotSaidToBeGone()
+{
+    // A banner busy for longer than a launch waits (laying out a long text, say): it takes the
+    // connection and the request, and answers too late.
+    const RuntimeDir runtime;
+    const QString instance = uniqueInstance(QStringLiteral("busy"));
+    const QByteArray path = QFile::encodeName(Remote::socketPath(instance));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([&] { ::close(listener); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+    const Finished launch = run(QStringLiteral(VANTREL_PROGRAM), {"--instance", instance, "--text", "late"});
+    QCOMPARE(launch.exitCode, 1);
+    QCOMPARE(launch.err, QStringLiteral("vantrel: no reply in time\n"));
 }
 
 QTEST_MAIN(TestLocalAccess)
