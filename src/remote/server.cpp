@@ -203,7 +203,8 @@ void Server::keepPlace()
             m_lock = std::move(again);
             break;
         case InstanceLock::Result::Held:
-            // What is at the path now is the other banner's, and stays.
+            // What is at the path now is the other banner's: left alone from here on. (Qt removes
+            // the path as this server closes; the other banner then makes its socket again.)
             m_keepPlace.stop();
             Q_EMIT nameLost();
             return;
