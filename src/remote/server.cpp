@@ -237,29 +237,63 @@ void Server::accept()
             continue;
         }
         auto *session = new Session(socket, m_idleMs, m_stallMs, this);
+        // Beyond the short places it may still be a client that is to wait or watch, taken before
+        // it wrote: its first line decides.
         if (m_sessions >= MaxSessions) {
-            session->finish(errorReply(QStringLiteral("too many connections")));
-            continue;
+            if (m_unplacedSessions >= MaxHeldSessions) {
+                session->finish(errorReply(QStringLiteral("too many connections")));
+                continue;
+            }
+            session->m_place = Session::Place::Unplaced;
+            QTimer::singleShot(FirstLineMs, session, [session] {
+                if (session->m_place == Session::Place::Unplaced)
+                    session->finish(errorReply(QStringLiteral("too many connections")));
+            });
         }
-        ++m_sessions;
-        connect(session, &Session::closed, this,
-                [this, session] { --(session->m_countedHeld ? m_heldSessions : m_sessions); });
+        ++count(session->m_place);
+        connect(session, &Session::closed, this, [this, session] { --count(session->m_place); });
         connect(session, &Session::request, this, &Server::take);
     }
 }
 
 void Server::take(Session *session, const Request &asked)
 {
-    if (Session::holds(asked.command) && !session->m_countedHeld) {
+    if (session->m_place == Session::Place::Held) {
+        // Taken already.
+    } else if (Session::holds(asked.command)) {
         if (m_heldSessions >= MaxHeldSessions) {
             session->finish(errorReply(QStringLiteral("too many clients waiting or watching")));
             return;
         }
-        session->m_countedHeld = true;
-        --m_sessions;
-        ++m_heldSessions;
+        move(session, Session::Place::Held);
+    } else if (session->m_place == Session::Place::Unplaced) {
+        if (m_sessions >= MaxSessions) {
+            session->finish(errorReply(QStringLiteral("too many connections")));
+            return;
+        }
+        move(session, Session::Place::Short);
     }
     Q_EMIT request(session, asked);
+}
+
+int &Server::count(Session::Place place)
+{
+    switch (place) {
+    case Session::Place::Held:
+        return m_heldSessions;
+    case Session::Place::Unplaced:
+        return m_unplacedSessions;
+    case Session::Place::Short:
+        break;
+    }
+    return m_sessions;
+}
+
+void Server::move(Session *session, Session::Place to)
+{
+    --count(session->m_place);
+    ++count(to);
+    session->m_place = to;
 }
 
 } // namespace Remote

@@ -58,7 +58,10 @@ private:
     int m_blankLines = 0;
     bool m_finishing = false;
     bool m_dropped = false;
-    bool m_countedHeld = false; // by the server, among its held sessions
+    // Which of the server's counts it is in: a session is taken among the short ones, or, beyond
+    // their places, left unplaced until its first line says whether it waits or watches.
+    enum class Place { Short, Held, Unplaced };
+    Place m_place = Place::Short;
 };
 
 // The remote-control endpoint of one banner instance.
@@ -87,6 +90,9 @@ public:
     // never keep a short request out.
     static constexpr int MaxSessions = 32;
     static constexpr int MaxHeldSessions = 256;
+    // Beyond the short places a connection is kept this long for its first line: in a crowd of
+    // clients that wait or watch, many are taken before they have written.
+    static constexpr int FirstLineMs = 1000;
     // How long a connection may stay without a request before it is closed.
     void setIdleTimeout(int ms) { m_idleMs = ms; }
     // How long the lines for a waiting or watching client may wait without it taking any, once the
@@ -103,6 +109,8 @@ private:
     void accept();
     void keepPlace();
     void take(Session *session, const Request &asked);
+    int &count(Session::Place place);
+    void move(Session *session, Session::Place to);
 
     QLocalServer *m_server;
     InstanceLock m_lock;
@@ -111,6 +119,7 @@ private:
     QTimer m_keepPlace;
     int m_sessions = 0;
     int m_heldSessions = 0;
+    int m_unplacedSessions = 0;
     int m_idleMs = 10'000;
     int m_stallMs = 60'000;
 };

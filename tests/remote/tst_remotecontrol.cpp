@@ -121,6 +121,8 @@ private Q_SLOTS:
     void clientsThatTakeNoReplyGiveTheirPlaceUp();
     void heldSessionsHaveTheirOwnBound_data();
     void heldSessionsHaveTheirOwnBound();
+    void aFirstLineBeyondTheShortPlaces_data();
+    void aFirstLineBeyondTheShortPlaces();
     void badRequestsAreAnsweredAndDropped_data();
     void badRequestsAreAnsweredAndDropped();
     void twoInstancesSideBySide();
@@ -765,6 +767,49 @@ void TestRemoteControl::heldSessionsHaveTheirOwnBound()
     QVERIFY(QTest::qWaitFor([&] { return heldSessions() == Remote::Server::MaxHeldSessions; }, 10'000));
     QVERIFY(next.isConnected());
     QVERIFY(ok(call(r.instance, req(Command::Status))));
+}
+
+void TestRemoteControl::aFirstLineBeyondTheShortPlaces_data()
+{
+    QTest::addColumn<QByteArray>("line"); // sent once the banner has taken the connection
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("watch") << Remote::encodeRequest(req(Command::Watch)) << "";
+    QTest::newRow("wait-pass") << Remote::encodeRequest(req(Command::WaitPass, {}, 1)) << "";
+    QTest::newRow("a short request") << Remote::encodeRequest(req(Command::Status)) << "too many connections";
+    QTest::newRow("nothing") << QByteArray() << "too many connections";
+}
+
+void TestRemoteControl::aFirstLineBeyondTheShortPlaces()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, answer);
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    const auto sessions = [&] { return r.server.findChildren<Remote::Session *>().size(); };
+    // Every short place taken by a client that has not asked yet.
+    std::vector<std::unique_ptr<RemoteClient>> silent;
+    for (int i = 0; i < Remote::Server::MaxSessions; ++i)
+        silent.push_back(std::make_unique<RemoteClient>(r.instance));
+    QVERIFY(QTest::qWaitFor([&] { return sessions() == Remote::Server::MaxSessions; }, 10'000));
+    // A client in a crowd, taken before it wrote.
+    RemoteClient late(r.instance);
+    QVERIFY(QTest::qWaitFor([&] { return sessions() == Remote::Server::MaxSessions + 1; }, 10'000));
+    late.sendRaw(line);
+    if (answer.isEmpty()) {
+        // Taken to wait or watch, beside the others.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<Remote::Session *> all = r.server.findChildren<Remote::Session *>();
+                return std::any_of(all.cbegin(), all.cend(), [](auto *s) { return s->isHeld(); });
+            },
+            10'000));
+        QVERIFY(late.isConnected());
+        QVERIFY(std::all_of(silent.cbegin(), silent.cend(), [](const auto &c) { return c->isConnected(); }));
+    } else {
+        QVERIFY(late.waitForLines(1));
+        QCOMPARE(error(late.lines.constFirst()), answer);
+        QVERIFY(late.waitForClose());
+    }
 }
 
 void TestRemoteControl::badRequestsAreAnsweredAndDropped_data()
