@@ -3,6 +3,7 @@
 #include "app/form1window.h"
 #include "app/startup.h"
 #include "remote/client.h"
+#include "remote/localaccess.h"
 #include "remote/protocol.h"
 #include "remote/remotecontrol.h"
 #include "run/missingglyphs.h"
@@ -14,9 +15,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QScreen>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -87,7 +91,8 @@ std::optional<int> handOver(const Options &options)
         }
         const std::optional<QJsonObject> reply = connection.readLine(10'000);
         if (!reply) {
-            printLine(stderr, QStringLiteral("vantrel: the running banner went away"));
+            // Late, or closed on it: not necessarily gone.
+            printLine(stderr, QStringLiteral("vantrel: ") + connection.errorString());
             return 1;
         }
         if (!reply->value(QStringLiteral("ok")).toBool()) {
@@ -96,6 +101,64 @@ std::optional<int> handOver(const Options &options)
         }
     }
     return exitCode;
+}
+
+// How long a launch waits for the holder of its name's lock to listen, unless the holder says it is
+// still starting: a banner that was handed its options a moment ago, or that is making its socket
+// again, answers well within it.
+constexpr int HolderListensMs = 5000;
+constexpr int LookAgainMs = 50;
+// A wait this long is worth a line.
+constexpr int SayWaitingMs = 500;
+
+QString lockedByAnotherProgram(const Options &options)
+{
+    return QStringLiteral("vantrel: the instance \"%1\" is locked by another program, and no banner answers "
+                          "under it: %2")
+        .arg(options.instance, Remote::lockPath(options.instance));
+}
+
+// Hands the options over to the banner of the same name, or takes the name's lock for a banner of
+// this launch's own, marked as starting. A launch that finds the lock held waits for its holder to
+// listen, as long as the holder says it is starting (its picture folder being chosen, say): so no
+// two launches of a name both open a chooser, and none of a crowd loses its options to the one
+// that got there first. The program's exit code when it is done; nothing when it is to start.
+std::optional<int> handOverOrClaim(const Options &options, Remote::InstanceLock &lock)
+{
+    const QString path = Remote::lockPath(options.instance);
+    QElapsedTimer waiting;
+    waiting.start();
+    QDeadlineTimer patience(HolderListensMs);
+    bool saidWaiting = false;
+    for (;;) {
+        if (const std::optional<int> exitCode = handOver(options))
+            return exitCode;
+        QString problem;
+        switch (lock.lock(path, &problem)) {
+        case Remote::InstanceLock::Result::Locked:
+            lock.setStarting(true);
+            return std::nullopt;
+        case Remote::InstanceLock::Result::Failed:
+            printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + problem);
+            return 1;
+        case Remote::InstanceLock::Result::Held:
+            break;
+        }
+        if (Remote::InstanceLock::holderIsStarting(path)) {
+            patience.setRemainingTime(HolderListensMs);
+            if (!saidWaiting && waiting.elapsed() >= SayWaitingMs) {
+                printLine(stderr,
+                          QStringLiteral("vantrel: the banner \"%1\" is still starting; its options follow "
+                                         "once it is up")
+                              .arg(options.instance));
+                saidWaiting = true;
+            }
+        } else if (patience.hasExpired()) {
+            printLine(stderr, lockedByAnotherProgram(options));
+            return 1;
+        }
+        QThread::msleep(LookAgainMs);
+    }
 }
 
 void applyOptions(Form1 &form, const Options &options)
@@ -182,6 +245,7 @@ int main(int argc, char *argv[])
     // The command line first, with no window and no display: --help, --version and mistakes are
     // answered from here, and a banner of the same name that already runs takes the options.
     Options options;
+    Remote::InstanceLock lock;
     {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
@@ -201,7 +265,7 @@ int main(int argc, char *argv[])
             printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + problem);
             return 1;
         }
-        if (const std::optional<int> exitCode = handOver(options))
+        if (const std::optional<int> exitCode = handOverOrClaim(options, lock))
             return *exitCode;
     }
 
@@ -246,22 +310,22 @@ int main(int argc, char *argv[])
 
     Remote::Server server;
     QString error;
-    switch (server.listen(options.instance, &error)) {
+    switch (server.listen(options.instance, std::move(lock), &error)) {
     case Remote::Server::Listen::Listening:
         break;
     case Remote::Server::Listen::AlreadyRunning:
-        // Another launch of the same name got there first; or the name's lock is held by a program
-        // that is no banner, and nothing would answer under it.
-        if (const std::optional<int> exitCode = handOver(options))
-            return *exitCode;
-        printLine(stderr, QStringLiteral("vantrel: the instance \"%1\" is locked by another program, and no "
-                                         "banner answers under it: %2")
-                              .arg(options.instance, Remote::lockPath(options.instance)));
+        printLine(stderr, lockedByAnotherProgram(options));
         return 1;
     case Remote::Server::Listen::Failed:
         printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + error);
         return 1;
     }
+    QObject::connect(&server, &Remote::Server::nameLost, &form, [&options] {
+        printLine(stderr,
+                  QStringLiteral("vantrel: the lock of the instance \"%1\" was deleted and another banner "
+                                 "took the name; this one no longer answers under it")
+                      .arg(options.instance));
+    });
     Form1Window window(form);
     Remote::Control remote(form.run(), &window, options.instance);
     remote.serve(server);

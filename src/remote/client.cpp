@@ -28,6 +28,12 @@ Connection::Open Connection::open(const QString &instance, int timeoutMs)
         m_error = problem + QStringLiteral(": refused");
         return Open::Refused;
     }
+    // What arrives is taken at once: a banner that closes on a client straight after answering
+    // leaves nothing to read once the socket has noticed.
+    QObject::connect(&m_socket, &QLocalSocket::readyRead, &m_socket, [this] {
+        if (m_socket.bytesAvailable() > 0)
+            m_reader.append(m_socket.readAll());
+    });
     m_socket.connectToServer(path);
     if (!m_socket.waitForConnected(timeoutMs)) {
         m_error = m_socket.errorString();
@@ -51,15 +57,21 @@ bool Connection::send(const Request &request)
                       .arg(MaxLineLength);
         return false;
     }
-    m_error = QStringLiteral("the banner went away");
-    if (m_socket.write(line) != line.size())
-        return false;
-    while (m_socket.bytesToWrite() > 0) {
-        if (!m_socket.waitForBytesWritten(10'000))
-            return false;
+    bool sent = m_socket.write(line) == line.size();
+    while (sent && m_socket.bytesToWrite() > 0)
+        sent = m_socket.waitForBytesWritten(10'000);
+    if (sent) {
+        m_error.clear();
+        return true;
     }
-    m_error.clear();
-    return true;
+    // A banner that turns a client away answers before it reads, and closes: what it said, which the
+    // socket took as it came, rather than that it went away.
+    const std::optional<QByteArray> said = m_reader.nextLine();
+    const QJsonObject reply = said ? QJsonDocument::fromJson(*said).object() : QJsonObject();
+    m_error = reply.value(QStringLiteral("error")).toString();
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("the banner closed the connection before it took the request");
+    return false;
 }
 
 std::optional<QJsonObject> Connection::readLine(int timeoutMs)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Remote {
 
@@ -100,6 +102,20 @@ bool peerIsSameUser(qintptr socketDescriptor)
 #endif
 }
 
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+namespace {
+
+constexpr QByteArrayView StartingNote = " starting\n";
+
+} // namespace
+
 struct InstanceLock::Handle
 {
     int fd = -1;
@@ -108,6 +124,19 @@ struct InstanceLock::Handle
 InstanceLock::InstanceLock()
     : m_handle(std::make_unique<Handle>())
 {}
+
+InstanceLock::InstanceLock(InstanceLock &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, std::make_unique<Handle>()))
+{}
+
+InstanceLock &InstanceLock::operator=(InstanceLock &&other) noexcept
+{
+    if (this != &other) {
+        unlock();
+        std::swap(m_handle, other.m_handle);
+    }
+    return *this;
+}
 
 InstanceLock::~InstanceLock()
 {
@@ -148,12 +177,43 @@ InstanceLock::Result InstanceLock::lock(const QString &path, QString *problem)
         *problem = QStringLiteral("cannot lock %1: %2").arg(path, systemError(error));
         return Result::Failed;
     }
-    // Who holds it, for a person who looks; nothing reads it back.
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        (void)!::write(fd, pid.constData(), std::size_t(pid.size()));
     m_handle->fd = fd;
+    setStarting(false);
     return Result::Locked;
+}
+
+void InstanceLock::setStarting(bool starting)
+{
+    if (m_handle->fd < 0)
+        return;
+    // Who holds it, for a person who looks, and whether it is still starting.
+    QByteArray note = QByteArray::number(QCoreApplication::applicationPid());
+    note += starting ? StartingNote : QByteArrayView("\n");
+    if (::ftruncate(m_handle->fd, 0) == 0)
+        (void)!::pwrite(m_handle->fd, note.constData(), std::size_t(note.size()), 0);
+}
+
+bool InstanceLock::holderIsStarting(const QString &path)
+{
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    char buffer[32];
+    struct stat info;
+    ssize_t n = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        n = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    const QByteArrayView note(buffer, n);
+    if (!note.endsWith(StartingNote))
+        return false;
+    const QByteArrayView pid = note.chopped(StartingNote.size());
+    return !pid.isEmpty() && std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void InstanceLock::unlock()
@@ -166,6 +226,14 @@ void InstanceLock::unlock()
 bool InstanceLock::isLocked() const
 {
     return m_handle->fd >= 0;
+}
+
+bool InstanceLock::isAt(const QString &path) const
+{
+    struct stat held;
+    const std::optional<FileIdentity> there = fileIdentity(path);
+    return m_handle->fd >= 0 && there && ::fstat(m_handle->fd, &held) == 0 &&
+           *there == FileIdentity{quint64(held.st_dev), quint64(held.st_ino)};
 }
 
 } // namespace Remote

@@ -4,6 +4,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace Remote {
 
 // Sockets are named pipes, which Qt opens to the same user only, and the temporary folder is the
@@ -31,6 +33,11 @@ bool peerIsSameUser(qintptr)
     return true;
 }
 
+std::optional<FileIdentity> fileIdentity(const QString &)
+{
+    return FileIdentity{};
+}
+
 struct InstanceLock::Handle
 {
     std::unique_ptr<QLockFile> file;
@@ -39,6 +46,19 @@ struct InstanceLock::Handle
 InstanceLock::InstanceLock()
     : m_handle(std::make_unique<Handle>())
 {}
+
+InstanceLock::InstanceLock(InstanceLock &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, std::make_unique<Handle>()))
+{}
+
+InstanceLock &InstanceLock::operator=(InstanceLock &&other) noexcept
+{
+    if (this != &other) {
+        unlock();
+        std::swap(m_handle, other.m_handle);
+    }
+    return *this;
+}
 
 InstanceLock::~InstanceLock() = default;
 
@@ -66,6 +86,19 @@ void InstanceLock::unlock()
 bool InstanceLock::isLocked() const
 {
     return m_handle->file != nullptr;
+}
+
+bool InstanceLock::isAt(const QString &) const
+{
+    return isLocked();
+}
+
+// QLockFile keeps a content of its own.
+void InstanceLock::setStarting(bool) {}
+
+bool InstanceLock::holderIsStarting(const QString &)
+{
+    return false;
 }
 
 } // namespace Remote

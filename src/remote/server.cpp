@@ -8,7 +8,7 @@
 
 namespace Remote {
 
-Session::Session(QLocalSocket *socket, int idleMs, QObject *parent)
+Session::Session(QLocalSocket *socket, int idleMs, int stallMs, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
 {
@@ -21,7 +21,15 @@ Session::Session(QLocalSocket *socket, int idleMs, QObject *parent)
     connect(m_socket, &QLocalSocket::bytesWritten, this, [this] {
         if (m_finishing && m_socket->bytesToWrite() == 0)
             drop();
+        // The system takes more only as the client reads: it is still listening.
+        else if (m_socket->bytesToWrite() == 0)
+            m_stall.stop();
+        else if (m_stall.isActive())
+            m_stall.start();
     });
+    m_stall.setSingleShot(true);
+    m_stall.setInterval(stallMs);
+    connect(&m_stall, &QTimer::timeout, this, &Session::drop);
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
     connect(&m_idle, &QTimer::timeout, this, [this] {
@@ -43,6 +51,8 @@ void Session::send(const QJsonObject &line)
     m_socket->write(encodeLine(line));
     if (m_socket->bytesToWrite() > MaxUnsent)
         drop();
+    else if (m_held && !m_stall.isActive())
+        m_stall.start();
 }
 
 void Session::finish(const QJsonObject &line)
@@ -104,6 +114,7 @@ void Session::drop()
     if (std::exchange(m_dropped, true))
         return;
     m_idle.stop();
+    m_stall.stop();
     m_finishing = true;
     m_held = false;
     disconnect(m_socket, nullptr, this, nullptr);
@@ -118,7 +129,11 @@ Server::Server(QObject *parent)
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(MaxSessions);
+    // Clients that come in a crowd wait in the system's queue until they are taken, rather than
+    // finding it full and the banner seemingly gone.
+    m_server->setListenBacklogSize(MaxSessions + MaxHeldSessions);
     connect(m_server, &QLocalServer::newConnection, this, &Server::accept);
+    connect(&m_keepPlace, &QTimer::timeout, this, &Server::keepPlace);
 }
 
 Server::~Server() = default;
@@ -134,7 +149,8 @@ Server::Listen Server::listen(const QString &instance, QString *error)
     // The lock says who owns the name: Qt puts a socket in place by renaming it over whatever is
     // there, so without it a second banner would take the socket from under a running one. A lock
     // nobody holds is taken, as is the socket a killed banner left behind.
-    switch (m_lock.lock(lockPath(instance), &problem)) {
+    InstanceLock lock;
+    switch (lock.lock(lockPath(instance), &problem)) {
     case InstanceLock::Result::Locked:
         break;
     case InstanceLock::Result::Held:
@@ -146,14 +162,65 @@ Server::Listen Server::listen(const QString &instance, QString *error)
             *error = problem;
         return Listen::Failed;
     }
+    return listen(instance, std::move(lock), error);
+}
+
+Server::Listen Server::listen(const QString &instance, InstanceLock lock, QString *error)
+{
+    if (const QString problem = socketPathProblem(instance); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return Listen::Failed;
+    }
     const QString path = socketPath(instance);
     QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        if (error)
+            *error = m_server->errorString();
+        return Listen::Failed;
+    }
+    m_lock = std::move(lock);
+    m_lock.setStarting(false);
+    m_instance = instance;
+    m_socketFile = fileIdentity(path);
+    m_keepPlace.start(KeepPlaceMs);
+    return Listen::Listening;
+}
+
+void Server::keepPlace()
+{
+    // Where the folder itself went, looking for the path makes it again.
+    if (!socketPathProblem(m_instance).isEmpty())
+        return;
+    const QString lockFile = lockPath(m_instance);
+    if (!m_lock.isAt(lockFile)) {
+        // Without its file, the lock holds no other launch off: the name is this banner's only once
+        // it is locked again.
+        InstanceLock again;
+        QString problem;
+        switch (again.lock(lockFile, &problem)) {
+        case InstanceLock::Result::Locked:
+            m_lock = std::move(again);
+            break;
+        case InstanceLock::Result::Held:
+            // What is at the path now is the other banner's: left alone from here on. (Qt removes
+            // the path as this server closes; the other banner then makes its socket again.)
+            m_keepPlace.stop();
+            Q_EMIT nameLost();
+            return;
+        case InstanceLock::Result::Failed:
+            return;
+        }
+    }
+    const QString path = socketPath(m_instance);
+    if (fileIdentity(path) == m_socketFile)
+        return;
+    // Deleted or replaced: with the lock held, the path is this banner's to take back. The sessions
+    // that are open go on.
+    m_server->close();
+    QLocalServer::removeServer(path);
     if (m_server->listen(path))
-        return Listen::Listening;
-    if (error)
-        *error = m_server->errorString();
-    m_lock.unlock();
-    return Listen::Failed;
+        m_socketFile = fileIdentity(path);
 }
 
 QString Server::path() const
@@ -169,15 +236,64 @@ void Server::accept()
             socket->deleteLater();
             continue;
         }
-        auto *session = new Session(socket, m_idleMs, this);
+        auto *session = new Session(socket, m_idleMs, m_stallMs, this);
+        // Beyond the short places it may still be a client that is to wait or watch, taken before
+        // it wrote: its first line decides.
+        if (m_sessions >= MaxSessions) {
+            if (m_unplacedSessions >= MaxHeldSessions) {
+                session->finish(errorReply(QStringLiteral("too many connections")));
+                continue;
+            }
+            session->m_place = Session::Place::Unplaced;
+            QTimer::singleShot(FirstLineMs, session, [session] {
+                if (session->m_place == Session::Place::Unplaced)
+                    session->finish(errorReply(QStringLiteral("too many connections")));
+            });
+        }
+        ++count(session->m_place);
+        connect(session, &Session::closed, this, [this, session] { --count(session->m_place); });
+        connect(session, &Session::request, this, &Server::take);
+    }
+}
+
+void Server::take(Session *session, const Request &asked)
+{
+    if (session->m_place == Session::Place::Held) {
+        // Taken already.
+    } else if (Session::holds(asked.command)) {
+        if (m_heldSessions >= MaxHeldSessions) {
+            session->finish(errorReply(QStringLiteral("too many clients waiting or watching")));
+            return;
+        }
+        move(session, Session::Place::Held);
+    } else if (session->m_place == Session::Place::Unplaced) {
         if (m_sessions >= MaxSessions) {
             session->finish(errorReply(QStringLiteral("too many connections")));
-            continue;
+            return;
         }
-        ++m_sessions;
-        connect(session, &Session::closed, this, [this] { --m_sessions; });
-        connect(session, &Session::request, this, &Server::request);
+        move(session, Session::Place::Short);
     }
+    Q_EMIT request(session, asked);
+}
+
+int &Server::count(Session::Place place)
+{
+    switch (place) {
+    case Session::Place::Held:
+        return m_heldSessions;
+    case Session::Place::Unplaced:
+        return m_unplacedSessions;
+    case Session::Place::Short:
+        break;
+    }
+    return m_sessions;
+}
+
+void Server::move(Session *session, Session::Place to)
+{
+    --count(session->m_place);
+    ++count(to);
+    session->m_place = to;
 }
 
 } // namespace Remote

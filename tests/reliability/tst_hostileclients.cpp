@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -509,6 +510,7 @@ private Q_SLOTS:
     void attacksWhileRunning();
     void hundredsOfConnectionsAtOnce();
     void aWatcherThatNeverReadsIsDropped();
+    void aWatcherThatStopsReadingIsDroppedOnceItStalls();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -584,6 +586,14 @@ void TestHostileClients::attacksWhileRunning_data()
         << QStringList();
     QTest::newRow("hang up watching")
         << hangsUp(Remote::encodeRequest({Command::Watch, {}, 0}), 60) << 8 << QStringList();
+    // Held sessions have places of their own: more of them than there are places for short
+    // requests keep none out.
+    QTest::newRow("watchers beyond the short places")
+        << hangsUp(Remote::encodeRequest({Command::Watch, {}, 0}), 200) << 2 * Remote::Server::MaxSessions
+        << QStringList();
+    QTest::newRow("waiters beyond the short places")
+        << hangsUp(Remote::encodeRequest({Command::WaitPass, {}, Remote::MaxPasses}), 200)
+        << 2 * Remote::Server::MaxSessions << QStringList();
 }
 
 void TestHostileClients::attacksWhileRunning()
@@ -787,6 +797,56 @@ void TestHostileClients::aWatcherThatNeverReadsIsDropped()
     QVERIFY(b.run.isRunning());
     if (grown >= 0)
         QVERIFY2(grown < GrowthBound + sanitizerSlack(), qPrintable(QString::number(grown)));
+}
+
+void TestHostileClients::aWatcherThatStopsReadingIsDroppedOnceItStalls()
+{
+    const HangGuard guard("a watcher that stops reading", 60s);
+    RunningBanner b(IdleMs);
+    // Short here, so that the test need not wait the minute a user's watch is given.
+    b.server.setStallTimeout(IdleMs);
+    const QString longText = b.glyphs.filePath(QStringLiteral("escaped.txt"));
+    QVERIFY(writeFile(longText, QByteArray(MaxTextLength, '\x01')));
+    const auto restartOnLongText = [&] {
+        RemoteClient feeder(b.instance);
+        feeder.send(Request{Command::File, longText, 0});
+        return spinUntil([&] { return !feeder.lines.isEmpty(); }) && ok(feeder.lines.constFirst());
+    };
+    QVERIFY(restartOnLongText());
+    const QByteArray watch = Remote::encodeRequest({Command::Watch, {}, 0});
+    const int deaf = connectTo(QFile::encodeName(b.server.path()));
+    QVERIFY(deaf >= 0);
+    const auto closeDeaf = qScopeGuard([deaf] { ::close(deaf); });
+    QCOMPARE(::send(deaf, watch.constData(), std::size_t(watch.size()), MSG_NOSIGNAL), ssize_t(watch.size()));
+    RemoteClient listener(b.instance);
+    listener.send(Request{Command::Watch, {}, 0});
+    QVERIFY(spinUntil([&] { return !listener.lines.isEmpty(); }));
+
+    // Events for it until the system holds no more: far below the bound, but it takes none.
+    int restarts = 0;
+    int unread = 0;
+    qint64 sent = 0;
+    while (restarts < 8) {
+        const qsizetype before = listener.lines.size();
+        QVERIFY(restartOnLongText());
+        ++restarts;
+        QVERIFY(spinUntil([&] { return listener.lines.size() > before + 1; }));
+        sent = 0;
+        for (const QJsonObject &line : std::as_const(listener.lines))
+            sent += Remote::encodeLine(line).size();
+        QCOMPARE(::ioctl(deaf, FIONREAD, &unread), 0);
+        if (sent > unread)
+            break;
+    }
+    QVERIFY2(sent > unread, qPrintable(QStringLiteral("%1 sent, %2 arrived").arg(sent).arg(unread)));
+    QVERIFY(sent - unread < Remote::Session::MaxUnsent);
+    // Then nothing more comes: the client is let go once its lines have waited long enough.
+    QVERIFY2(spinUntil([&] { return peerClosed(deaf); }),
+             "the banner held on to a watcher that stopped reading");
+    qInfo("hostile clients: watcher that stops reading: dropped with %.2f MB unsent after %d restarts",
+          megabytes(sent - unread), restarts);
+    QVERIFY(listener.isConnected());
+    QVERIFY(b.run.isRunning());
 }
 
 QTEST_MAIN(TestHostileClients)

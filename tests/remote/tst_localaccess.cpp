@@ -15,7 +15,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -172,13 +177,16 @@ private Q_SLOTS:
     void theRuntimeFolderIsTheUsersAlone_data();
     void theRuntimeFolderIsTheUsersAlone();
     void aFolderAnotherUserMadeFirstIsRefused();
-    void aSocketServedByAnotherUserIsRefused();
+    void aSocketThatIsNotTheUsersIsRefused_data();
+    void aSocketThatIsNotTheUsersIsRefused();
     void theBannerServesNoOtherUser();
     void aLockNobodyHoldsIsTakenOver_data();
     void aLockNobodyHoldsIsTakenOver();
     void aLockThatIsNotTheUsersIsRefused();
     void aSocketPathTooLongIsRefused();
     void aHandOverTooLongSaysSo();
+    void aClientTurnedAwayHearsWhy();
+    void aBannerSlowToAnswerIsNotSaidToBeGone();
 
 private:
     QTemporaryDir m_settings;
@@ -203,6 +211,9 @@ void TestLocalAccess::theRuntimeFolderIsTheUsersAlone_data()
     QTest::newRow("the session's open to others") << "open"
                                                   << ""
                                                   << "own";
+    QTest::newRow("the session's open to its group") << "group"
+                                                     << ""
+                                                     << "own";
     QTest::newRow("the session's a link") << "link"
                                           << ""
                                           << "own";
@@ -215,6 +226,12 @@ void TestLocalAccess::theRuntimeFolderIsTheUsersAlone_data()
     QTest::newRow("own open to others") << "unset"
                                         << "open"
                                         << "can be entered by other users";
+    QTest::newRow("own open to its group") << "unset"
+                                           << "group"
+                                           << "can be entered by other users";
+    QTest::newRow("own passable by others") << "unset"
+                                            << "passable"
+                                            << "can be entered by other users";
     QTest::newRow("own a link") << "unset"
                                 << "link"
                                 << "is a link";
@@ -234,9 +251,13 @@ void TestLocalAccess::theRuntimeFolderIsTheUsersAlone()
     const QString ownPath = temp.filePath(QStringLiteral("vantrel-%1").arg(::geteuid()));
     // A folder, a link to one or a file at path, as a row asks for.
     const auto make = [&](const QString &path, const QString &what) {
-        if (what == u"private" || what == u"open") {
+        const QMap<QString, mode_t> modes{{QStringLiteral("private"), 0700},
+                                          {QStringLiteral("open"), 0755},
+                                          {QStringLiteral("group"), 0750},
+                                          {QStringLiteral("passable"), 0711}};
+        if (modes.contains(what)) {
             QVERIFY(QDir().mkpath(path));
-            QCOMPARE(::chmod(QFile::encodeName(path).constData(), what == u"open" ? 0755 : 0700), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), modes.value(what)), 0);
         } else if (what == u"link") {
             QVERIFY(QFile::link(elsewhere.path(), path));
         } else if (what == u"file") {
@@ -304,6 +325,13 @@ void TestLocalAccess::aFolderAnotherUserMadeFirstIsRefused()
     const Finished status = run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "status"}, environment);
     QCOMPARE(status.exitCode, 1);
     QCOMPARE(status.out, QString());
+    // Nor does a list look into the folder: it says why, as the commands to one banner do.
+    const Finished list = run(QStringLiteral(VANTREL_CTL), {"list"}, environment);
+    QCOMPARE(list.exitCode, 1);
+    QCOMPARE(list.out, QString());
+    QCOMPARE(list.err.count(u'\n'), 1);
+    QVERIFY2(list.err.startsWith(QStringLiteral("vantrel-ctl: ")) && list.err.contains(refused),
+             qPrintable(list.err));
     // A launch neither hands its options over nor opens a window.
     const Finished launch = run(QStringLiteral(VANTREL_PROGRAM),
                                 {"--instance", instance, "--text", "my pin 1234", "--start"}, environment);
@@ -314,28 +342,71 @@ void TestLocalAccess::aFolderAnotherUserMadeFirstIsRefused()
     QCOMPARE(readAll(log), QByteArray());
 }
 
-void TestLocalAccess::aSocketServedByAnotherUserIsRefused()
+void TestLocalAccess::aSocketThatIsNotTheUsersIsRefused_data()
 {
-    if (const QString why = whyNoOtherUser(); !why.isEmpty())
+    QTest::addColumn<bool>("otherListens"); // or a program of this user
+    QTest::addColumn<bool>("otherOwns");    // the socket file, or this user
+    // Owned by this user, but listened on by another user's program: only the peer's credentials
+    // tell.
+    QTest::newRow("listened on by another user") << true << false;
+    // Listened on by this user, but the file is another's: refused before connecting at all.
+    QTest::newRow("owned by another user") << false << true;
+}
+
+void TestLocalAccess::aSocketThatIsNotTheUsersIsRefused()
+{
+    QFETCH(bool, otherListens);
+    QFETCH(bool, otherOwns);
+    if (const QString why = otherListens ? whyNoOtherUser() : QString(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    // A socket in this user's own folder, owned by this user, but listened on by another user's
-    // program: only the peer's credentials tell.
+    if (otherOwns && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
     const RuntimeDir runtime;
     QTemporaryDir shared;
     QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
     const QString instance = uniqueInstance(QStringLiteral("peer"));
-    const QString log = shared.filePath(QStringLiteral("log"));
-    OtherUser impostor(ImpostorScript, {shared.filePath(QStringLiteral("made")), instance, log});
-    QVERIFY(impostor.ready());
     const QString planted = Remote::socketPath(instance);
-    QVERIFY(QFile::rename(shared.filePath(QStringLiteral("made/vantrel-%1.socket").arg(instance)), planted));
-    QCOMPARE(::chown(QFile::encodeName(planted).constData(), ::geteuid(), ::getegid()), 0);
+    const QString log = shared.filePath(QStringLiteral("log"));
+    std::unique_ptr<OtherUser> impostor;
+    int listener = -1;
+    const auto closeListener = qScopeGuard([&] {
+        if (listener >= 0)
+            ::close(listener);
+    });
+    if (otherListens) {
+        impostor = std::make_unique<OtherUser>(
+            ImpostorScript, QStringList{shared.filePath(QStringLiteral("made")), instance, log});
+        QVERIFY(impostor->ready());
+        QVERIFY(
+            QFile::rename(shared.filePath(QStringLiteral("made/vantrel-%1.socket").arg(instance)), planted));
+    } else {
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(planted);
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 4), 0);
+    }
+    const uid_t owner = otherOwns ? Nobody : ::geteuid();
+    QCOMPARE(::chown(QFile::encodeName(planted).constData(), owner, otherOwns ? Nobody : ::getegid()), 0);
+    const QString refusal =
+        otherOwns ? QStringLiteral("%1 belongs to another user: refused").arg(planted)
+                  : QStringLiteral("the program at %1 runs as another user: refused").arg(planted);
 
     const Finished text = run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "text", "my pin 1234"});
     QCOMPARE(text.exitCode, 1);
-    QCOMPARE(text.err,
-             QStringLiteral("vantrel-ctl: the program at %1 runs as another user: refused\n").arg(planted));
-    QCOMPARE(readAll(log), QByteArray());
+    QCOMPARE(text.err, QStringLiteral("vantrel-ctl: ") + refusal + u'\n');
+    const Finished launch =
+        run(QStringLiteral(VANTREL_PROGRAM), {"--instance", instance, "--text", "my pin 1234"});
+    QCOMPARE(launch.exitCode, 1);
+    QCOMPARE(launch.err, QStringLiteral("vantrel: ") + refusal + u'\n');
+    // Not a byte reached it.
+    if (otherListens)
+        QCOMPARE(readAll(log), QByteArray());
+    else
+        QVERIFY(::accept(listener, nullptr, nullptr) < 0 && errno == EAGAIN);
 }
 
 void TestLocalAccess::theBannerServesNoOtherUser()
@@ -470,6 +541,55 @@ void TestLocalAccess::aHandOverTooLongSaysSo()
     const QString fits(40'000, QChar(1));
     QCOMPARE(run(QStringLiteral(VANTREL_PROGRAM), {"--instance", r.instance, "--text", fits}).exitCode, 0);
     QCOMPARE(r.run.typedText(), fits);
+}
+
+void TestLocalAccess::aClientTurnedAwayHearsWhy()
+{
+    // A banner with no place left answers as it takes the connection, and closes it: the client's
+    // request then finds no one to take it.
+    const RuntimeDir runtime;
+    const QString instance = uniqueInstance(QStringLiteral("full"));
+    const QByteArray path = QFile::encodeName(Remote::socketPath(instance));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+    const auto closeListener = qScopeGuard([&] {
+        ::close(listener);
+        ::unlink(path.constData());
+    });
+    Remote::Connection connection;
+    QCOMPARE(connection.open(instance), Remote::Connection::Open::Connected);
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    QVERIFY(accepted >= 0);
+    const QByteArray refusal = Remote::encodeLine(Remote::errorReply(QStringLiteral("too many connections")));
+    QCOMPARE(::write(accepted, refusal.constData(), std::size_t(refusal.size())), ssize_t(refusal.size()));
+    ::close(accepted);
+    QVERIFY(!connection.send(Remote::Request{Remote::Command::WaitPass, {}, 1}));
+    QCOMPARE(connection.errorString(), QStringLiteral("too many connections"));
+}
+
+void TestLocalAccess::aBannerSlowToAnswerIsNotSaidToBeGone()
+{
+    // A banner busy for longer than a launch waits (laying out a long text, say): it takes the
+    // connection and the request, and answers too late.
+    const RuntimeDir runtime;
+    const QString instance = uniqueInstance(QStringLiteral("busy"));
+    const QByteArray path = QFile::encodeName(Remote::socketPath(instance));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([&] { ::close(listener); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+    const Finished launch = run(QStringLiteral(VANTREL_PROGRAM), {"--instance", instance, "--text", "late"});
+    QCOMPARE(launch.exitCode, 1);
+    QCOMPARE(launch.err, QStringLiteral("vantrel: no reply in time\n"));
 }
 
 QTEST_MAIN(TestLocalAccess)

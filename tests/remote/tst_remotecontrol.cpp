@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@
 
 using Remote::Command;
 using Remote::Request;
+
+Q_DECLARE_METATYPE(Request)
 
 namespace {
 
@@ -122,14 +125,25 @@ private Q_SLOTS:
     void nextTextAcrossTheLineEntersAsAStartWould_data();
     void nextTextAcrossTheLineEntersAsAStartWould();
     void clientsThatTakeNoReplyGiveTheirPlaceUp();
+    void heldSessionsHaveTheirOwnBound_data();
+    void heldSessionsHaveTheirOwnBound();
+    void aFirstLineBeyondTheShortPlaces_data();
+    void aFirstLineBeyondTheShortPlaces();
     void badRequestsAreAnsweredAndDropped_data();
     void badRequestsAreAnsweredAndDropped();
     void twoInstancesSideBySide();
     void listShowsThisUsersBanners();
     void aSecondLaunchHandsItsOptionsOver();
     void aStaleSocketIsTakenOver();
+    void aDeletedSocketIsMadeAgain_data();
+    void aDeletedSocketIsMadeAgain();
+    void aNameTakenMeanwhileIsLeftToItsBanner();
     void aKilledBannerIsTakenOver();
     void aRunningInstanceIsNotTakenOver();
+    void aLaunchWaitsForTheBannerThatIsStarting_data();
+    void aLaunchWaitsForTheBannerThatIsStarting();
+    void aBannerInItsChooserSaysItIsStarting();
+    void aCrowdOfLaunchesMakesOneBanner();
     void aNameLockedByAnotherProgramIsRefused();
     void anotherUserCannotConnect();
 
@@ -875,6 +889,92 @@ void TestRemoteControl::clientsThatTakeNoReplyGiveTheirPlaceUp()
     QCOMPARE(status.value("text").toString().size(), 32765);
 }
 
+void TestRemoteControl::heldSessionsHaveTheirOwnBound_data()
+{
+    QTest::addColumn<Request>("held");
+    QTest::newRow("watchers") << req(Command::Watch);
+    QTest::newRow("waiters") << req(Command::WaitPass, {}, Remote::MaxPasses);
+}
+
+void TestRemoteControl::heldSessionsHaveTheirOwnBound()
+{
+    QFETCH(Request, held);
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    const auto heldSessions = [&] {
+        const QList<Remote::Session *> sessions = r.server.findChildren<Remote::Session *>();
+        return std::count_if(sessions.cbegin(), sessions.cend(), [](auto *s) { return s->isHeld(); });
+    };
+    // Far more than the places of requests answered at once, each client in its place before the next.
+    std::vector<std::unique_ptr<RemoteClient>> clients;
+    for (int i = 0; i < Remote::Server::MaxHeldSessions; ++i) {
+        clients.push_back(std::make_unique<RemoteClient>(r.instance));
+        clients.back()->send(held);
+        QVERIFY2(QTest::qWaitFor([&] { return heldSessions() == i + 1; }, 10'000),
+                 qPrintable(QString::number(i)));
+    }
+    // Short requests still get through.
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("still heard")))));
+    QCOMPARE(r.run.typedText(), QStringLiteral("still heard"));
+    // One held client too many is told so; the others stay.
+    RemoteClient over(r.instance);
+    QCOMPARE(error(over.call(held)), QStringLiteral("too many clients waiting or watching"));
+    QVERIFY(over.waitForClose());
+    QCOMPARE(heldSessions(), Remote::Server::MaxHeldSessions);
+    // Once one goes, its place is free again.
+    clients.pop_back();
+    QVERIFY(QTest::qWaitFor([&] { return heldSessions() == Remote::Server::MaxHeldSessions - 1; }, 10'000));
+    RemoteClient next(r.instance);
+    next.send(held);
+    QVERIFY(QTest::qWaitFor([&] { return heldSessions() == Remote::Server::MaxHeldSessions; }, 10'000));
+    QVERIFY(next.isConnected());
+    QVERIFY(ok(call(r.instance, req(Command::Status))));
+}
+
+void TestRemoteControl::aFirstLineBeyondTheShortPlaces_data()
+{
+    QTest::addColumn<QByteArray>("line"); // sent once the banner has taken the connection
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("watch") << Remote::encodeRequest(req(Command::Watch)) << "";
+    QTest::newRow("wait-pass") << Remote::encodeRequest(req(Command::WaitPass, {}, 1)) << "";
+    QTest::newRow("a short request") << Remote::encodeRequest(req(Command::Status)) << "too many connections";
+    QTest::newRow("nothing") << QByteArray() << "too many connections";
+}
+
+void TestRemoteControl::aFirstLineBeyondTheShortPlaces()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, answer);
+    RemoteRun r;
+    r.startHeld(QStringLiteral("AB"));
+    const auto sessions = [&] { return r.server.findChildren<Remote::Session *>().size(); };
+    // Every short place taken by a client that has not asked yet.
+    std::vector<std::unique_ptr<RemoteClient>> silent;
+    for (int i = 0; i < Remote::Server::MaxSessions; ++i)
+        silent.push_back(std::make_unique<RemoteClient>(r.instance));
+    QVERIFY(QTest::qWaitFor([&] { return sessions() == Remote::Server::MaxSessions; }, 10'000));
+    // A client in a crowd, taken before it wrote.
+    RemoteClient late(r.instance);
+    QVERIFY(QTest::qWaitFor([&] { return sessions() == Remote::Server::MaxSessions + 1; }, 10'000));
+    late.sendRaw(line);
+    if (answer.isEmpty()) {
+        // Taken to wait or watch, beside the others.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<Remote::Session *> all = r.server.findChildren<Remote::Session *>();
+                return std::any_of(all.cbegin(), all.cend(), [](auto *s) { return s->isHeld(); });
+            },
+            10'000));
+        QVERIFY(late.isConnected());
+        QVERIFY(std::all_of(silent.cbegin(), silent.cend(), [](const auto &c) { return c->isConnected(); }));
+    } else {
+        QVERIFY(late.waitForLines(1));
+        QCOMPARE(error(late.lines.constFirst()), answer);
+        QVERIFY(late.waitForClose());
+    }
+}
+
 void TestRemoteControl::badRequestsAreAnsweredAndDropped_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -1004,6 +1104,76 @@ void TestRemoteControl::aStaleSocketIsTakenOver()
     QVERIFY(ok(call(instance, req(Command::Status))));
 }
 
+void TestRemoteControl::aDeletedSocketIsMadeAgain_data()
+{
+    // What a cleaner of temporary files, or a person, leaves at the socket's and the lock's place.
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<bool>("lockDeleted");
+    QTest::newRow("socket deleted") << "deleted" << false;
+    QTest::newRow("socket replaced by a file") << "file" << false;
+    QTest::newRow("socket replaced by a dead socket") << "dead socket" << false;
+    QTest::newRow("lock deleted") << "kept" << true;
+    QTest::newRow("both deleted") << "deleted" << true;
+}
+
+void TestRemoteControl::aDeletedSocketIsMadeAgain()
+{
+    QFETCH(QString, socket);
+    QFETCH(bool, lockDeleted);
+    RemoteRun r;
+    RemoteClient watcher(r.instance);
+    QVERIFY(ok(watcher.call(req(Command::Watch))));
+    const QString path = Remote::socketPath(r.instance);
+    if (socket != u"kept")
+        QVERIFY(QFile::remove(path));
+    if (socket == u"file")
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    if (socket == u"dead socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    if (lockDeleted)
+        QVERIFY(QFile::remove(Remote::lockPath(r.instance)));
+
+    // The banner answers under its name again, and holds it against another.
+    QElapsedTimer clock;
+    clock.start();
+    const auto answers = [&] {
+        RemoteClient client(r.instance);
+        return client.isConnected() && ok(client.call(req(Command::Status)));
+    };
+    QVERIFY(
+        QTest::qWaitFor([&] { return QFile::exists(Remote::lockPath(r.instance)) && answers(); }, 30'000));
+    qInfo("answering again after %lld ms", clock.elapsed());
+    Remote::Server second;
+    QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
+    // A session that was open went on meanwhile.
+    QVERIFY(watcher.isConnected());
+    QVERIFY(r.run.start());
+    QVERIFY(watcher.waitForLines(2));
+    QCOMPARE(watcher.lines.at(1).value("event").toString(), QStringLiteral("started"));
+}
+
+void TestRemoteControl::aNameTakenMeanwhileIsLeftToItsBanner()
+{
+    RemoteRun r;
+    QSignalSpy lost(&r.server, &Remote::Server::nameLost);
+    QVERIFY(QFile::remove(Remote::socketPath(r.instance)));
+    QVERIFY(QFile::remove(Remote::lockPath(r.instance)));
+    // Another banner takes the name before the first looks.
+    RemoteRun other(r.instance);
+    QVERIFY(lost.wait(30'000));
+    // Its socket stays where it is, and the name is its own.
+    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("for the other")))));
+    QCOMPARE(other.run.typedText(), QStringLiteral("for the other"));
+    QCOMPARE(r.run.typedText(), QString());
+}
+
 void TestRemoteControl::aKilledBannerIsTakenOver()
 {
     // A real banner, killed: it leaves its socket and its lock behind.
@@ -1031,6 +1201,144 @@ void TestRemoteControl::aRunningInstanceIsNotTakenOver()
     Remote::Server second;
     QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
     QCOMPARE(call(r.instance, req(Command::Status)).value("instance").toString(), r.instance);
+}
+
+namespace {
+
+// A launch of the real program with settings of its own (no picture folder chosen yet) and the
+// test's runtime folder.
+void startLaunch(QProcess &launch, const QTemporaryDir &config, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    launch.setProcessEnvironment(environment);
+    launch.start(QStringLiteral(VANTREL_PROGRAM), arguments);
+}
+
+} // namespace
+
+void TestRemoteControl::aLaunchWaitsForTheBannerThatIsStarting_data()
+{
+    QTest::addColumn<bool>("withFolder");
+    // The launch would have opened a window of its own, found the name taken and given up.
+    QTest::newRow("with a picture folder") << true;
+    // The launch would have opened a second chooser beside the first banner's.
+    QTest::newRow("with the chooser to come") << false;
+}
+
+void TestRemoteControl::aLaunchWaitsForTheBannerThatIsStarting()
+{
+    QFETCH(bool, withFolder);
+    // The first launch holds the name and is still starting, in its chooser, say.
+    const QString instance = uniqueInstance(QStringLiteral("starting"));
+    Remote::InstanceLock lock;
+    QString problem;
+    QCOMPARE(lock.lock(Remote::lockPath(instance), &problem), Remote::InstanceLock::Result::Locked);
+    lock.setStarting(true);
+    QVERIFY(Remote::InstanceLock::holderIsStarting(Remote::lockPath(instance)));
+
+    QTemporaryDir config;
+    GlyphFolder glyphs;
+    QStringList arguments{"--instance", instance, "--text", "second launch"};
+    if (withFolder)
+        arguments << "--picture-folder" << glyphs.path();
+    QProcess launch;
+    startLaunch(launch, config, arguments);
+    const auto cleanUp = qScopeGuard([&] {
+        launch.kill();
+        launch.waitForFinished(30'000);
+    });
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            said += launch.readAllStandardError();
+            return said.contains('\n') || launch.state() == QProcess::NotRunning;
+        },
+        30'000));
+    QCOMPARE(said, QByteArray("vantrel: the banner \"") + instance.toUtf8() +
+                       "\" is still starting; its options follow once it is up\n");
+    QCOMPARE(launch.state(), QProcess::Running);
+
+    // The first is up: the launch hands its options over and is done.
+    FakeRow row;
+    RunController run{row};
+    FakeWindow window;
+    Remote::Server server;
+    Remote::Control control{run, &window, instance};
+    QCOMPARE(server.listen(instance, std::move(lock)), Remote::Server::Listen::Listening);
+    control.serve(server);
+    QVERIFY(!Remote::InstanceLock::holderIsStarting(Remote::lockPath(instance)));
+    QVERIFY(QTest::qWaitFor([&] { return launch.state() == QProcess::NotRunning; }, 30'000));
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launch.exitCode(), 0);
+    QCOMPARE(run.typedText(), QStringLiteral("second launch"));
+    QCOMPARE(window.calls.constLast(), QStringLiteral("show"));
+}
+
+void TestRemoteControl::aBannerInItsChooserSaysItIsStarting()
+{
+    // No picture folder chosen yet: the real banner waits in its chooser, its name held.
+    const QString instance = uniqueInstance(QStringLiteral("chooser"));
+    QTemporaryDir config;
+    QProcess first;
+    startLaunch(first, config, {"--instance", instance});
+    const auto cleanUp = qScopeGuard([&] {
+        first.kill();
+        first.waitForFinished(30'000);
+    });
+    QVERIFY(QTest::qWaitFor(
+        [&] { return Remote::InstanceLock::holderIsStarting(Remote::lockPath(instance)); }, 30'000));
+    QVERIFY(!QFile::exists(Remote::socketPath(instance)));
+    QCOMPARE(runCtl({"--instance", instance, "status"}).exitCode, 3);
+    // Once it is gone, the name is free for the next.
+    first.kill();
+    QVERIFY(first.waitForFinished(30'000));
+    Remote::InstanceLock lock;
+    QString problem;
+    QCOMPARE(lock.lock(Remote::lockPath(instance), &problem), Remote::InstanceLock::Result::Locked);
+}
+
+void TestRemoteControl::aCrowdOfLaunchesMakesOneBanner()
+{
+    // Launched all at once, each with a text of its own: one becomes the banner, every other hands
+    // its text over to it and exits 0.
+    constexpr int Crowd = 30;
+    const QString instance = uniqueInstance(QStringLiteral("crowd"));
+    QTemporaryDir config;
+    GlyphFolder glyphs;
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < Crowd; ++i) {
+        launches.push_back(std::make_unique<QProcess>());
+        startLaunch(*launches.back(), config,
+                    {"--instance", instance, "--picture-folder", glyphs.path(), "--text",
+                     QStringLiteral("launch %1").arg(i)});
+    }
+    const auto running = [&] {
+        return std::count_if(launches.cbegin(), launches.cend(),
+                             [](const auto &p) { return p->state() != QProcess::NotRunning; });
+    };
+    const auto cleanUp = qScopeGuard([&] {
+        for (const auto &launch : launches) {
+            launch->kill();
+            launch->waitForFinished(30'000);
+        }
+    });
+    QVERIFY(QTest::qWaitFor([&] { return running() <= 1; }, 120'000));
+    QStringList failures;
+    for (int i = 0; i < Crowd; ++i) {
+        QProcess &launch = *launches[std::size_t(i)];
+        if (launch.state() == QProcess::NotRunning &&
+            (launch.exitStatus() != QProcess::NormalExit || launch.exitCode() != 0))
+            failures.append(
+                QStringLiteral("%1: %2").arg(i).arg(QString::fromLocal8Bit(launch.readAllStandardError())));
+    }
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(running(), 1);
+    // The banner took every text handed over; the last it took is one of them.
+    const Ctl status = runCtl({"--instance", instance, "status"});
+    QCOMPARE(status.exitCode, 0);
+    const QString text = QJsonDocument::fromJson(status.out).object().value("text").toString();
+    QVERIFY2(text.startsWith(QStringLiteral("launch ")), qPrintable(text));
 }
 
 void TestRemoteControl::aNameLockedByAnotherProgramIsRefused()

@@ -3,6 +3,7 @@
 
 #include "ctl/ctlcommand.h"
 #include "remote/client.h"
+#include "remote/localaccess.h"
 #include "text/filenames.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,9 @@ int listBanners()
         QStringLiteral("instance"), QStringLiteral("pid"),     QStringLiteral("running"),
         QStringLiteral("paused"),   QStringLiteral("source"),  QStringLiteral("file"),
         QStringLiteral("speed"),    QStringLiteral("compact"), QStringLiteral("pass")};
+    // No folder to look in is no empty list: the same refusal as a command to one banner.
+    if (const QString problem = Remote::runtimeFolder().problem; !problem.isEmpty())
+        return fail(problem, Failed);
     for (const QString &instance : Remote::instancesWithLocks()) {
         const std::optional<QJsonObject> status =
             Remote::call(instance, {Remote::Command::Status, {}, 0}, 2000);
