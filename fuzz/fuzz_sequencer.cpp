@@ -8,7 +8,8 @@
 // mode stays 1..3 while running; mode and position are what the steps give when worked out in
 // int, every value on the way fitting the 16-bit fields. At every restart the pass has had the
 // number of frames its length and its starting position give, and a long pass has left the whole
-// row blank.
+// row blank; a pass whose text is of the other family than the one before enters from its own
+// family's position, its first tick blanking the row first.
 
 #include "banner/banner.h"
 #include "banner/glyphname.h"
@@ -26,6 +27,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,7 +45,7 @@ void check(bool holds, const char *what)
 }
 
 constexpr int Cells = CellRow::CellCount;
-constexpr int LongLength = Banner::LongTextLength;
+constexpr int LongLength = CellRow::CellCount;
 
 bool fitsInt16(int value)
 {
@@ -51,10 +53,8 @@ bool fitsInt16(int value)
            value <= std::numeric_limits<std::int16_t>::max();
 }
 
-// Frames of a pass that starts with `mode` 1 at position p, for a text of length L. A pass
-// usually starts where its own family starts (20 for a long text, 0 for a short one); after a
-// restart it starts where the previous text's family starts, and only the entering phase
-// differs: EnterLong stays until position <= 0, EnterShort until position >= L.
+// Frames of a pass that starts with `mode` 1 at position p, for a text of length L: EnterLong
+// stays until position <= 0, EnterShort until position >= L.
 int framesPerPass(int p, int L)
 {
     if (L >= LongLength)
@@ -315,14 +315,21 @@ private:
             m_folder = Folders.at(m_pass.switchTo);
         m_chars = m_state.vantreltext.toUcs4();
         stepLoads(m_draws, m_state.mode, m_state.position, L);
+        if (std::exchange(m_blankFirst, false)) {
+            std::vector<Expected> first;
+            for (int i = 0; i < Cells; ++i)
+                blank(first, i);
+            m_draws.insert(m_draws.begin(), first.begin(), first.end());
+        }
 
         m_row.loads.clear();
         const QString folder = m_folder; // a restart may change it once the step has drawn
         const int prepared = m_prepared;
         const bool ok = m_banner.Tick();
         ++m_frames;
-        // Twenty blanks and 21 characters, each perhaps looked for by its code point first.
-        check(m_row.loads.size() <= 3 * Cells + 2, "one tick loaded more than 62 pictures");
+        // Twenty blanks and 21 characters, each perhaps looked for by its code point first, and at
+        // a pass's first tick perhaps the whole row blanked before.
+        check(m_row.loads.size() <= 4 * Cells + 2, "one tick loaded more than 82 pictures");
         // A restart prepares the next text and may change the folder only after the step drew.
         check(sameLoads(m_row.loads, m_draws, folder), "not the loads the step describes");
         check(m_frames <= m_passFrames, "the pass runs longer than its length gives");
@@ -338,7 +345,13 @@ private:
         check(m_frames == m_passFrames, "the pass ended early");
         if (m_passLength >= LongLength)
             check(m_row.allBlank(), "a long pass did not leave the row blank");
-        check(m_state.mode == want.mode && m_state.position == want.position,
+        // A text of the other family enters from its own position, as at Start.
+        int position = want.position;
+        if (ok && familyStart(length()) != want.position) {
+            position = familyStart(length());
+            m_blankFirst = true;
+        }
+        check(m_state.mode == want.mode && m_state.position == position,
               "not the restart's mode and position");
         --m_passesLeft;
         if (!ok) {
@@ -447,6 +460,7 @@ private:
     Pass m_pass;
     std::vector<Expected> m_draws;
 
+    bool m_blankFirst = false; // the next tick blanks the row before its step
     int m_passesLeft = 0;
     int m_prepared = 0;
     int m_passLength = 0;
