@@ -65,7 +65,7 @@ void FileSource::read()
     if (bytes == m_last && !m_failing)
         return;
     m_last = bytes;
-    const ParseResult parsed = parseFeed(bytes);
+    const ParseResult parsed = parseFeed(bytes, m_options.maxBytes);
     if (!parsed.document) {
         m_failing = true;
         return fail(parsed.error);

@@ -210,7 +210,7 @@ void HttpSource::finished()
     }
     if (status != 200)
         return failed(QStringLiteral("HTTP %1, no feed").arg(status));
-    const ParseResult parsed = parseFeed(m_body);
+    const ParseResult parsed = parseFeed(m_body, m_options.maxBytes);
     m_body.clear();
     if (!parsed.document)
         return failed(parsed.error);
