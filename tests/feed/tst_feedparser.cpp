@@ -258,6 +258,10 @@ void TestFeedParser::cleansTitles_data()
         << "\u202eevil\u202c \u2066iso\u2069 \u200fmark\u200e \u061c" << false << "evil iso mark";
     QTest::newRow("byte-order marks and lone surrogates dropped")
         << QStringLiteral("\ufeffa") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) << false << "ab";
+    // A cell is a character: what shapes or joins others would be a blank one.
+    QTest::newRow("format characters dropped, one rule for all")
+        << QStringLiteral("a\u200bb\u200cc\u200dd\u2060e\u00adf\u180eg\u2061h\U000E0041i\u0600j") << false
+        << "abcdefghij";
     QTest::newRow("a hexadecimal reference with a capital X")
         << "&#X26;&#X263a;" << true << QStringLiteral("&☺");
     QTest::newRow("NFC") << QStringLiteral("e\u0301 A\u030a") << false << QStringLiteral("é Å");

@@ -3,6 +3,7 @@
 
 #include "feed/commandsource.h"
 #include "feed/eventpublisher.h"
+#include "feed/feedtext.h"
 #include "feed/filesource.h"
 #include "feed/httpsource.h"
 #include "feed/log.h"
@@ -24,15 +25,18 @@ namespace {
 
 constexpr int MinLeadMs = 250;
 
-// The separator as given, less what would draw nothing or reorder the row.
+// The separator as given, less what would draw nothing or reorder the row, line breaks included.
 QString cleanSeparator(const QString &separator)
 {
     QString out;
-    for (const QChar c : separator) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && !(u >= 0x202A && u <= 0x202E) &&
-            !(u >= 0x2066 && u <= 0x2069))
-            out.append(c);
+    for (qsizetype i = 0; i < separator.size(); ++i) {
+        const bool pair =
+            separator[i].isHighSurrogate() && i + 1 < separator.size() && separator[i + 1].isLowSurrogate();
+        const char32_t c =
+            pair ? QChar::surrogateToUcs4(separator[i], separator[i + 1]) : separator[i].unicode();
+        if (c >= 0x20 && !drawsNothing(c) && (pair || !separator[i].isSurrogate()))
+            out.append(separator.sliced(i, pair ? 2 : 1));
+        i += pair ? 1 : 0;
     }
     return out;
 }
