@@ -8,6 +8,7 @@
 #include "feed/httpsource.h"
 #include "feed/log.h"
 #include "feed/mqttsource.h"
+#include "feed/plainfile.h"
 #include "text/characters.h"
 #include "text/preparetext.h"
 
@@ -24,6 +25,8 @@ namespace Feed {
 namespace {
 
 constexpr int MinLeadMs = 250;
+// A bundle of every authority there is holds a few hundred kilobytes.
+constexpr qint64 MaxCaFileBytes = 16 * 1024 * 1024;
 
 // The separator as given, less what would draw nothing or reorder the row, line breaks included.
 QString cleanSeparator(const QString &separator)
@@ -51,7 +54,13 @@ Feeder::Feeder(Options options, QObject *parent)
     m_options.separator = cleanSeparator(m_options.separator);
     if (!m_options.caFile.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(QSslCertificate::fromPath(m_options.caFile, QSsl::Pem));
+        const PlainFile file = readPlainFile(m_options.caFile, MaxCaFileBytes);
+        if (file.status != PlainFile::Status::Read)
+            Log::failure(QStringLiteral("--ca-file: cannot read %1: %2")
+                             .arg(m_options.caFile, file.status == PlainFile::Status::Failed
+                                                        ? file.error
+                                                        : QStringLiteral("not a plain file")));
+        tls.addCaCertificates(QSslCertificate::fromData(file.bytes, QSsl::Pem));
         QSslConfiguration::setDefaultConfiguration(tls);
     }
     for (const SourceConfig &config : std::as_const(m_options.sources)) {
