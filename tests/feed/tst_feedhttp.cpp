@@ -57,6 +57,9 @@ private Q_SLOTS:
     void neverFetchesAnExternalEntity();
     void asksWhetherItChanged();
     void showsTheLastGoodTextWhileAFeedFails();
+    void endsACommandWithAllItStarted_data();
+    void endsACommandWithAllItStarted();
+    void boundsWhatACommandSaysOnStandardError();
     void leavesTheServerAloneAsLongAsItAsks_data();
     void leavesTheServerAloneAsLongAsItAsks();
     void recoversAndHandsTheNewTextOver();
@@ -309,6 +312,66 @@ void TestFeedHttp::showsTheLastGoodTextWhileAFeedFails()
     titles = "Better";
     QCOMPARE(feeder.run(args), 0);
     QCOMPARE(feeder.out, QByteArray("Better+Other\n"));
+}
+
+// A command's run ends with everything it started, in its time limit or when the feeder ends;
+// what it writes on standard error is bounded as its output is.
+void TestFeedHttp::endsACommandWithAllItStarted_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("past its time limit") << "sleep 1001 & echo $! > PIDS; sleep 1002 & echo $! >> PIDS; wait"
+                                         << "did not finish within 500 ms";
+    QTest::newRow("leaving something in the background")
+        << "sleep 1003 & echo $! > PIDS; echo done" << QString();
+}
+
+void TestFeedHttp::endsACommandWithAllItStarted()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString pids = dir.filePath(QStringLiteral("pids"));
+    command.replace(QStringLiteral("PIDS"), pids);
+    FeederRun feeder(m_cache->path());
+    QCOMPARE(feeder.run({"--print", "--timeout", "500ms", "--command", command}), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty())
+        QVERIFY2(feeder.errors.join(u'\n').contains(error), qPrintable(feeder.errors.join(u'\n')));
+    QFile file(pids);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> started = file.readAll().split('\n');
+    QVERIFY(started.size() >= 2);
+    for (const QByteArray &pid : started) {
+        if (pid.isEmpty())
+            continue;
+        // Gone, or a zombie that nobody has reaped yet: either way no longer running.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+                         return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+                     },
+                     10'000),
+                 pid.constData());
+    }
+}
+
+void TestFeedHttp::boundsWhatACommandSaysOnStandardError()
+{
+    // A stopped banner has the command run once, for its next Start.
+    RuntimeDir runtime;
+    RemoteRun banner;
+    FeederRun feeder(m_cache->path(), runtime.path());
+    feeder.start({"--instance", banner.instance, "--command",
+                  "head -c 1000000000 /dev/zero >&2; echo said >&2; exit 3"});
+    QVERIFY(feeder.waitForError(QStringLiteral("exit status 3")));
+    QFile status(QStringLiteral("/proc/%1/status").arg(feeder.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray all = status.readAll();
+    const qsizetype at = all.indexOf("VmHWM:");
+    const QByteArray peak = all.mid(at, all.indexOf('\n', at) - at);
+    const qint64 peakKb = peak.mid(6).trimmed().split(' ').value(0).toLongLong();
+    QVERIFY2(peakKb > 0 && peakKb < 400 * 1024, peak.constData());
+    QCOMPARE(feeder.terminate(), 0);
 }
 
 void TestFeedHttp::leavesTheServerAloneAsLongAsItAsks_data()
