@@ -57,6 +57,7 @@ private Q_SLOTS:
     void neverFetchesAnExternalEntity();
     void asksWhetherItChanged();
     void showsTheLastGoodTextWhileAFeedFails();
+    void marksTheCachedTextUntilItsFirstFetch();
     void endsACommandWithAllItStarted_data();
     void endsACommandWithAllItStarted();
     void boundsWhatACommandSaysOnStandardError();
@@ -287,11 +288,14 @@ void TestFeedHttp::asksWhetherItChanged()
 void TestFeedHttp::showsTheLastGoodTextWhileAFeedFails()
 {
     bool failing = false;
+    bool otherFailing = false;
     QByteArray titles = "Good";
     m_http->route("/feed", [&](const HttpRequest &) {
         return failing ? HttpResponse{500, {}, {}, HttpResponse::Kind::Whole} : ok(rss(titles));
     });
-    m_http->route("/other", ok(rss("Other")));
+    m_http->route("/other", [&](const HttpRequest &) {
+        return otherFailing ? HttpResponse{404, {}, {}, HttpResponse::Kind::Whole} : ok(rss("Other"));
+    });
     const QStringList args{"--print",
                            "--separator",
                            "+",
@@ -308,10 +312,37 @@ void TestFeedHttp::showsTheLastGoodTextWhileAFeedFails()
     QCOMPARE(feeder.out, QByteArray("(old) Good+Other\n"));
     QCOMPARE(feeder.errors.size(), 1);
     QVERIFY(feeder.errors.constFirst().endsWith(QStringLiteral("HTTP 500 Status")));
+    // When every source failed, what the cache held is still shown, marked, but that is a failure.
+    otherFailing = true;
+    QCOMPARE(feeder.run(args), 1);
+    QCOMPARE(feeder.out, QByteArray("(old) Good+(old) Other\n"));
+    QCOMPARE(feeder.errors.size(), 3);
+    QVERIFY2(feeder.errors.constLast().contains(QStringLiteral("no source gave a text in this run")),
+             qPrintable(feeder.errors.constLast()));
+    otherFailing = false;
     failing = false;
     titles = "Better";
     QCOMPARE(feeder.run(args), 0);
     QCOMPARE(feeder.out, QByteArray("Better+Other\n"));
+}
+
+void TestFeedHttp::marksTheCachedTextUntilItsFirstFetch()
+{
+    m_http->route("/feed", ok(rss("Cached")));
+    FeederRun first(m_cache->path());
+    QCOMPARE(first.run({"--print", m_http->url(QStringLiteral("/feed"))}), 0);
+
+    // The next run shows what the cache holds at once, while its own fetch has not answered yet.
+    m_http->route("/feed", HttpResponse{200, {}, {}, HttpResponse::Kind::Stall});
+    RuntimeDir runtime;
+    RemoteRun banner;
+    QSignalSpy texts(&banner.run, &RunController::typedTextChanged);
+    FeederRun feeder(m_cache->path(), runtime.path());
+    feeder.start({"--stale-mark", "(old) ", "--timeout", "1h", "--instance", banner.instance,
+                  m_http->url(QStringLiteral("/feed"))});
+    QVERIFY(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30'000));
+    QCOMPARE(texts.constFirst().constFirst().toString(), QStringLiteral("(old) Cached"));
+    QCOMPARE(feeder.terminate(), 0);
 }
 
 // A command's run ends with everything it started, in its time limit or when the feeder ends;

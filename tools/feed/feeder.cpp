@@ -279,6 +279,13 @@ void Feeder::handOverIfChanged()
     m_link.handOver(text);
 }
 
+bool Feeder::anyFresh() const
+{
+    return std::any_of(m_sources.cbegin(), m_sources.cend(), [](const std::unique_ptr<Source> &s) {
+        return !s->lines().isEmpty() && !s->isStale();
+    });
+}
+
 void Feeder::finishPrint()
 {
     if (std::exchange(m_finishing, true))
@@ -286,10 +293,15 @@ void Feeder::finishPrint()
     const QString text = compose();
     const bool anything = std::any_of(m_sources.cbegin(), m_sources.cend(),
                                       [](const std::unique_ptr<Source> &s) { return !s->lines().isEmpty(); });
+    // What the cache held is printed, after the stale mark, but is no success.
+    const bool fresh = anyFresh();
+    if (anything && !fresh)
+        Log::failure(
+            QStringLiteral("no source gave a text in this run; what is printed is from an earlier one"));
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);
-    QCoreApplication::exit(anything ? Done : Failed);
+    QCoreApplication::exit(fresh ? Done : Failed);
 }
 
 void Feeder::finishOnce()
@@ -303,12 +315,18 @@ void Feeder::finishOnce()
         QCoreApplication::exit(Failed);
         return;
     }
+    // The banner gets what the cache held, after the stale mark, rather than nothing; but that is
+    // no success.
+    const int code = anyFresh() ? Done : Failed;
+    if (code != Done)
+        Log::failure(
+            QStringLiteral("no source gave a text in this run; what is handed over is from an earlier one"));
     // Done once the banner has it: at its next pass, or at once while stopped. A banner that is
     // paused keeps it for later, and the feeder does not wait that long.
     m_deadline.disconnect(this);
-    connect(&m_deadline, &QTimer::timeout, this, [] { QCoreApplication::exit(Done); });
+    connect(&m_deadline, &QTimer::timeout, this, [code] { QCoreApplication::exit(code); });
     m_deadline.start(m_options.timeoutMs);
-    connect(&m_link, &BannerLink::taken, this, [] { QCoreApplication::exit(Done); });
+    connect(&m_link, &BannerLink::taken, this, [code] { QCoreApplication::exit(code); });
     connect(&m_link, &BannerLink::stateChanged, this, [](BannerLink::State state) {
         if (state == BannerLink::State::Absent) {
             Log::failure(QStringLiteral("the banner went away"));
