@@ -151,6 +151,17 @@ void TestFeedHttp::refusesWhatItMust_data()
     QTest::newRow("an entity-expansion bomb") << "http:/bomb" << QStringList() << "entity expansion limit";
     QTest::newRow("a server error") << "http:/error" << QStringList() << "HTTP 500";
     QTest::newRow("a page that is no feed") << "http:/page" << QStringList() << "not a feed";
+    QTest::newRow("a 304 with nothing cached")
+        << "http:/unmodified" << QStringList() << "HTTP 304 Not Modified";
+    QTest::newRow("a compressed body that unpacks past the limit")
+        << "http:/packed" << QStringList{"--timeout", "10s"} << "larger than 4194304 bytes unpacked";
+    QTest::newRow("elements nested 60,000 deep")
+        << "http:/deep" << QStringList() << "nested more than 256 deep";
+    QTest::newRow("entities past the bound in all")
+        << "http:/entities" << QStringList{"--max-size", "1000000"}
+        << "expand to more than 1000000 characters";
+    QTest::newRow("an item with 200,000 attributes")
+        << "http:/attributes" << QStringList() << "an element has more than 256 attributes";
 }
 
 void TestFeedHttp::refusesWhatItMust()
@@ -174,6 +185,24 @@ void TestFeedHttp::refusesWhatItMust()
         server->route("/bomb", ok(bomb + "]><rss><channel><item><title>&g;</title></item></channel></rss>"));
         server->route("/error", HttpResponse{500, {}, "oops", HttpResponse::Kind::Whole});
         server->route("/page", ok("<html><body>hello</body></html>"));
+        server->route("/unmodified", HttpResponse{304, {}, {}, HttpResponse::Kind::Whole});
+        // HTTP's deflate is zlib's format, which qCompress gives after its own four bytes of length.
+        static const QByteArray packed = qCompress(QByteArray(64 * 1024 * 1024, 'x'), 9).sliced(4);
+        server->route("/packed", ok(packed, {{"Content-Encoding", "deflate"}}));
+        server->route(
+            "/deep", ok(rss(QByteArray("<b>").repeated(60'000) + "x" + QByteArray("</b>").repeated(60'000))));
+        server->route("/entities",
+                      ok("<!DOCTYPE rss [<!ENTITY e \"" + QByteArray(1000, 'x') +
+                         "\">]><rss><channel><item><title>" + QByteArray("&e;").repeated(100'000) +
+                         "</title></item></channel></rss>"));
+        static const QByteArray attributes = [] {
+            QByteArray many;
+            for (int i = 0; i < 200'000; ++i)
+                many += " a" + QByteArray::number(i) + "=\"\"";
+            return many;
+        }();
+        server->route("/attributes",
+                      ok("<rss><channel><item" + attributes + "><title>t</title></item></channel></rss>"));
     }
     m_https->route("/down", HttpResponse{301,
                                          {{"Location", m_http->url(QStringLiteral("/feed")).toLatin1()}},
