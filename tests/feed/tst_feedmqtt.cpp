@@ -48,6 +48,7 @@ private Q_SLOTS:
     void aFieldOfEachMessage();
     void theBrokerGoesAndComesBack();
     void publishesTheBannersEvents();
+    void tellsTheStartOfABannerThatCameBackRunning();
     void saysWhyTlsFails_data();
     void saysWhyTlsFails();
     void neverHoldsAMessageOverTheLimit();
@@ -230,6 +231,62 @@ void TestFeedMqtt::publishesTheBannersEvents()
     QVERIFY(statusIs("stopped"));
     feeder.kill();
     QVERIFY(statusIs("offline"));
+}
+
+void TestFeedMqtt::tellsTheStartOfABannerThatCameBackRunning()
+{
+    auto banner = std::make_unique<RemoteRun>();
+    const QString instance = banner->instance;
+    auto listener = client(*m_broker, QStringLiteral("vantrel/hall/#"));
+    QList<std::pair<QString, QJsonObject>> heard;
+    connect(listener.get(), &Feed::MqttClient::message, this,
+            [&](const QString &topic, const QByteArray &payload) {
+                heard.append({topic, QJsonDocument::fromJson(payload).object()});
+            });
+    const auto lastStatus = [&] {
+        for (qsizetype i = heard.size() - 1; i >= 0; --i) {
+            if (heard[i].first == u"vantrel/hall/status")
+                return heard[i].second.value("state").toString();
+        }
+        return QString();
+    };
+    QTemporaryDir files;
+    QFile feed(files.filePath(QStringLiteral("feed.json")));
+    QVERIFY(feed.open(QIODevice::WriteOnly));
+    feed.write(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":"Hall"}]})");
+    feed.close();
+    FeederRun feeder(m_cache->path(), m_runtime->path());
+    feeder.start(
+        {"--instance", instance, "--mqtt-password-file", m_broker->passwordFile(), "--publish-events",
+         QStringLiteral("mqtt://%1@127.0.0.1:%2/vantrel/hall").arg(Broker::User).arg(m_broker->port()),
+         feed.fileName()});
+    QVERIFY(QTest::qWaitFor([&] { return lastStatus() == u"stopped"; }, 30'000));
+    banner.reset();
+    QVERIFY(QTest::qWaitFor([&] { return lastStatus() == u"absent"; }, 30'000));
+
+    // It comes back running before the feeder finds it, as a banner started with --start does.
+    heard.clear();
+    banner = std::make_unique<RemoteRun>(instance);
+    banner->startHeld(QStringLiteral("A"));
+    QVERIFY(QTest::qWaitFor([&] { return lastStatus() == u"running"; }, 30'000));
+    for (int i = 0; i < 21; ++i)
+        banner->run.tick();
+    banner->run.stop();
+    QStringList events;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            events.clear();
+            for (const auto &[topic, message] : std::as_const(heard)) {
+                if (topic == u"vantrel/hall")
+                    events.append(message.value("event").toString() + u' ' +
+                                  QString::number(message.value("pass").toInt()));
+            }
+            return events.contains(QStringLiteral("stopped 0"));
+        },
+        30'000));
+    QCOMPARE(events,
+             (QStringList{"started 0", "pass-started 1", "pass-ended 1", "pass-started 2", "stopped 0"}));
+    QCOMPARE(feeder.terminate(), 0);
 }
 
 // Each way a TLS connection to the broker fails is one line that says which, as for HTTPS.
