@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feed/filesource.h"
 
+#include "feed/feedinterrupt.h"
 #include "feed/feedparser.h"
 #include "feed/log.h"
 #include "feed/plainfile.h"
@@ -66,6 +67,8 @@ void FileSource::read()
         return;
     m_last = bytes;
     const ParseResult parsed = parseFeed(bytes, m_options.maxBytes);
+    if (interruptRequested())
+        return; // the feeder is ending: no failure to tell
     if (!parsed.document) {
         m_failing = true;
         return fail(parsed.error);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feed/httpsource.h"
 
+#include "feed/feedinterrupt.h"
 #include "feed/feedparser.h"
 #include "feed/log.h"
 
@@ -221,6 +222,8 @@ void HttpSource::finished()
         return failed(QStringLiteral("HTTP %1, no feed").arg(status));
     const ParseResult parsed = parseFeed(m_body, m_options.maxBytes);
     m_body.clear();
+    if (interruptRequested())
+        return; // the feeder is ending: no failure to tell
     if (!parsed.document)
         return failed(parsed.error);
     m_failures = 0;
