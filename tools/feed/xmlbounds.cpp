@@ -108,12 +108,15 @@ private:
         qint64 length = 0;
         for (qsizetype i = 0; i < value.size() && length < Unmeasured; ++i) {
             const char c = value[i];
-            const qsizetype semicolon = c == '&' || c == '%' ? value.indexOf(';', i) : -1;
-            if (semicolon > i + 1 && c == '&') {
-                length += referenceLength(QByteArrayView(value).sliced(i + 1, semicolon - i - 1), nesting);
-                i = semicolon;
-            } else if (semicolon > i + 1) {
-                length = Unmeasured;
+            // No name a reference could use is longer; a search without end would be quadratic.
+            const qsizetype semicolon =
+                c == '&' || c == '%'
+                    ? QByteArrayView(value).sliced(i, std::min<qsizetype>(value.size() - i, 66)).indexOf(';')
+                    : -1;
+            if (semicolon > 1) {
+                const QByteArrayView body = QByteArrayView(value).sliced(i + 1, semicolon - 1);
+                length += c == '&' ? referenceLength(body, nesting) : Unmeasured;
+                i += semicolon;
             } else {
                 ++length;
             }
