@@ -35,6 +35,23 @@ double nextFetchSeconds(const QStringList &errors)
     return line.mid(at, line.indexOf(u' ', at) - at).toDouble();
 }
 
+// A figure of /proc/PID/status in kB ("VmHWM:") or of /proc/PID/io ("rchar:"); 0 when there is none.
+qint64 procFigure(qint64 pid, const char *file, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(file)));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray all = status.readAll();
+    const qsizetype at = all.indexOf(field);
+    if (at < 0)
+        return 0;
+    return all.mid(at + field.size(), all.indexOf('\n', at) - at - field.size())
+        .trimmed()
+        .split(' ')
+        .value(0)
+        .toLongLong();
+}
+
 } // namespace
 
 // vantrel-feed against web servers the test runs on 127.0.0.1, over HTTP and over HTTPS with a
@@ -61,6 +78,7 @@ private Q_SLOTS:
     void endsACommandWithAllItStarted_data();
     void endsACommandWithAllItStarted();
     void boundsWhatACommandSaysOnStandardError();
+    void endsAtOnceWhateverItReads();
     void leavesTheServerAloneAsLongAsItAsks_data();
     void leavesTheServerAloneAsLongAsItAsks();
     void recoversAndHandsTheNewTextOver();
@@ -424,14 +442,30 @@ void TestFeedHttp::boundsWhatACommandSaysOnStandardError()
     feeder.start({"--instance", banner.instance, "--command",
                   "head -c 1000000000 /dev/zero >&2; echo said >&2; exit 3"});
     QVERIFY(feeder.waitForError(QStringLiteral("exit status 3")));
-    QFile status(QStringLiteral("/proc/%1/status").arg(feeder.processId()));
-    QVERIFY(status.open(QIODevice::ReadOnly));
-    const QByteArray all = status.readAll();
-    const qsizetype at = all.indexOf("VmHWM:");
-    const QByteArray peak = all.mid(at, all.indexOf('\n', at) - at);
-    const qint64 peakKb = peak.mid(6).trimmed().split(' ').value(0).toLongLong();
-    QVERIFY2(peakKb > 0 && peakKb < 400 * 1024, peak.constData());
+    const qint64 peakKb = procFigure(feeder.processId(), "status", "VmHWM:");
+    QVERIFY2(peakKb > 0 && peakKb < 400 * 1024, qPrintable(QString::number(peakKb)));
     QCOMPARE(feeder.terminate(), 0);
+}
+
+void TestFeedHttp::endsAtOnceWhateverItReads()
+{
+    // A document that takes the feeder about a second to read, as one does under a large --max-size.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("large.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version":"https://jsonfeed.org/version/1.1","items":[)");
+    file.write(QByteArray(R"({"title":"abcdefghij"},)").repeated(1'000'000));
+    file.write(R"({"title":"last"}]})");
+    const qint64 documentBytes = file.size();
+    file.close();
+    FeederRun feeder(m_cache->path());
+    feeder.start({"--print", "--max-size", "268435456", file.fileName()});
+    // Once the document is in its memory, the feeder is reading it; a signal then ends it at once,
+    // before the reading is done and a text printed.
+    QVERIFY(QTest::qWaitFor([&] { return procFigure(feeder.processId(), "io", "rchar:") >= documentBytes; },
+                            30'000));
+    QCOMPARE(feeder.terminate(), 0);
+    QCOMPARE(feeder.out, QByteArray());
 }
 
 void TestFeedHttp::leavesTheServerAloneAsLongAsItAsks_data()
