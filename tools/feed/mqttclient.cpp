@@ -166,6 +166,18 @@ struct MqttClient::Connection
     QByteArray host;
     int port = 0;
     QList<QByteArray> subscriptions;
+
+    // libmosquitto makes its wake-up pipe anew in a connect: nothing else may touch it then. What
+    // is published meanwhile waits here, in order.
+    struct Publication
+    {
+        QByteArray topic;
+        QByteArray payload;
+        bool retain = false;
+    };
+    std::mutex publishing; // guards connecting and waiting
+    bool connecting = false;
+    QList<Publication> waiting;
 };
 
 MqttClient::MqttClient(MqttAddress address, MqttCredentials credentials, QString caFile, QObject *parent)
@@ -261,9 +273,21 @@ void MqttClient::run(std::shared_ptr<Connection> connection)
         c.refused = false;
         const int protocol = c.protocol;
         api.f_int_option(c.mosq, MOSQ_OPT_PROTOCOL_VERSION, protocol);
+        {
+            const std::lock_guard lock(c.publishing);
+            c.connecting = true;
+        }
         // Blocking, in this thread: only here can libmosquitto send properties with CONNECT.
         int rc = api.f_connect_bind_v5(c.mosq, c.host.constData(), c.port, KeepAliveSeconds, nullptr,
                                        protocol == MQTT_PROTOCOL_V5 ? c.properties : nullptr);
+        {
+            const std::lock_guard lock(c.publishing);
+            c.connecting = false;
+            for (const Connection::Publication &p : std::as_const(c.waiting))
+                api.f_publish(c.mosq, nullptr, p.topic.constData(), int(p.payload.size()),
+                              p.payload.constData(), 1, p.retain);
+            c.waiting.clear();
+        }
         if (rc == MOSQ_ERR_SUCCESS) {
             bool disconnecting = false;
             // Until the connection ends; a stop disconnects once what was published has gone.
@@ -310,8 +334,12 @@ void MqttClient::publish(const QString &topic, const QByteArray &payload, bool r
     if (!m_connection)
         return;
     const QByteArray t = topic.toUtf8();
-    mosquittoApi().f_publish(m_connection->mosq, nullptr, t.constData(), int(payload.size()),
-                             payload.constData(), 1, retain);
+    const std::lock_guard lock(m_connection->publishing);
+    if (m_connection->connecting)
+        m_connection->waiting.append({t, payload, retain});
+    else
+        mosquittoApi().f_publish(m_connection->mosq, nullptr, t.constData(), int(payload.size()),
+                                 payload.constData(), 1, retain);
 }
 
 void MqttClient::stop()
@@ -319,7 +347,12 @@ void MqttClient::stop()
     if (!m_thread.joinable())
         return;
     m_connection->stopping = true;
-    mosquittoApi().f_disconnect(m_connection->mosq);
+    {
+        // Should it be connecting, it disconnects itself once through.
+        const std::lock_guard lock(m_connection->publishing);
+        if (!m_connection->connecting)
+            mosquittoApi().f_disconnect(m_connection->mosq);
+    }
     // A try to connect blocks in the system's connect for as long as it takes; the client does not
     // wait for more than a moment, and the thread ends on its own.
     if (m_connection->finished.get_future().wait_for(std::chrono::seconds(2)) == std::future_status::ready)
