@@ -33,8 +33,11 @@ inline void checkClean(const QString &line)
         check(c >= 0x20 && !(c >= 0x7F && c <= 0x9F), "a control character in a line");
         check(!(c >= 0x202A && c <= 0x202E) && !(c >= 0x2066 && c <= 0x2069) && c != 0x200E && c != 0x200F,
               "a bidirectional control in a line");
+        check(QChar::category(c) != QChar::Other_Format, "a format character in a line");
         if (line[i].isHighSurrogate()) {
             check(i + 1 < line.size() && line[i + 1].isLowSurrogate(), "half a pair in a line");
+            check(QChar::category(QChar::surrogateToUcs4(line[i], line[i + 1])) != QChar::Other_Format,
+                  "a format character in a line");
             ++i;
         } else {
             check(!line[i].isLowSurrogate(), "half a pair in a line");

@@ -115,6 +115,7 @@ public:
     // SIGTERM (or another signal), then its exit code.
     int terminate(int boundMs = 10'000);
     int signal(int number, int boundMs = 10'000);
+    qint64 processId() const { return m_process.processId(); }
     void kill()
     {
         m_process.kill();

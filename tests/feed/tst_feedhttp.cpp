@@ -35,6 +35,23 @@ double nextFetchSeconds(const QStringList &errors)
     return line.mid(at, line.indexOf(u' ', at) - at).toDouble();
 }
 
+// A figure of /proc/PID/status in kB ("VmHWM:") or of /proc/PID/io ("rchar:"); 0 when there is none.
+qint64 procFigure(qint64 pid, const char *file, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(file)));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray all = status.readAll();
+    const qsizetype at = all.indexOf(field);
+    if (at < 0)
+        return 0;
+    return all.mid(at + field.size(), all.indexOf('\n', at) - at - field.size())
+        .trimmed()
+        .split(' ')
+        .value(0)
+        .toLongLong();
+}
+
 } // namespace
 
 // vantrel-feed against web servers the test runs on 127.0.0.1, over HTTP and over HTTPS with a
@@ -57,6 +74,11 @@ private Q_SLOTS:
     void neverFetchesAnExternalEntity();
     void asksWhetherItChanged();
     void showsTheLastGoodTextWhileAFeedFails();
+    void marksTheCachedTextUntilItsFirstFetch();
+    void endsACommandWithAllItStarted_data();
+    void endsACommandWithAllItStarted();
+    void boundsWhatACommandSaysOnStandardError();
+    void endsAtOnceWhateverItReads();
     void leavesTheServerAloneAsLongAsItAsks_data();
     void leavesTheServerAloneAsLongAsItAsks();
     void recoversAndHandsTheNewTextOver();
@@ -147,6 +169,17 @@ void TestFeedHttp::refusesWhatItMust_data()
     QTest::newRow("an entity-expansion bomb") << "http:/bomb" << QStringList() << "entity expansion limit";
     QTest::newRow("a server error") << "http:/error" << QStringList() << "HTTP 500";
     QTest::newRow("a page that is no feed") << "http:/page" << QStringList() << "not a feed";
+    QTest::newRow("a 304 with nothing cached")
+        << "http:/unmodified" << QStringList() << "HTTP 304 Not Modified";
+    QTest::newRow("a compressed body that unpacks past the limit")
+        << "http:/packed" << QStringList{"--timeout", "10s"} << "larger than 4194304 bytes unpacked";
+    QTest::newRow("elements nested 60,000 deep")
+        << "http:/deep" << QStringList() << "nested more than 256 deep";
+    QTest::newRow("entities past the bound in all")
+        << "http:/entities" << QStringList{"--max-size", "1000000"}
+        << "expand to more than 1000000 characters";
+    QTest::newRow("an item with 200,000 attributes")
+        << "http:/attributes" << QStringList() << "an element has more than 256 attributes";
 }
 
 void TestFeedHttp::refusesWhatItMust()
@@ -170,6 +203,24 @@ void TestFeedHttp::refusesWhatItMust()
         server->route("/bomb", ok(bomb + "]><rss><channel><item><title>&g;</title></item></channel></rss>"));
         server->route("/error", HttpResponse{500, {}, "oops", HttpResponse::Kind::Whole});
         server->route("/page", ok("<html><body>hello</body></html>"));
+        server->route("/unmodified", HttpResponse{304, {}, {}, HttpResponse::Kind::Whole});
+        // HTTP's deflate is zlib's format, which qCompress gives after its own four bytes of length.
+        static const QByteArray packed = qCompress(QByteArray(64 * 1024 * 1024, 'x'), 9).sliced(4);
+        server->route("/packed", ok(packed, {{"Content-Encoding", "deflate"}}));
+        server->route(
+            "/deep", ok(rss(QByteArray("<b>").repeated(60'000) + "x" + QByteArray("</b>").repeated(60'000))));
+        server->route("/entities",
+                      ok("<!DOCTYPE rss [<!ENTITY e \"" + QByteArray(1000, 'x') +
+                         "\">]><rss><channel><item><title>" + QByteArray("&e;").repeated(100'000) +
+                         "</title></item></channel></rss>"));
+        static const QByteArray attributes = [] {
+            QByteArray many;
+            for (int i = 0; i < 200'000; ++i)
+                many += " a" + QByteArray::number(i) + "=\"\"";
+            return many;
+        }();
+        server->route("/attributes",
+                      ok("<rss><channel><item" + attributes + "><title>t</title></item></channel></rss>"));
     }
     m_https->route("/down", HttpResponse{301,
                                          {{"Location", m_http->url(QStringLiteral("/feed")).toLatin1()}},
@@ -284,11 +335,14 @@ void TestFeedHttp::asksWhetherItChanged()
 void TestFeedHttp::showsTheLastGoodTextWhileAFeedFails()
 {
     bool failing = false;
+    bool otherFailing = false;
     QByteArray titles = "Good";
     m_http->route("/feed", [&](const HttpRequest &) {
         return failing ? HttpResponse{500, {}, {}, HttpResponse::Kind::Whole} : ok(rss(titles));
     });
-    m_http->route("/other", ok(rss("Other")));
+    m_http->route("/other", [&](const HttpRequest &) {
+        return otherFailing ? HttpResponse{404, {}, {}, HttpResponse::Kind::Whole} : ok(rss("Other"));
+    });
     const QStringList args{"--print",
                            "--separator",
                            "+",
@@ -305,10 +359,113 @@ void TestFeedHttp::showsTheLastGoodTextWhileAFeedFails()
     QCOMPARE(feeder.out, QByteArray("(old) Good+Other\n"));
     QCOMPARE(feeder.errors.size(), 1);
     QVERIFY(feeder.errors.constFirst().endsWith(QStringLiteral("HTTP 500 Status")));
+    // When every source failed, what the cache held is still shown, marked, but that is a failure.
+    otherFailing = true;
+    QCOMPARE(feeder.run(args), 1);
+    QCOMPARE(feeder.out, QByteArray("(old) Good+(old) Other\n"));
+    QCOMPARE(feeder.errors.size(), 3);
+    QVERIFY2(feeder.errors.constLast().contains(QStringLiteral("no source gave a text in this run")),
+             qPrintable(feeder.errors.constLast()));
+    otherFailing = false;
     failing = false;
     titles = "Better";
     QCOMPARE(feeder.run(args), 0);
     QCOMPARE(feeder.out, QByteArray("Better+Other\n"));
+}
+
+void TestFeedHttp::marksTheCachedTextUntilItsFirstFetch()
+{
+    m_http->route("/feed", ok(rss("Cached")));
+    FeederRun first(m_cache->path());
+    QCOMPARE(first.run({"--print", m_http->url(QStringLiteral("/feed"))}), 0);
+
+    // The next run shows what the cache holds at once, while its own fetch has not answered yet.
+    m_http->route("/feed", HttpResponse{200, {}, {}, HttpResponse::Kind::Stall});
+    RuntimeDir runtime;
+    RemoteRun banner;
+    QSignalSpy texts(&banner.run, &RunController::typedTextChanged);
+    FeederRun feeder(m_cache->path(), runtime.path());
+    feeder.start({"--stale-mark", "(old) ", "--timeout", "1h", "--instance", banner.instance,
+                  m_http->url(QStringLiteral("/feed"))});
+    QVERIFY(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30'000));
+    QCOMPARE(texts.constFirst().constFirst().toString(), QStringLiteral("(old) Cached"));
+    QCOMPARE(feeder.terminate(), 0);
+}
+
+// A command's run ends with everything it started, in its time limit or when the feeder ends;
+// what it writes on standard error is bounded as its output is.
+void TestFeedHttp::endsACommandWithAllItStarted_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("past its time limit") << "sleep 1001 & echo $! > PIDS; sleep 1002 & echo $! >> PIDS; wait"
+                                         << "did not finish within 500 ms";
+    QTest::newRow("leaving something in the background")
+        << "sleep 1003 & echo $! > PIDS; echo done" << QString();
+}
+
+void TestFeedHttp::endsACommandWithAllItStarted()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString pids = dir.filePath(QStringLiteral("pids"));
+    command.replace(QStringLiteral("PIDS"), pids);
+    FeederRun feeder(m_cache->path());
+    QCOMPARE(feeder.run({"--print", "--timeout", "500ms", "--command", command}), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty())
+        QVERIFY2(feeder.errors.join(u'\n').contains(error), qPrintable(feeder.errors.join(u'\n')));
+    QFile file(pids);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> started = file.readAll().split('\n');
+    QVERIFY(started.size() >= 2);
+    for (const QByteArray &pid : started) {
+        if (pid.isEmpty())
+            continue;
+        // Gone, or a zombie that nobody has reaped yet: either way no longer running.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+                         return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+                     },
+                     10'000),
+                 pid.constData());
+    }
+}
+
+void TestFeedHttp::boundsWhatACommandSaysOnStandardError()
+{
+    // A stopped banner has the command run once, for its next Start.
+    RuntimeDir runtime;
+    RemoteRun banner;
+    FeederRun feeder(m_cache->path(), runtime.path());
+    feeder.start({"--instance", banner.instance, "--command",
+                  "head -c 1000000000 /dev/zero >&2; echo said >&2; exit 3"});
+    QVERIFY(feeder.waitForError(QStringLiteral("exit status 3")));
+    const qint64 peakKb = procFigure(feeder.processId(), "status", "VmHWM:");
+    QVERIFY2(peakKb > 0 && peakKb < 400 * 1024, qPrintable(QString::number(peakKb)));
+    QCOMPARE(feeder.terminate(), 0);
+}
+
+void TestFeedHttp::endsAtOnceWhateverItReads()
+{
+    // A document that takes the feeder about a second to read, as one does under a large --max-size.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("large.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version":"https://jsonfeed.org/version/1.1","items":[)");
+    file.write(QByteArray(R"({"title":"abcdefghij"},)").repeated(1'000'000));
+    file.write(R"({"title":"last"}]})");
+    const qint64 documentBytes = file.size();
+    file.close();
+    FeederRun feeder(m_cache->path());
+    feeder.start({"--print", "--max-size", "268435456", file.fileName()});
+    // Once the document is in its memory, the feeder is reading it; a signal then ends it at once,
+    // before the reading is done and a text printed.
+    QVERIFY(QTest::qWaitFor([&] { return procFigure(feeder.processId(), "io", "rchar:") >= documentBytes; },
+                            30'000));
+    QCOMPARE(feeder.terminate(), 0);
+    QCOMPARE(feeder.out, QByteArray());
 }
 
 void TestFeedHttp::leavesTheServerAloneAsLongAsItAsks_data()

@@ -48,10 +48,16 @@ private Q_SLOTS:
     void aFieldOfEachMessage();
     void theBrokerGoesAndComesBack();
     void publishesTheBannersEvents();
+    void tellsTheStartOfABannerThatCameBackRunning();
+    void saysWhyTlsFails_data();
+    void saysWhyTlsFails();
+    void neverHoldsAMessageOverTheLimit();
 
 private:
     QTemporaryDir m_dir;
     TestCertificate m_certificate;
+    QTemporaryDir m_otherDir;
+    TestCertificate m_other; // an authority the broker's certificate is not from
     std::unique_ptr<Broker> m_broker;
     std::unique_ptr<QTemporaryDir> m_cache;
     std::unique_ptr<RuntimeDir> m_runtime;
@@ -61,6 +67,7 @@ void TestFeedMqtt::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY2(m_certificate.make(m_dir.path()), "openssl could not make a certificate");
+    QVERIFY2(m_other.make(m_otherDir.path()), "openssl could not make a certificate");
     m_runtime = std::make_unique<RuntimeDir>();
 }
 
@@ -224,6 +231,125 @@ void TestFeedMqtt::publishesTheBannersEvents()
     QVERIFY(statusIs("stopped"));
     feeder.kill();
     QVERIFY(statusIs("offline"));
+}
+
+void TestFeedMqtt::tellsTheStartOfABannerThatCameBackRunning()
+{
+    auto banner = std::make_unique<RemoteRun>();
+    const QString instance = banner->instance;
+    auto listener = client(*m_broker, QStringLiteral("vantrel/hall/#"));
+    QList<std::pair<QString, QJsonObject>> heard;
+    connect(listener.get(), &Feed::MqttClient::message, this,
+            [&](const QString &topic, const QByteArray &payload) {
+                heard.append({topic, QJsonDocument::fromJson(payload).object()});
+            });
+    const auto lastStatus = [&] {
+        for (qsizetype i = heard.size() - 1; i >= 0; --i) {
+            if (heard[i].first == u"vantrel/hall/status")
+                return heard[i].second.value("state").toString();
+        }
+        return QString();
+    };
+    QTemporaryDir files;
+    QFile feed(files.filePath(QStringLiteral("feed.json")));
+    QVERIFY(feed.open(QIODevice::WriteOnly));
+    feed.write(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":"Hall"}]})");
+    feed.close();
+    FeederRun feeder(m_cache->path(), m_runtime->path());
+    feeder.start(
+        {"--instance", instance, "--mqtt-password-file", m_broker->passwordFile(), "--publish-events",
+         QStringLiteral("mqtt://%1@127.0.0.1:%2/vantrel/hall").arg(Broker::User).arg(m_broker->port()),
+         feed.fileName()});
+    QVERIFY(QTest::qWaitFor([&] { return lastStatus() == u"stopped"; }, 30'000));
+    banner.reset();
+    QVERIFY(QTest::qWaitFor([&] { return lastStatus() == u"absent"; }, 30'000));
+
+    // It comes back running before the feeder finds it, as a banner started with --start does.
+    heard.clear();
+    banner = std::make_unique<RemoteRun>(instance);
+    banner->startHeld(QStringLiteral("A"));
+    QVERIFY(QTest::qWaitFor([&] { return lastStatus() == u"running"; }, 30'000));
+    for (int i = 0; i < 21; ++i)
+        banner->run.tick();
+    banner->run.stop();
+    QStringList events;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            events.clear();
+            for (const auto &[topic, message] : std::as_const(heard)) {
+                if (topic == u"vantrel/hall")
+                    events.append(message.value("event").toString() + u' ' +
+                                  QString::number(message.value("pass").toInt()));
+            }
+            return events.contains(QStringLiteral("stopped 0"));
+        },
+        30'000));
+    QCOMPARE(events,
+             (QStringList{"started 0", "pass-started 1", "pass-ended 1", "pass-started 2", "stopped 0"}));
+    QCOMPARE(feeder.terminate(), 0);
+}
+
+// Each way a TLS connection to the broker fails is one line that says which, as for HTTPS.
+void TestFeedMqtt::saysWhyTlsFails_data()
+{
+    QTest::addColumn<QString>("address"); // PLAIN and TLS stand for the broker's ports
+    QTest::addColumn<QString>("caFile");  // CA: the broker's own, OTHER: another's
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a certificate of no known authority")
+        << "mqtts://127.0.0.1:TLS/t" << QString() << "TLS: certificate verify failed";
+    QTest::newRow("a certificate of another authority") << "mqtts://127.0.0.1:TLS/t"
+                                                        << "OTHER"
+                                                        << "TLS: certificate verify failed";
+    QTest::newRow("a certificate for another name") << "mqtts://localhost:TLS/t"
+                                                    << "CA"
+                                                    << "TLS: host name verification failed";
+    QTest::newRow("TLS to the plain port") << "mqtts://127.0.0.1:PLAIN/t"
+                                           << "CA"
+                                           << "TLS: ";
+    QTest::newRow("plain to the TLS port") << "mqtt://127.0.0.1:TLS/t" << QString() << "connection was lost";
+}
+
+void TestFeedMqtt::saysWhyTlsFails()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, caFile);
+    QFETCH(QString, error);
+    address.replace(QStringLiteral("PLAIN"), QString::number(m_broker->port()))
+        .replace(QStringLiteral("TLS"), QString::number(m_broker->tlsPort()));
+    QStringList args{"--print", "--timeout", "3s", "--mqtt-password-file", m_broker->passwordFile()};
+    if (!caFile.isEmpty())
+        args << "--ca-file" << (caFile == u"CA" ? m_certificate.certFile : m_other.certFile);
+    FeederRun feeder(m_cache->path(), m_runtime->path());
+    feeder.setEnvironment(QStringLiteral("VANTREL_MQTT_USER"), QString::fromLatin1(Broker::User));
+    QCOMPARE(feeder.run(args << address), 1);
+    QCOMPARE(feeder.errors.size(), 1);
+    QVERIFY2(feeder.errors.constFirst().startsWith(QStringLiteral("vantrel-feed: %1: ").arg(address)),
+             qPrintable(feeder.errors.constFirst()));
+    QVERIFY2(feeder.errors.constFirst().contains(error, Qt::CaseInsensitive),
+             qPrintable(feeder.errors.constFirst()));
+}
+
+// The broker is told the largest packet the feeder takes, and keeps a larger message to itself.
+void TestFeedMqtt::neverHoldsAMessageOverTheLimit()
+{
+    RemoteRun banner;
+    FeederRun feeder(m_cache->path(), m_runtime->path());
+    feeder.start({"--verbose", "--instance", banner.instance, "--max-size", "1048576", "--mqtt-password-file",
+                  m_broker->passwordFile(),
+                  QStringLiteral("mqtt://%1@127.0.0.1:%2/sign/#").arg(Broker::User).arg(m_broker->port())});
+    QVERIFY(feeder.waitForError(QStringLiteral("subscribed")));
+    auto mqtt = client(*m_broker);
+    mqtt->publish(QStringLiteral("sign/big"), QByteArray(100 * 1024 * 1024, 'A'), false);
+    mqtt->publish(QStringLiteral("sign/small"), "after", false);
+    QVERIFY(QTest::qWaitFor([&] { return banner.run.typedText() == u"after"; }, 60'000));
+    QFile status(QStringLiteral("/proc/%1/status").arg(feeder.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray all = status.readAll();
+    const qsizetype at = all.indexOf("VmHWM:");
+    const QByteArray peak = all.mid(at, all.indexOf('\n', at) - at);
+    QVERIFY2(peak.mid(6).trimmed().split(' ').value(0).toLongLong() < 80 * 1024, peak.constData());
+    QVERIFY(feeder.errors.filter(QStringLiteral("refused")).isEmpty());
+    QCOMPARE(feeder.terminate(), 0);
 }
 
 QTEST_MAIN(TestFeedMqtt)

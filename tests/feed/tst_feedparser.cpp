@@ -96,6 +96,33 @@ void TestFeedParser::readsEveryFormat_data()
     QTest::newRow("UTF-8 with a byte-order mark")
         << QByteArray("\xEF\xBB\xBF") + rss("<item><title>ü</title></item>") << false
         << QStringList{QStringLiteral("ü")};
+    QTest::newRow("Atom: an entry's own title, not another namespace's")
+        << QByteArray(
+               R"(<feed xmlns="http://www.w3.org/2005/Atom" xmlns:media="http://search.yahoo.com/mrss/">)"
+               "<entry><media:title>Foreign</media:title><title>Own</title></entry>"
+               "<entry><title>Second</title><media:title>Foreign</media:title></entry></feed>")
+        << false << QStringList{"Own", "Second"};
+    QTest::newRow("RSS: an item's own title, not another namespace's")
+        << rss(R"(<item xmlns:media="http://search.yahoo.com/mrss/"><title>Own</title>)"
+               "<media:title>Foreign</media:title><media:description>No</media:description></item>")
+        << true << QStringList{"Own"};
+    QTest::newRow("by publication, not by the last edit")
+        << QByteArray(
+               R"(<feed xmlns="http://www.w3.org/2005/Atom">)"
+               "<entry><title>Edited late</title><updated>2024-03-01T00:00:00Z</updated>"
+               "<published>2024-01-01T00:00:00Z</published></entry>"
+               "<entry><title>Newer</title><published>2024-02-01T00:00:00Z</published>"
+               "<updated>2024-02-01T00:00:00Z</updated></entry>"
+               "<entry><title>Only edited</title><updated>2023-12-01T00:00:00Z</updated></entry></feed>")
+        << false << QStringList{"Newer", "Edited late", "Only edited"};
+    QTest::newRow("JSON Feed: content_html without a title, as text")
+        << QByteArray(R"({"version":"https://jsonfeed.org/version/1.1","items":[)"
+                      R"({"id":"1","content_html":"<p>Hi <b>there</b> &amp; you</p>"}]})")
+        << false << QStringList{"Hi there & you"};
+    QTest::newRow("XHTML nested deep within bounds, without recursion")
+        << rss("<item><title>" + QByteArray("<b>").repeated(200) + "deep" + QByteArray("</b>").repeated(200) +
+               "</title></item>")
+        << false << QStringList{"deep"};
     QTest::newRow("an item without title or summary is left out")
         << rss("<item><link>x</link></item><item><title> </title></item><item><title>kept</title></item>")
         << true << QStringList{"kept"};
@@ -125,6 +152,35 @@ void TestFeedParser::refusesWhatIsNoFeed_data()
     QTest::newRow("JSON that is no JSON Feed") << QByteArray(R"({"items":[]})") << "not a feed: JSON";
     QTest::newRow("broken JSON") << QByteArray(R"({"version":)") << "malformed JSON";
     QTest::newRow("Atom without its namespace") << QByteArray("<feed><entry/></feed>") << "not a feed";
+    // Each of these, read as Qt reads them, would take the stack, the memory or a minute.
+    QTest::newRow("elements nested 60,000 deep")
+        << rss("<item><title>" + QByteArray("<b>").repeated(60'000) + "x" +
+               QByteArray("</b>").repeated(60'000) + "</title></item>")
+        << "elements nested more than 256 deep";
+    const QByteArray entity = "<!DOCTYPE rss [<!ENTITY e \"" + QByteArray(1000, 'x') + "\">]>";
+    QTest::newRow("an entity's references past the bound in all")
+        << entity + rss("<item><title>" + QByteArray("&e;").repeated(5000) + "</title></item>", {})
+        << "its entities expand to more than 4194304 characters in all";
+    QTest::newRow("an entity's references in an attribute")
+        << entity + rss("<item a=\"" + QByteArray("&e;").repeated(5000) + "\"><title>t</title></item>", {})
+        << "its entities expand to more than 4194304 characters in all";
+    QTest::newRow("an attribute's default from the DTD")
+        << "<!DOCTYPE rss [<!ENTITY e \"" + QByteArray(1000, 'x') + "\"><!ATTLIST item a CDATA \"" +
+               QByteArray("&e;").repeated(5000) + "\">]>" + rss("<item><title>t</title></item>", {})
+        << "its entities expand to more than 4194304 characters in all";
+    QByteArray attributes;
+    for (int i = 0; i < 20'000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    QTest::newRow("an element with 20,000 attributes")
+        << rss("<item" + attributes + "><title>t</title></item>")
+        << "an element has more than 256 attributes";
+    QTest::newRow("in UTF-16 as well")
+        << QByteArray("\xff\xfe") +
+               QByteArray(
+                   reinterpret_cast<const char *>(
+                       QString::fromLatin1(rss("<item" + attributes + "><title>t</title></item>")).utf16()),
+                   qsizetype(rss("<item" + attributes + "><title>t</title></item>").size() * 2))
+        << "an element has more than 256 attributes";
 }
 
 void TestFeedParser::refusesWhatIsNoFeed()
@@ -158,6 +214,25 @@ void TestFeedParser::entitiesStayBounded()
     QCOMPARE(lines(R"(<!DOCTYPE rss [<!ENTITY ext SYSTEM "http://127.0.0.1:9/secret">]>)" +
                    rss("<item><title>a&ext;b</title></item>", {})),
              QStringList{"ab"});
+
+    // All together they expand to the bound asked for and no further; a comment or CDATA holds no
+    // reference, and entities declared through a parameter entity count at their most.
+    const QByteArray entity = "<!DOCTYPE rss [<!ENTITY e \"" + QByteArray(1000, 'x') + "\">]>";
+    const QByteArray many =
+        entity + rss("<item><title>" + QByteArray("&e;").repeated(1000) + "</title></item>", {});
+    QCOMPARE(lines(many).value(0).size(), 1'000'000);
+    QVERIFY(!parseFeed(many, 999'999).document);
+    QVERIFY(parseFeed(many, 1'000'100).document);
+    QVERIFY(parseFeed(entity + rss("<!-- " + QByteArray("&e;").repeated(1000) + " --><item><title><![CDATA[" +
+                                       QByteArray("&e;").repeated(1000) + "]]></title></item>",
+                                   {}),
+                      10'000)
+                .document);
+    const ParseResult hidden =
+        parseFeed("<!DOCTYPE rss [<!ENTITY % p \"<!ENTITY e 'xxxxxxxx'>\">%p;]>" +
+                      rss("<item><title>" + QByteArray("&e;").repeated(100) + "</title></item>", {}),
+                  10'000);
+    QVERIFY(!hidden.document);
 }
 
 void TestFeedParser::cleansTitles_data()
@@ -183,6 +258,12 @@ void TestFeedParser::cleansTitles_data()
         << "\u202eevil\u202c \u2066iso\u2069 \u200fmark\u200e \u061c" << false << "evil iso mark";
     QTest::newRow("byte-order marks and lone surrogates dropped")
         << QStringLiteral("\ufeffa") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) << false << "ab";
+    // A cell is a character: what shapes or joins others would be a blank one.
+    QTest::newRow("format characters dropped, one rule for all")
+        << QStringLiteral("a\u200bb\u200cc\u200dd\u2060e\u00adf\u180eg\u2061h\U000E0041i\u0600j") << false
+        << "abcdefghij";
+    QTest::newRow("a hexadecimal reference with a capital X")
+        << "&#X26;&#X263a;" << true << QStringLiteral("&☺");
     QTest::newRow("NFC") << QStringLiteral("e\u0301 A\u030a") << false << QStringLiteral("é Å");
     QTest::newRow("pairs survive") << QStringLiteral("😀 x") << false << QStringLiteral("😀 x");
     QTest::newRow("tokens are just text") << "/n /d /t" << false << "/n /d /t";

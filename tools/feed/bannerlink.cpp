@@ -62,6 +62,7 @@ void BannerLink::tryConnect()
     m_retries = 0;
     m_refusedSaid = false;
     m_watching = false;
+    m_told = false;
     m_watch = std::move(connection);
     QLocalSocket &socket = m_watch->socket();
     connect(&socket, &QLocalSocket::readyRead, this, &BannerLink::readWatch);
@@ -75,7 +76,10 @@ void BannerLink::tryConnect()
     }
     if (std::exchange(m_absentSaid, false))
         Log::info(QStringLiteral("the banner \"%1\" is here").arg(m_instance));
-    setState(status->value(QStringLiteral("running")).toBool() ? State::Running : State::Stopped);
+    const bool running = status->value(QStringLiteral("running")).toBool();
+    if (running)
+        tellRunUnderWay(*status);
+    setState(running ? State::Running : State::Stopped);
     if (m_text)
         send({.command = Remote::Command::NextText, .text = *m_text, .literal = true}, false);
     readWatch();
@@ -88,6 +92,8 @@ void BannerLink::readWatch()
     while (const std::optional<QJsonObject> line = m_watch->takeLine()) {
         if (!std::exchange(m_watching, true))
             continue;
+        if (alreadyTold(*line))
+            continue;
         // The event first, then what it changes: a listener hears "stopped" before the state says so.
         Q_EMIT event(*line);
         const QString name = line->value(QStringLiteral("event")).toString();
@@ -96,6 +102,35 @@ void BannerLink::readWatch()
         else if (name == u"stopped")
             setState(State::Stopped);
     }
+}
+
+void BannerLink::tellRunUnderWay(const QJsonObject &status)
+{
+    // A run that began before the watch (a banner started again with --start, or one that ran
+    // before the feeder came) is told as a run begun under it: its start, then its pass.
+    Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("started")}});
+    m_toldPass = status.value(QStringLiteral("pass")).toInt();
+    if (m_toldPass > 0)
+        Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("pass-started")},
+                                 {QStringLiteral("pass"), m_toldPass},
+                                 {QStringLiteral("prepared"), status.value(QStringLiteral("prepared"))},
+                                 {QStringLiteral("frames"), status.value(QStringLiteral("frames"))}});
+    m_told = true;
+}
+
+bool BannerLink::alreadyTold(const QJsonObject &event)
+{
+    if (!m_told)
+        return false;
+    // The watch began before the status was asked: what came between is in both.
+    const QString name = event.value(QStringLiteral("event")).toString();
+    const int pass = event.value(QStringLiteral("pass")).toInt();
+    if (name == u"started" || (name == u"pass-started" && pass <= m_toldPass) ||
+        (name == u"pass-ended" && pass < m_toldPass))
+        return true;
+    if (name == u"stopped" || name == u"pass-started" || name == u"pass-ended")
+        m_told = false;
+    return false;
 }
 
 void BannerLink::lost()

@@ -39,6 +39,8 @@ public:
 Q_SIGNALS:
     // Also after the first try to connect, whatever came of it.
     void stateChanged(Feed::BannerLink::State state);
+    // The banner's events in order; a run found under way when the link is made comes as a
+    // "started" and a "pass-started" of the pass it shows.
     void event(const QJsonObject &event);
     void notice(int pass);
     // A hand-over went in: pass is the first that shows it, 0 while the banner is stopped.
@@ -55,6 +57,8 @@ private:
     void readWatch();
     void lost();
     void setState(State state);
+    void tellRunUnderWay(const QJsonObject &status);
+    bool alreadyTold(const QJsonObject &event);
     void send(Remote::Request request, bool notice);
     void answered(Pending *pending, const QJsonObject &reply);
     void drop(Pending *pending);
@@ -64,6 +68,8 @@ private:
     bool m_reported = false;
     std::unique_ptr<Remote::Connection> m_watch;
     bool m_watching = false; // the watch's own reply came
+    bool m_told = false;     // a run under way was told from the status, up to pass m_toldPass
+    int m_toldPass = 0;
     std::list<Pending> m_pending;
     std::vector<std::unique_ptr<Remote::Connection>> m_dropped;
     QTimer m_retry;

@@ -8,10 +8,13 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/types.h>
+
 namespace Feed {
 
 // A command's standard output, one item, run by /bin/sh afresh each time the feeder asks: with
-// nothing on its standard input, within --timeout and --max-size, one run at a time.
+// nothing on its standard input, within --timeout and --max-size, one run at a time, in a process
+// group of its own that is ended with the run.
 class CommandSource : public Source
 {
     Q_OBJECT
@@ -24,15 +27,20 @@ public:
     bool runsPerPass() const override { return true; }
     void run() override;
     bool isRunning() const override { return m_process != nullptr; }
+    // Ends every run under way, with all it started; safe in any thread, at any time.
+    static void endAllRuns();
     // How long the last run took; 0 before the first.
     qint64 lastRunMs() const { return m_lastRunMs; }
 
 private:
     void finished();
     void end(QProcess *process);
+    void killGroup();
 
     QPointer<QProcess> m_process;
     QByteArray m_output;
+    QByteArray m_errors; // the first few hundred bytes of standard error
+    pid_t m_group = 0;   // the run's process group
     bool m_tooLarge = false;
     bool m_timedOut = false;
     QTimer m_limit;

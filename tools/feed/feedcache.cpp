@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "feed/feedcache.h"
 
+#include "feed/plainfile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -37,10 +39,10 @@ Cache::Cache(const QString &source, const QString &key)
 
 std::optional<CacheEntry> Cache::load() const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxCacheBytes)
+    const PlainFile file = readPlainFile(m_path, MaxCacheBytes);
+    if (file.status != PlainFile::Status::Read)
         return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.read(MaxCacheBytes)).object();
+    const QJsonObject object = QJsonDocument::fromJson(file.bytes).object();
     // A file whose name clashed with another source's, however unlikely, is not this one's.
     if (object.value(QStringLiteral("source")).toString() != m_source)
         return std::nullopt;

@@ -3,10 +3,12 @@
 
 #include "feed/commandsource.h"
 #include "feed/eventpublisher.h"
+#include "feed/feedtext.h"
 #include "feed/filesource.h"
 #include "feed/httpsource.h"
 #include "feed/log.h"
 #include "feed/mqttsource.h"
+#include "feed/plainfile.h"
 #include "text/characters.h"
 #include "text/preparetext.h"
 
@@ -23,16 +25,21 @@ namespace Feed {
 namespace {
 
 constexpr int MinLeadMs = 250;
+// A bundle of every authority there is holds a few hundred kilobytes.
+constexpr qint64 MaxCaFileBytes = 16 * 1024 * 1024;
 
-// The separator as given, less what would draw nothing or reorder the row.
+// The separator as given, less what would draw nothing or reorder the row, line breaks included.
 QString cleanSeparator(const QString &separator)
 {
     QString out;
-    for (const QChar c : separator) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && !(u >= 0x202A && u <= 0x202E) &&
-            !(u >= 0x2066 && u <= 0x2069))
-            out.append(c);
+    for (qsizetype i = 0; i < separator.size(); ++i) {
+        const bool pair =
+            separator[i].isHighSurrogate() && i + 1 < separator.size() && separator[i + 1].isLowSurrogate();
+        const char32_t c =
+            pair ? QChar::surrogateToUcs4(separator[i], separator[i + 1]) : separator[i].unicode();
+        if (c >= 0x20 && !drawsNothing(c) && (pair || !separator[i].isSurrogate()))
+            out.append(separator.sliced(i, pair ? 2 : 1));
+        i += pair ? 1 : 0;
     }
     return out;
 }
@@ -47,7 +54,13 @@ Feeder::Feeder(Options options, QObject *parent)
     m_options.separator = cleanSeparator(m_options.separator);
     if (!m_options.caFile.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(QSslCertificate::fromPath(m_options.caFile, QSsl::Pem));
+        const PlainFile file = readPlainFile(m_options.caFile, MaxCaFileBytes);
+        if (file.status != PlainFile::Status::Read)
+            Log::failure(QStringLiteral("--ca-file: cannot read %1: %2")
+                             .arg(m_options.caFile, file.status == PlainFile::Status::Failed
+                                                        ? file.error
+                                                        : QStringLiteral("not a plain file")));
+        tls.addCaCertificates(QSslCertificate::fromData(file.bytes, QSsl::Pem));
         QSslConfiguration::setDefaultConfiguration(tls);
     }
     for (const SourceConfig &config : std::as_const(m_options.sources)) {
@@ -266,6 +279,13 @@ void Feeder::handOverIfChanged()
     m_link.handOver(text);
 }
 
+bool Feeder::anyFresh() const
+{
+    return std::any_of(m_sources.cbegin(), m_sources.cend(), [](const std::unique_ptr<Source> &s) {
+        return !s->lines().isEmpty() && !s->isStale();
+    });
+}
+
 void Feeder::finishPrint()
 {
     if (std::exchange(m_finishing, true))
@@ -273,10 +293,15 @@ void Feeder::finishPrint()
     const QString text = compose();
     const bool anything = std::any_of(m_sources.cbegin(), m_sources.cend(),
                                       [](const std::unique_ptr<Source> &s) { return !s->lines().isEmpty(); });
+    // What the cache held is printed, after the stale mark, but is no success.
+    const bool fresh = anyFresh();
+    if (anything && !fresh)
+        Log::failure(
+            QStringLiteral("no source gave a text in this run; what is printed is from an earlier one"));
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);
-    QCoreApplication::exit(anything ? Done : Failed);
+    QCoreApplication::exit(fresh ? Done : Failed);
 }
 
 void Feeder::finishOnce()
@@ -290,12 +315,18 @@ void Feeder::finishOnce()
         QCoreApplication::exit(Failed);
         return;
     }
+    // The banner gets what the cache held, after the stale mark, rather than nothing; but that is
+    // no success.
+    const int code = anyFresh() ? Done : Failed;
+    if (code != Done)
+        Log::failure(
+            QStringLiteral("no source gave a text in this run; what is handed over is from an earlier one"));
     // Done once the banner has it: at its next pass, or at once while stopped. A banner that is
     // paused keeps it for later, and the feeder does not wait that long.
     m_deadline.disconnect(this);
-    connect(&m_deadline, &QTimer::timeout, this, [] { QCoreApplication::exit(Done); });
+    connect(&m_deadline, &QTimer::timeout, this, [code] { QCoreApplication::exit(code); });
     m_deadline.start(m_options.timeoutMs);
-    connect(&m_link, &BannerLink::taken, this, [] { QCoreApplication::exit(Done); });
+    connect(&m_link, &BannerLink::taken, this, [code] { QCoreApplication::exit(code); });
     connect(&m_link, &BannerLink::stateChanged, this, [](BannerLink::State state) {
         if (state == BannerLink::State::Absent) {
             Log::failure(QStringLiteral("the banner went away"));

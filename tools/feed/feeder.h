@@ -40,6 +40,8 @@ public:
 private:
     void startSources();
     bool everyAttempted() const;
+    // Whether a source has lines from this run, not only from the cache.
+    bool anyFresh() const;
     bool hasCommands() const;
     void runCommands();
     void sourceChanged();

@@ -28,8 +28,8 @@ VANTREL_MQTT_PASSWORD environment variable, never from the command line.)";
 
 const char Epilogue[] = R"(
 Exit status: 0 done (and on SIGINT or SIGTERM), 1 failed (--once, --print: no source gave a
-text; a banner that is not the user's own), 2 usage error, 3 no banner of that name is running
-(--once).)";
+text in this run, though one from an earlier run may be shown after the stale mark; a banner
+that is not the user's own), 2 usage error, 3 no banner of that name is running (--once).)";
 
 ParsedCommandLine usage(const QString &message)
 {

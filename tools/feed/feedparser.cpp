@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "feed/feedparser.h"
 
+#include "feed/feedinterrupt.h"
+#include "feed/xmlbounds.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,76 +56,171 @@ Markup atomMarkup(const QXmlStreamReader &xml)
     return xml.attributes().value(QStringLiteral("type")) == u"html" ? Markup::Html : Markup::Plain;
 }
 
-// Reads one item or entry; the reader stands at its start element and is left at its end.
-Item readItem(QXmlStreamReader &xml, Document::Format format)
+// Reads a feed's XML a token at a time, counting how deep it stands, so that no element's text
+// is read by recursion and a document nested too deep is refused; it looks at the interrupt
+// between slices of tokens.
+class XmlFeedReader
+{
+public:
+    explicit XmlFeedReader(QByteArrayView data)
+        : m_xml(data.toByteArray())
+    {
+        m_xml.setEntityExpansionLimit(EntityExpansionLimit);
+    }
+
+    ParseResult read();
+
+private:
+    // The next token; false at the document's end, at an error or once refused.
+    bool next();
+    // The text of the element just begun, its children's included; the reader is left at its end.
+    QString elementText();
+    void skipElement();
+    // The next child of the element begun at depth; false at that element's end.
+    bool nextChild(int depth);
+    Item readItem(Document::Format format);
+
+    QXmlStreamReader m_xml;
+    int m_depth = 0;
+    qint64 m_tokens = 0;
+    QString m_problem;
+};
+
+bool XmlFeedReader::next()
+{
+    if (!m_problem.isEmpty())
+        return false;
+    const QXmlStreamReader::TokenType token = m_xml.readNext();
+    if (token == QXmlStreamReader::StartElement && ++m_depth > MaxDepth) {
+        m_problem = QStringLiteral("elements nested more than %1 deep").arg(MaxDepth);
+        return false;
+    }
+    if (token == QXmlStreamReader::EndElement)
+        --m_depth;
+    if (++m_tokens % 1024 == 0 && interruptRequested()) {
+        m_problem = QStringLiteral("interrupted");
+        return false;
+    }
+    return token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
+}
+
+QString XmlFeedReader::elementText()
+{
+    const int depth = m_depth;
+    QString text;
+    while (next()) {
+        const QXmlStreamReader::TokenType token = m_xml.tokenType();
+        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference)
+            text.append(m_xml.text());
+        else if (token == QXmlStreamReader::EndElement && m_depth < depth)
+            break;
+    }
+    return text;
+}
+
+void XmlFeedReader::skipElement()
+{
+    const int depth = m_depth;
+    while (next() && !(m_xml.tokenType() == QXmlStreamReader::EndElement && m_depth < depth)) {
+    }
+}
+
+bool XmlFeedReader::nextChild(int depth)
+{
+    while (next()) {
+        if (m_xml.tokenType() == QXmlStreamReader::StartElement)
+            return true;
+        if (m_xml.tokenType() == QXmlStreamReader::EndElement && m_depth < depth)
+            return false;
+    }
+    return false;
+}
+
+// Reads one item or entry; the reader stands at its start element and is left at its end. Its
+// own elements are those in its namespace: another's title (<media:title>) is not its title.
+Item XmlFeedReader::readItem(Document::Format format)
 {
     Item item;
     bool haveSummary = false;
-    while (xml.readNextStartElement()) {
-        const QStringView name = xml.name();
-        const bool atom = format == Document::Format::Atom;
-        if (atom && xml.namespaceUri() != AtomNamespace) {
-            xml.skipCurrentElement();
-        } else if (name == u"title") {
-            item.titleMarkup = atom ? atomMarkup(xml) : Markup::Html;
-            item.title = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (name == u"description" || name == u"summary") {
-            item.summaryMarkup = atom ? atomMarkup(xml) : Markup::Html;
-            item.summary = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    bool dateIsEdit = false;
+    const int depth = m_depth;
+    const QString own = m_xml.namespaceUri().toString();
+    const bool atom = format == Document::Format::Atom;
+    while (nextChild(depth)) {
+        const QString name = m_xml.name().toString();
+        const bool mine = m_xml.namespaceUri() == own;
+        if (atom && !mine) {
+            skipElement();
+        } else if (name == u"title" && mine) {
+            item.titleMarkup = atom ? atomMarkup(m_xml) : Markup::Html;
+            item.title = elementText();
+        } else if ((name == u"description" || name == u"summary") && mine) {
+            item.summaryMarkup = atom ? atomMarkup(m_xml) : Markup::Html;
+            item.summary = elementText();
             haveSummary = true;
-        } else if (name == u"content" && !haveSummary) {
-            item.summaryMarkup = atom ? atomMarkup(xml) : Markup::Html;
-            item.summary = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (name == u"pubDate" || name == u"date" || name == u"updated" ||
-                   (name == u"published" && !item.published.isValid())) {
-            const QDateTime date = readDate(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-            if (date.isValid() && (name != u"updated" || !item.published.isValid()))
+        } else if (name == u"content" && mine && !haveSummary) {
+            item.summaryMarkup = atom ? atomMarkup(m_xml) : Markup::Html;
+            item.summary = elementText();
+        } else if (name == u"pubDate" || name == u"date" || name == u"published" || name == u"updated") {
+            // Items are ordered by when they came out; when they were last edited only stands in.
+            const bool edit = name == u"updated";
+            const QDateTime date = readDate(elementText());
+            if (date.isValid() && (!item.published.isValid() || !edit || dateIsEdit)) {
                 item.published = date;
+                dateIsEdit = edit;
+            }
         } else {
-            xml.skipCurrentElement();
+            skipElement();
         }
     }
     return item;
 }
 
-ParseResult parseXml(QByteArrayView data)
+ParseResult XmlFeedReader::read()
 {
-    QXmlStreamReader xml(data.toByteArray());
-    xml.setEntityExpansionLimit(EntityExpansionLimit);
     Document document;
     bool rooted = false;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token != QXmlStreamReader::StartElement)
+    while (next()) {
+        if (m_xml.tokenType() != QXmlStreamReader::StartElement)
             continue;
-        const QStringView name = xml.name();
+        const QStringView name = m_xml.name();
         if (!rooted) {
             rooted = true;
             if (name == u"rss")
                 document.format = Document::Format::Rss;
             else if (name == u"RDF")
                 document.format = Document::Format::Rdf;
-            else if (name == u"feed" && xml.namespaceUri() == AtomNamespace)
+            else if (name == u"feed" && m_xml.namespaceUri() == AtomNamespace)
                 document.format = Document::Format::Atom;
             else
                 return {std::nullopt, QStringLiteral("not a feed: the document is <%1>").arg(name.left(64))};
             continue;
         }
         if (name == u"item" || name == u"entry") {
-            document.items.append(readItem(xml, document.format));
+            document.items.append(readItem(document.format));
         } else if (name == u"ttl") {
             bool ok = false;
-            const int minutes = xml.readElementText().trimmed().toInt(&ok);
+            const int minutes = elementText().trimmed().toInt(&ok);
             if (ok && minutes > 0)
                 document.ttlMinutes = std::min(minutes, 7 * 24 * 60);
         }
     }
-    if (xml.hasError())
-        return {std::nullopt,
-                QStringLiteral("malformed XML at line %1: %2").arg(xml.lineNumber()).arg(xml.errorString())};
+    if (!m_problem.isEmpty())
+        return {std::nullopt, m_problem};
+    if (m_xml.hasError())
+        return {
+            std::nullopt,
+            QStringLiteral("malformed XML at line %1: %2").arg(m_xml.lineNumber()).arg(m_xml.errorString())};
     if (!rooted)
         return {std::nullopt, QStringLiteral("the document is empty")};
     return {std::move(document), {}};
+}
+
+ParseResult parseXml(QByteArrayView data, qint64 maxChars)
+{
+    if (const QString problem = xmlBoundsProblem(data, maxChars); !problem.isEmpty())
+        return {std::nullopt, problem};
+    return XmlFeedReader(data).read();
 }
 
 ParseResult parseJsonFeed(QByteArrayView data)
@@ -165,7 +263,7 @@ ParseResult parseJsonFeed(QByteArrayView data)
 
 } // namespace
 
-ParseResult parseFeed(QByteArrayView data)
+ParseResult parseFeed(QByteArrayView data, qint64 maxChars)
 {
     qsizetype first = 0;
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -176,7 +274,7 @@ ParseResult parseFeed(QByteArrayView data)
         return {std::nullopt, QStringLiteral("the document is empty")};
     if (data[first] == '{')
         return parseJsonFeed(data.sliced(first));
-    return parseXml(data);
+    return parseXml(data, maxChars);
 }
 
 QStringList itemLines(const Document &document, int count, bool withSummary)

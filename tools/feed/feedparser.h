@@ -10,8 +10,8 @@
 
 // Reads a feed document: RSS 0.9x and 2.0, RSS 1.0 (RDF), Atom 1.0 or JSON Feed 1.x, told apart by
 // what the document holds, not by a name or a media type. XML is read by QXmlStreamReader in the
-// encoding it declares; entities it defines expand to a bounded size and external ones are never
-// fetched. QtCore alone.
+// encoding it declares; entities it defines expand to a bounded size, each and all together, and
+// external ones are never fetched. QtCore alone.
 namespace Feed {
 
 struct Item
@@ -42,8 +42,13 @@ struct ParseResult
 
 // The characters one entity may expand to; a document that asks for more is refused.
 constexpr int EntityExpansionLimit = 1024;
+// How deep elements may nest; feeds nest a few levels, XHTML content a few more.
+constexpr int MaxDepth = 256;
 
-ParseResult parseFeed(QByteArrayView data);
+// A document whose text and attribute values would expand to more than maxChars characters in
+// all, whose elements nest deeper than MaxDepth or have more than MaxAttributes attributes
+// (xmlbounds.h), is refused; so is any once an interrupt is asked for (feedinterrupt.h).
+ParseResult parseFeed(QByteArrayView data, qint64 maxChars = 4 * 1024 * 1024);
 
 // A date as feeds and HTTP write them: RFC 822 and 2822 (with their zone names), or ISO 8601.
 QDateTime readDate(const QString &text);

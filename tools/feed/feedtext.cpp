@@ -85,11 +85,20 @@ std::optional<char32_t> reference(QStringView body)
     return namedEntity(body);
 }
 
-bool isBidiControl(char32_t c)
+} // namespace
+
+bool drawsNothing(char32_t c)
 {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
-           c == 0x061C;
+    // Format characters (zero-width spaces and joiners, the soft hyphen, bidirectional controls,
+    // byte-order marks, tags) shape or order text that the row shows a character to a cell: there
+    // each would be a blank cell, or a reordering. Controls other than white space likewise.
+    if (QChar::category(c) == QChar::Other_Format)
+        return true;
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    return control && !QChar::isSpace(c);
 }
+
+namespace {
 
 // Tags whose end or start breaks a line of text: a space in the row.
 bool isBreakingTag(QStringView name)
@@ -194,20 +203,14 @@ QString cleanText(QStringView text, Markup markup)
     for (qsizetype i = 0; i < decoded.size(); ++i) {
         const QChar unit = decoded[i];
         if (unit.isHighSurrogate() && i + 1 < decoded.size() && decoded[i + 1].isLowSurrogate()) {
-            const char32_t c = QChar::surrogateToUcs4(unit, decoded[i + 1]);
-            if (!(c >= 0xE0001 && c <= 0xE007F)) // tag characters
+            if (!drawsNothing(QChar::surrogateToUcs4(unit, decoded[i + 1])))
                 kept.append(decoded.sliced(i, 2));
             ++i;
             continue;
         }
-        const char16_t c = unit.unicode();
-        if (unit.isSurrogate() || isBidiControl(c) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB))
-            continue;
-        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
         // Line breaks and tabs are white space, to become one space below.
-        if (control && !QChar::isSpace(c))
-            continue;
-        kept.append(unit);
+        if (!unit.isSurrogate() && !drawsNothing(unit.unicode()))
+            kept.append(unit);
     }
     const QString composed = NfcText(kept);
     QString out;

@@ -18,10 +18,14 @@ namespace Feed {
 // and whose character references are decoded.
 enum class Markup { Plain, Html };
 
-// One line for the row: NFC; C0 and C1 controls, bidirectional embeddings, overrides, isolates
-// and marks, byte-order marks and lone surrogates dropped; every run of white space one space;
-// trimmed.
+// One line for the row: NFC; controls other than white space, format characters (general
+// category Cf: zero-width spaces and joiners, the soft hyphen, bidirectional controls, byte-order
+// marks, tags, annotation marks) and lone surrogates dropped; every run of white
+// space one space; trimmed.
 QString cleanText(QStringView text, Markup markup);
+
+// Whether c is dropped from a line: a control other than white space, or a format character.
+bool drawsNothing(char32_t c);
 
 // The text of an HTML fragment: tags and comments dropped (and what script and style elements
 // hold), block-level tags and <br> a space, character references decoded.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "feed/filesource.h"
 
+#include "feed/feedinterrupt.h"
 #include "feed/feedparser.h"
 #include "feed/log.h"
+#include "feed/plainfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace Feed {
@@ -40,32 +41,34 @@ void FileSource::read()
 {
     watch();
     // A feed file is read again whenever it changes. A pipe, a terminal or a device would hold the
-    // feeder in its open or its read, deaf to everything, SIGTERM included.
-    const QFileInfo info(config().address);
-    if (info.exists() && !info.isFile()) {
-        if (!std::exchange(m_failing, true) || !hasAttempted())
-            fail(info.isDir()
-                     ? QStringLiteral("it is a folder")
-                     : QStringLiteral("not a plain file; a program's output is read with --command"));
-        return;
-    }
-    QFile file(config().address);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Said once, not at every change in its folder.
-        if (!std::exchange(m_failing, true) || !hasAttempted())
-            fail(file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.read(m_options.maxBytes + 1);
-    if (bytes.size() > m_options.maxBytes) {
+    // feeder in its read, deaf to everything, SIGTERM included; what the file is, is asked of the
+    // descriptor, so that nothing renamed over it between a look and the open is read.
+    const PlainFile file = readPlainFile(config().address, m_options.maxBytes);
+    switch (file.status) {
+    case PlainFile::Status::Read:
+        break;
+    case PlainFile::Status::TooLarge:
         m_last.clear();
         m_failing = true;
         return fail(QStringLiteral("larger than %1 bytes").arg(m_options.maxBytes));
+    case PlainFile::Status::Folder:
+    case PlainFile::Status::NotPlain:
+    case PlainFile::Status::Failed:
+        // Said once, not at every change in its folder.
+        if (!std::exchange(m_failing, true) || !hasAttempted())
+            fail(file.status == PlainFile::Status::Folder ? QStringLiteral("it is a folder")
+                 : file.status == PlainFile::Status::NotPlain
+                     ? QStringLiteral("not a plain file; a program's output is read with --command")
+                     : file.error);
+        return;
     }
+    const QByteArray &bytes = file.bytes;
     if (bytes == m_last && !m_failing)
         return;
     m_last = bytes;
-    const ParseResult parsed = parseFeed(bytes);
+    const ParseResult parsed = parseFeed(bytes, m_options.maxBytes);
+    if (interruptRequested())
+        return; // the feeder is ending: no failure to tell
     if (!parsed.document) {
         m_failing = true;
         return fail(parsed.error);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feed/httpsource.h"
 
+#include "feed/feedinterrupt.h"
 #include "feed/feedparser.h"
 #include "feed/log.h"
 
@@ -117,6 +118,9 @@ void HttpSource::fetch()
     // Never from https to http, nor anywhere but http and https.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
+    // A compressed body is bounded as it is unpacked, by --max-size: Qt's own check of the ratio
+    // would end the reply in an error it never finishes.
+    request.setDecompressedSafetyCheckThreshold(-1);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("vantrel-feed/" VANTREL_VERSION));
     request.setRawHeader("Accept",
                          "application/rss+xml, application/atom+xml, application/feed+json, "
@@ -179,7 +183,10 @@ void HttpSource::finished()
     };
 
     if (m_tooLarge)
-        return failed(QStringLiteral("larger than %1 bytes").arg(m_options.maxBytes));
+        return failed((reply->hasRawHeader("Content-Encoding")
+                           ? QStringLiteral("larger than %1 bytes unpacked")
+                           : QStringLiteral("larger than %1 bytes"))
+                          .arg(m_options.maxBytes));
     if (m_timedOut)
         return failed(QStringLiteral("no whole answer within %1 s").arg(seconds(m_options.timeoutMs)));
     switch (reply->error()) {
@@ -201,6 +208,9 @@ void HttpSource::finished()
     }
 
     const qint64 fresh = freshForMs(reply->rawHeader("Cache-Control"), reply->rawHeader("Expires"), now);
+    // Only a request that named what it holds may be told it has not changed.
+    if (status == 304 && !cached())
+        return failed(QStringLiteral("HTTP 304 Not Modified, though the request named no cached copy"));
     if (status == 304) {
         m_failures = 0;
         Log::info(QStringLiteral("%1: not modified").arg(name()));
@@ -210,8 +220,10 @@ void HttpSource::finished()
     }
     if (status != 200)
         return failed(QStringLiteral("HTTP %1, no feed").arg(status));
-    const ParseResult parsed = parseFeed(m_body);
+    const ParseResult parsed = parseFeed(m_body, m_options.maxBytes);
     m_body.clear();
+    if (interruptRequested())
+        return; // the feeder is ending: no failure to tell
     if (!parsed.document)
         return failed(parsed.error);
     m_failures = 0;

@@ -20,6 +20,10 @@ void MqttSource::start()
         return fail(error);
     m_client = std::make_unique<MqttClient>(address, *credentials, m_options.caFile);
     m_client->addSubscription(address.topic);
+    // The broker sends nothing larger, so that a message over --max-size never reaches this
+    // process; room is left for the topic (64 KiB at most) and the packet's own properties.
+    m_client->setMaximumPacketSize(
+        quint32(std::min<qint64>(m_options.maxBytes + 2 * 65'536 + 16, 268'435'460)));
     connect(m_client.get(), &MqttClient::connected, this, [this] {
         m_lost = false;
         Log::info(QStringLiteral("%1: subscribed").arg(name()));
