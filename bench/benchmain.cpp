@@ -254,7 +254,7 @@ int main(int argc, char *argv[])
     if (wanted(8))
         missed += !bench::runBitmapFonts(probes);
     if (wanted(9))
-        missed += !bench::runSmoothMotion();
+        missed += !bench::runSmoothMotion(probes);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);

@@ -434,4 +434,66 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
     return met;
 }
 
+bool runSmoothOnDisplay(const Probes &probes)
+{
+    XServer server;
+    if (!server.open()) {
+        std::printf("   Under xcb: no X server (DISPLAY is unset and Xvfb is not installed).\n\n");
+        return true;
+    }
+    Child::Environment env = probes.env;
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["DISPLAY"] = server.name();
+    constexpr int RunMs = 60'000;
+    std::printf("   Under xcb on %s, %d s each:\n", server.origin().c_str(), RunMs / 1000);
+    bool met = true;
+    struct Case
+    {
+        const char *name;
+        int pixels;
+        bool dock;
+    };
+    for (const Case &c : {Case{"window, 200 px/s", 200, false}, Case{"window, 60 px/s", 60, false},
+                          Case{"strip across the top edge, 200 px/s", 200, true}}) {
+        std::vector<std::string> args = runningArgs(Form1::DefaultSpeedIndex);
+        args.insert(args.end(),
+                    {"--smooth", std::to_string(c.pixels), "--exit-after", std::to_string(RunMs)});
+        if (c.dock)
+            args.push_back("--fill-dock");
+        Child child;
+        if (!child.start(probes.form, args, env) || !child.waitFor("started", ReadyMs)) {
+            std::printf("   %-38s did not start\n", c.name);
+            met = false;
+            continue;
+        }
+        const long long cpu0 = child.cpuNs(), server0 = server.cpuNs();
+        long long frames = 0, within = 0, p99 = 0, ticks = 0, ns = 0;
+        long long cpu = -1, serverCpu = -1;
+        while (const std::optional<std::string> line = child.readLine(RunMs + ReadyMs)) {
+            if (std::sscanf(line->c_str(), "frames %lld %lld %lld", &frames, &within, &p99) == 3)
+                continue;
+            if (std::sscanf(line->c_str(), "ticks %lld %lld", &ticks, &ns) == 2) {
+                const long long cpu1 = child.cpuNs(), server1 = server.cpuNs();
+                cpu = cpu0 >= 0 && cpu1 >= 0 ? cpu1 - cpu0 : -1;
+                serverCpu = server0 >= 0 && server1 >= 0 ? server1 - server0 : -1;
+                break;
+            }
+        }
+        child.finish(5000);
+        const double seconds = double(ns) / 1e9;
+        const double share = frames ? double(within) / double(frames) : 0;
+        // Shares of one core; the X server's only where this run started it.
+        const auto percent = [seconds](long long cpuNs) {
+            return cpuNs >= 0 && seconds > 0 ? double(cpuNs) / 1e7 / seconds : -1.0;
+        };
+        std::printf(
+            "   %-38s %6.2f %% within a pixel, %6.1f frames/s, p99 %.1f ms, CPU %.1f %%, X server %.1f %%\n",
+            c.name, share * 100, seconds > 0 ? double(frames) / seconds : 0, double(p99) / 1e6, percent(cpu),
+            percent(serverCpu));
+        met = met && frames > 0 && share >= 1.0;
+    }
+    std::printf("\n");
+    return met;
+}
+
 } // namespace bench

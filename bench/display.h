@@ -13,4 +13,9 @@ namespace bench {
 // goal was met; cannotRun is set when there is no X server to use.
 bool runOnDisplay(const Probes &probes, bool *cannotRun);
 
+// The main window in smooth motion under xcb at 200 and 60 pixels a second, and a strip docked
+// across the top edge at 200: frames within a device pixel of the clock, the frame rate, the 99th
+// percentile between frames, and the CPU of the program and of the X server a second.
+bool runSmoothOnDisplay(const Probes &probes);
+
 } // namespace bench

@@ -8,8 +8,12 @@
 //   --exit-after MS                      report and quit MS milliseconds after that
 //   --shared-memory                      let the X11 platform send frames through shared memory,
 //                                        Qt's default, instead of the program's choice
+//   --smooth PIXELS [--fill-dock]        move the row pixel by pixel at PIXELS a second (docked
+//                                        across the top edge, as many cells as it holds), and
+//                                        count its frames from Start on
 // Reports on stdout: "mark <stage> <steady ns>" as start-up goes on, "shown <steady ns>",
-// "started", "ticks <count> <ns>", "late <most ns> <ticks over 1 ms>", "rss <kB>".
+// "started", "ticks <count> <ns>", "late <most ns> <ticks over 1 ms>", "rss <kB>"; with --smooth,
+// "frames <count> <within a pixel of the clock> <99th percentile between frames, ns>" before them.
 
 #include "app/startup.h"
 #include "probe.h"
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -43,7 +48,28 @@ int main(int argc, char *argv[])
 
     probe::TickCounter counter;
     const bool countTicks = args.contains(QStringLiteral("--count-ticks"));
-    probe::ShownWatcher watcher(&form, [&] {
+    const int smooth = probe::option(args, QStringLiteral("--smooth"), QStringLiteral("0")).toInt();
+    std::vector<long long> frameTimes;
+    long long within = 0;
+    if (smooth > 0) {
+        form.setMotion(RunController::Motion::Smooth);
+        form.setPixelsPerSecond(smooth);
+        if (args.contains(QStringLiteral("--fill-dock"))) {
+            form.setPlacement(
+                Form1::Placement::docked(WindowGeometry::Edge::Top, WindowGeometry::Place::Centre, nullptr));
+            form.fillRowCells();
+        }
+        QObject::connect(&form.run(), &RunController::smoothFrameShown, &form,
+                         [&](qint64 travel, double ideal) {
+                             frameTimes.push_back(probe::steadyNowNs());
+                             within += ideal - double(travel) < 1.0 && double(travel) <= ideal;
+                             counter.tick();
+                         });
+    }
+    // A docked strip is its row alone: the window itself has nothing of its own left to paint.
+    QObject *painted =
+        args.contains(QStringLiteral("--fill-dock")) ? static_cast<QObject *>(form.picVantrel) : &form;
+    probe::ShownWatcher watcher(painted, [&] {
         probe::report("shown " + std::to_string(probe::steadyNowNs()));
         if (args.contains(QStringLiteral("--start"))) {
             form.txtVantrel->setPlainText(probe::option(args, QStringLiteral("--text")));
@@ -56,8 +82,21 @@ int main(int argc, char *argv[])
             counter.periodNs = form.run().state().speed * 1'000'000LL;
             probe::report("started");
         }
-        probe::exitAfter(probe::option(args, QStringLiteral("--exit-after"), QStringLiteral("-1")).toInt(),
-                         countTicks ? &counter : nullptr);
+        const int exitAfter =
+            probe::option(args, QStringLiteral("--exit-after"), QStringLiteral("-1")).toInt();
+        if (smooth > 0 && exitAfter >= 0) {
+            // Reported just before the ticks are, at the same moment.
+            QTimer::singleShot(exitAfter - 1, Qt::PreciseTimer, &form, [&] {
+                std::vector<long long> gaps;
+                for (std::size_t i = 1; i < frameTimes.size(); ++i)
+                    gaps.push_back(frameTimes[i] - frameTimes[i - 1]);
+                std::sort(gaps.begin(), gaps.end());
+                const long long p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+                probe::report("frames " + std::to_string(frameTimes.size()) + ' ' + std::to_string(within) +
+                              ' ' + std::to_string(p99));
+            });
+        }
+        probe::exitAfter(exitAfter, countTicks || smooth > 0 ? &counter : nullptr);
     });
     form.show();
     return app.exec();

@@ -2,6 +2,7 @@
 #include "smoothmotion.h"
 
 #include "common.h"
+#include "display.h"
 #include "settings/settings.h"
 #include "ui/main/form1.h"
 
@@ -82,7 +83,7 @@ Figures measure(Form1 &form, int pixelsPerSecond)
 
 } // namespace
 
-bool runSmoothMotion()
+bool runSmoothMotion(const Probes &probes)
 {
     std::printf("9. Smooth motion: the main window's row moved pixel by pixel over %d s at each rate, in\n"
                 "   this process, every thread counted; each frame's place against the clock's.\n",
@@ -109,6 +110,8 @@ bool runSmoothMotion()
                     rate, f.withinPixel * 100, f.framesPerSecond, f.p99IntervalMs, f.cpuPercent);
         met = met && f.withinPixel >= GoalShare;
     }
+    std::fflush(stdout);
+    met = runSmoothOnDisplay(probes) && met;
     std::printf("   Verdict: %s. Goal: every frame within a device pixel of the clock's place.\n\n",
                 verdict(met));
     std::fflush(stdout);
