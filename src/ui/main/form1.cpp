@@ -607,6 +607,11 @@ bool Form1::isDocked() const
 void Form1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_frameWanted && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        if (windowHandle()->isExposed())
+            resumeRowFrames();
+    }
     if (m_shownBefore)
         return;
     m_shownBefore = true;
@@ -732,13 +737,17 @@ void Form1::requestRowFrame()
         window->requestUpdate();
         return;
     }
-    if (!m_hiddenFrames) {
-        m_hiddenFrames = new QTimer(this);
-        m_hiddenFrames->setSingleShot(true);
-        m_hiddenFrames->setInterval(100);
-        connect(m_hiddenFrames, &QTimer::timeout, m_run.get(), &RunController::frame);
-    }
-    m_hiddenFrames->start();
+    // Nothing of the row can be seen: no frames until the window is shown or exposed again, and
+    // the row goes on from where it stood.
+    m_frameWanted = true;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void Form1::resumeRowFrames()
+{
+    if (std::exchange(m_frameWanted, false))
+        QTimer::singleShot(0, m_run.get(), &RunController::frame);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
@@ -750,6 +759,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         m_run->frame();
         return true;
     }
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        resumeRowFrames();
     return QWidget::eventFilter(watched, event);
 }
 

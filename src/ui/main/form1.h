@@ -259,9 +259,10 @@ private:
     int cellsToFill(int zoom) const;
     // The row's cells as the window shows them: in smooth motion one more comes in at the right.
     int shownCells() const;
-    // Smooth motion's next frame, from the display where the row can be seen; where it cannot, the
-    // run goes on at a slow pace with nothing painted.
+    // Smooth motion's next frame, from the display where the row can be seen; where it cannot, none
+    // until it can again.
     void requestRowFrame();
+    void resumeRowFrames();
 
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
@@ -280,5 +281,5 @@ private:
     bool m_fillRow = false;        // the row's cells follow the width of its monitor or edge
     int m_controlsShift = 0;       // how far the controls stand below their places, for a zoomed row
     bool m_frameRequested = false; // a frame asked of the window's display, not yet come
-    QTimer *m_hiddenFrames = nullptr;
+    bool m_frameWanted = false;    // a frame held back while nothing of the window can be seen
 };
