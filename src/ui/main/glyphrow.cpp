@@ -41,6 +41,9 @@ qreal GlyphRow::logicalShift() const
 
 QRect GlyphRow::cellRect(int index) const
 {
+    // Unshifted, as at every step of the design's motion, the area stands as it is.
+    if (m_shift == 0)
+        return m_pitch > 0 ? cellArea(index) & rect() : cellArea(index);
     return cellArea(index).translated(-qRound(logicalShift()), 0) & rect();
 }
 
