@@ -52,7 +52,8 @@ std::string findProgram(const char *name)
 class XServer
 {
 public:
-    bool open()
+    // An Xvfb of this run's own has a screen of that size.
+    bool open(const std::string &screen = "1280x1024")
     {
         if (const char *given = std::getenv("DISPLAY"); given && *given) {
             m_name = given;
@@ -62,7 +63,7 @@ public:
         const std::string xvfb = findProgram("Xvfb");
         if (xvfb.empty())
             return false;
-        if (!m_server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+        if (!m_server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen + "x24"},
                             {}))
             return false;
         const std::optional<std::string> number = m_server.readLine(ReadyMs);
@@ -437,7 +438,8 @@ bool runOnDisplay(const Probes &probes, bool *cannotRun)
 bool runSmoothOnDisplay(const Probes &probes)
 {
     XServer server;
-    if (!server.open()) {
+    // A full-width strip of the common desktop's size.
+    if (!server.open("1920x1080")) {
         std::printf("   Under xcb: no X server (DISPLAY is unset and Xvfb is not installed).\n\n");
         return true;
     }

@@ -232,7 +232,6 @@ QJsonObject Control::status() const
     const Banner &banner = m_run.banner();
     const BannerState &state = m_run.state();
     const bool running = m_run.isRunning();
-    const int remainingFrames = running ? banner.passFrames() - banner.framesShown() : 0;
     return okReply({
         {QStringLiteral("instance"), m_instance},
         {QStringLiteral("pid"), QCoreApplication::applicationPid()},
@@ -258,8 +257,8 @@ QJsonObject Control::status() const
         {QStringLiteral("pass"), running ? banner.pass() : 0},
         {QStringLiteral("frames"), running ? banner.passFrames() : 0},
         {QStringLiteral("shown"), running ? banner.framesShown() : 0},
-        // Each frame still to come is one tick interval away.
-        {QStringLiteral("remainingMs"), qint64(remainingFrames) * state.speed},
+        // Each frame still to come is one tick interval (or, smooth, one cell's travel) away.
+        {QStringLiteral("remainingMs"), remainingMs()},
         // Why the last Start failed or the run stopped by itself, until a Start succeeds.
         {QStringLiteral("failure"),
          m_run.startFailure().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(m_run.startFailure())},
@@ -292,14 +291,14 @@ qint64 Control::remainingMs() const
     if (!m_run.isRunning())
         return 0;
     const Banner &banner = m_run.banner();
-    return qint64(banner.passFrames() - banner.framesShown()) * m_run.state().speed;
+    return qint64(double(banner.passFrames() - banner.framesShown()) * m_run.frameIntervalMs());
 }
 
 bool Control::withinNotice(int before) const
 {
     // The next frame would leave less than before: this one is the last to give the waiter all of
     // it. A pass shorter than before gives what it has, from its start.
-    return before > 0 && m_run.isRunning() && remainingMs() - m_run.state().speed < before;
+    return before > 0 && m_run.isRunning() && remainingMs() - m_run.frameIntervalMs() < before;
 }
 
 void Control::noticeWaiters()

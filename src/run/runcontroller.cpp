@@ -388,6 +388,13 @@ void RunController::updateRate()
                      now);
 }
 
+double RunController::frameIntervalMs() const
+{
+    if (m_motion != Motion::Smooth || m_smooth.rate() <= 0)
+        return m_state.speed;
+    return m_smooth.pitch() * 1000.0 / m_smooth.rate();
+}
+
 void RunController::runSmoothly()
 {
     m_row.setShift(0);

@@ -63,6 +63,9 @@ public:
     static constexpr int MaxPixelsPerSecond = 2000;
     // 0: as fast as the speed says.
     int pixelsPerSecond() const { return m_pixelsPerSecond; }
+    // How long a frame of the sequencer takes: the speed's interval, or in smooth motion the time
+    // a cell's travel takes at its rate.
+    double frameIntervalMs() const;
     // In smooth motion, how the next frame is asked for (a window asks its display); until one is
     // set, a timer at about 120 frames a second. The owner calls frame() when it comes.
     void setFrameRequester(std::function<void()> request) { m_requestFrame = std::move(request); }

@@ -578,6 +578,11 @@ void TestRunController::smoothMotionPausesAndSwitchesAtAPass()
     now += 35'000'000;
     r.run.frame();
     QCOMPARE(r.row.shift, 7);
+    // A frame of the sequencer is a cell's travel: what a wait for a pass's end counts in.
+    QCOMPARE(r.run.frameIntervalMs(), 100.0);
+    r.run.setPixelsPerSecond(50);
+    QCOMPARE(r.run.frameIntervalMs(), 400.0);
+    r.run.setPixelsPerSecond(0);
     QVERIFY(r.run.pause());
     now += 5'000'000'000;
     r.run.frame();
