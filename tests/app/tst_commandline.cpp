@@ -549,7 +549,14 @@ void TestCommandLine::theWindowOpensOnTheMonitorAsked()
     GlyphFolder glyphs;
     RunningProgram run(QStringList{"--picture-folder", glyphs.path()} + options,
                        QStringLiteral(":configfile=") + config.fileName());
-    const QJsonObject window = run.status().value("window").toObject();
+    // The window is placed once shown and again once the platform says how large its frame is: the
+    // place to read is the one it settles on.
+    QJsonObject window;
+    const auto placed = [&] {
+        window = run.status().value("window").toObject();
+        return QPoint(window.value("x").toInt(), window.value("y").toInt()) == topLeft;
+    };
+    (void)QTest::qWaitFor(placed, 30'000);
     QCOMPARE(window.value("screen").toString(), screen);
     QCOMPARE(QPoint(window.value("x").toInt(), window.value("y").toInt()), topLeft);
 }
