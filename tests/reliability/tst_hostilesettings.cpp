@@ -145,7 +145,7 @@ void TestHostileSettings::staleStoredFolder()
 void TestHostileSettings::corruptSettingsFile_data()
 {
     QTest::addColumn<QByteArray>("content"); // "<glyphs>" stands for the glyph folder
-    QTest::addColumn<bool>("used"); // the glyph folder is read from it; otherwise the chooser opens
+    QTest::addColumn<bool>("used");          // the glyph folder is read from it; otherwise the chooser opens
 
     QByteArray noise(4096, '\0');
     QRandomGenerator random(4);
