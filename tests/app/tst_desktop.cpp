@@ -46,6 +46,8 @@ private:
     QProcess *startBanner(const QString &instance, const QStringList &options);
     QJsonObject window(const QString &instance);
     QString run(const QString &program, const QStringList &arguments);
+    // Starts openbox and waits for it to announce itself; false, with m_openboxSaid, when it did not.
+    bool startWindowManager();
     // The work area of each virtual desktop, as the window manager gives it: "x, y, width, height".
     QStringList workAreas();
     // The pointer pressed and released at the middle of a banner's window.
@@ -60,6 +62,8 @@ private:
     QProcessEnvironment m_environment;
     QProcess m_xvfb;
     QProcess m_openbox;
+    QByteArray m_openboxOutput;
+    QString m_openboxSaid;
     QString m_xSocket;
     std::vector<std::unique_ptr<QProcess>> m_banners;
 };
@@ -88,15 +92,45 @@ void TestDesktop::initTestCase()
     m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    // The window manager is there once it has said so on the root window. One that has not said so
+    // in time is asked again once, with why the first did not come up kept for the failure.
+    QString why;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (startWindowManager())
+            return;
+        why += QStringLiteral("openbox, attempt %1: %2\n").arg(attempt + 1).arg(m_openboxSaid);
+        m_openbox.kill();
+        m_openbox.waitForFinished(AnswerMs);
+    }
+    QFAIL(qPrintable(why));
+}
+
+bool TestDesktop::startWindowManager()
+{
+    m_openboxOutput.clear();
     endWithTheTest(m_openbox);
     m_openbox.setProcessEnvironment(m_environment);
+    // Read as it comes, so that a window manager with much to say never waits on a full pipe.
+    m_openbox.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::disconnect(&m_openbox, &QProcess::readyRead, nullptr, nullptr);
+    QObject::connect(&m_openbox, &QProcess::readyRead, &m_openbox,
+                     [this] { m_openboxOutput.append(m_openbox.readAll().right(4096)); });
     m_openbox.start(QStringLiteral("openbox"), {"--sm-disable"});
-    // The window manager is there once it has said so on the root window.
-    QVERIFY(QTest::qWaitFor(
+    const bool announced = QTest::qWaitFor(
         [&] {
-            return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(u"window id");
+            return m_openbox.state() == QProcess::NotRunning ||
+                   run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(u"window id");
         },
-        AnswerMs));
+        AnswerMs / 2);
+    if (announced && m_openbox.state() != QProcess::NotRunning)
+        return true;
+    m_openboxSaid =
+        m_openbox.state() == QProcess::NotRunning
+            ? QStringLiteral("exited with status %1").arg(m_openbox.exitCode())
+            : QStringLiteral("running, but nothing on the root window after %1 s").arg(AnswerMs / 2000);
+    m_openboxSaid +=
+        QStringLiteral("; it said: ") + QString::fromLocal8Bit(m_openboxOutput.right(1024)).trimmed();
+    return false;
 }
 
 void TestDesktop::cleanupTestCase()
