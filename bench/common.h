@@ -5,11 +5,28 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace bench {
+
+// The CPU time of every thread of this process, and the steady clock, in nanoseconds.
+inline long long processCpuNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+inline long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A picture folder of real glyph files in a temporary folder: the default set the build drew
 // when there is one, otherwise plain coloured BMPs of the same size. Every character of the

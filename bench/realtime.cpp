@@ -21,21 +21,6 @@ namespace {
 constexpr int RunMs = 5000;
 constexpr double GoalShare = 0.97;
 
-// Every thread of the process: the platform may hand work to threads of its own.
-long long processCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
-}
-
-long long nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 struct Rate
 {
     double perSecond = 0;

@@ -22,20 +22,6 @@ namespace {
 constexpr int RunSeconds = 60;
 constexpr double GoalShare = 1.0;
 
-long long processCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
-}
-
-long long nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 struct Figures
 {
     double withinPixel = 0; // share of frames

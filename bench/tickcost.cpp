@@ -160,13 +160,6 @@ protected:
     }
 };
 
-long long nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The floor: open, read whole and close each file, nothing else. Returns how many files did not
 // go as they went for the tick (read, or failed to open).
 int readFiles(const std::vector<Load> &loads)

@@ -198,14 +198,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--file: no such file: ") + path);
         options.file = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     }
-    if (parser.isSet(speed)) {
+    // A whole number from low to high, or the one line that says what the option expected.
+    QString mistake;
+    const auto wholeIn = [&](const QCommandLineOption &option, int low, int high) -> std::optional<int> {
         bool ok = false;
-        const int value = parser.value(speed).toInt(&ok);
-        if (!ok || value < 0 || value >= Remote::SpeedCount)
-            return usageError(
-                QStringLiteral("--speed: expected 0 to 6, not \"%1\"").arg(parser.value(speed)));
-        options.speed = value;
-    }
+        const int value = parser.value(option).toInt(&ok);
+        if (ok && value >= low && value <= high)
+            return value;
+        mistake = QStringLiteral("--%1: expected %2 to %3, not \"%4\"")
+                      .arg(option.names().constFirst())
+                      .arg(low)
+                      .arg(high)
+                      .arg(parser.value(option));
+        return std::nullopt;
+    };
+    if (parser.isSet(speed) && !(options.speed = wholeIn(speed, 0, Remote::SpeedCount - 1)))
+        return usageError(mistake);
     if (parser.isSet(cells)) {
         const QString value = parser.value(cells);
         bool ok = true;
@@ -226,24 +234,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--motion: expected step or smooth, not \"%1\"").arg(value));
         options.motion = value == u"smooth" ? Remote::SmoothMotion : Remote::StepMotion;
     }
-    if (parser.isSet(pixelsPerSecond)) {
-        bool ok = false;
-        const int value = parser.value(pixelsPerSecond).toInt(&ok);
-        if (!ok || value < 1 || value > Remote::MaxPixelsPerSecond)
-            return usageError(QStringLiteral("--pixels-per-second: expected 1 to %1, not \"%2\"")
-                                  .arg(Remote::MaxPixelsPerSecond)
-                                  .arg(parser.value(pixelsPerSecond)));
-        options.pixelsPerSecond = value;
-    }
-    if (parser.isSet(zoom)) {
-        bool ok = false;
-        const int value = parser.value(zoom).toInt(&ok);
-        if (!ok || value < 1 || value > Remote::MaxZoom)
-            return usageError(QStringLiteral("--zoom: expected 1 to %1, not \"%2\"")
-                                  .arg(Remote::MaxZoom)
-                                  .arg(parser.value(zoom)));
-        options.zoom = value;
-    }
+    if (parser.isSet(pixelsPerSecond) &&
+        !(options.pixelsPerSecond = wholeIn(pixelsPerSecond, 1, Remote::MaxPixelsPerSecond)))
+        return usageError(mistake);
+    if (parser.isSet(zoom) && !(options.zoom = wholeIn(zoom, 1, Remote::MaxZoom)))
+        return usageError(mistake);
     if (parser.isSet(folder)) {
         const QString path = parser.value(folder);
         if (!IsDirectory(path))
