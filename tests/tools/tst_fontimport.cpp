@@ -444,6 +444,10 @@ void TestFontImport::hostileFontsAreRefused_data()
         << QByteArray(bdf).replace("FONT_ASCENT 6", "FONT_ASCENT 100000") << "absurd ascent";
     if (const QByteArray pcf = pcfOf(bdf); !pcf.isEmpty())
         QTest::newRow("pcf cut short") << pcf.left(pcf.size() - 100) << "FreeType";
+    // A PCF's strings may hold any byte; a line break in its character set stays out of the line.
+    if (const QByteArray pcf = pcfOf(fixtureBdf("XYZZY1", "9")); !pcf.isEmpty())
+        QTest::newRow("pcf character set with a line break")
+            << QByteArray(pcf).replace("XYZZY1", "XY\nZY1") << "character set XY ZY1-9";
     QTest::newRow("psf cut short") << psf.left(psf.size() - 30) << "shorter than the 4 glyphs";
     QTest::newRow("psf lies about its count") << patched(psf, 16, 0x7fffffff) << "claims 2147483647 glyphs";
     QTest::newRow("psf lies about its glyph size") << patched(psf, 20, 11) << "bytes a glyph";

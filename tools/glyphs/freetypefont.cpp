@@ -39,6 +39,18 @@ bool isBdfOrPcf(FT_Face face)
     return format && (qstrcmp(format, "BDF") == 0 || qstrcmp(format, "PCF") == 0);
 }
 
+// A font's own words put into one of this tool's lines: a PCF's strings may hold any byte, and a
+// line break or control character there would split or garble the line.
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return line.simplified();
+}
+
 QString bdfString(FT_Face face, const char *property)
 {
     BDF_PropertyRec value;
@@ -268,9 +280,9 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
 
     BitmapFont font;
     font.sizes = face->num_fixed_sizes;
-    font.name = QString::fromUtf8(face->family_name ? face->family_name : "");
+    font.name = oneLine(QString::fromUtf8(face->family_name ? face->family_name : ""));
     if (face->style_name && qstrcmp(face->style_name, "Regular") != 0)
-        font.name += u' ' + QString::fromUtf8(face->style_name);
+        font.name = oneLine(font.name + u' ' + QString::fromUtf8(face->style_name));
     font.ascent = int(face->size->metrics.ascender >> 6);
     font.descent = int(-face->size->metrics.descender >> 6);
 
@@ -287,7 +299,7 @@ std::optional<BitmapFont> ReadFreeTypeFont(const QByteArray &bytes, const QStrin
             if (!legacy)
                 return fail(
                     QStringLiteral("is in the character set %1-%2, which this tool cannot map to Unicode")
-                        .arg(QString::fromLatin1(registry), QString::fromLatin1(encoding)));
+                        .arg(oneLine(QString::fromLatin1(registry)), oneLine(QString::fromLatin1(encoding))));
         }
         // FreeType selects the font's one character map only when it is Unicode; its codes are the
         // font's own either way.
