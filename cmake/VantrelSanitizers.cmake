@@ -26,11 +26,11 @@ endif()
 
 if(VANTREL_SANITIZE OR VANTREL_FUZZ)
     # Every process a test starts writes its reports to a file of its own in this folder (named
-    # by process id), so that a report from a child process whose output a test swallows still
+    # by program and process id), so that a report from a child process whose output a test swallows still
     # shows; scripts/sanitize fails the run when the folder is not empty afterwards.
     set(VANTREL_SANITIZER_REPORTS ${CMAKE_BINARY_DIR}/sanitizer-reports)
     set(VANTREL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_SOURCE_DIR}/tests/sanitizers/lsan.supp)
-    set(log log_path=${VANTREL_SANITIZER_REPORTS}/report)
+    set(log log_path=${VANTREL_SANITIZER_REPORTS}/report:log_exe_name=1)
     # A quarantine of freed memory smaller than the default 256 MB still catches use after free
     # in tests this size, and keeps parallel tests and memory bounds on small machines in reach.
     set(VANTREL_SANITIZER_ENVIRONMENT
