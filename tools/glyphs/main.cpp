@@ -3,6 +3,7 @@
 // or imported from bitmap fonts.
 
 #include "app/parsermistake.h"
+#include "banner/glyphname.h"
 #include "glyphs/charset.h"
 #include "glyphs/contactsheet.h"
 #include "glyphs/glyphset.h"
