@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "common.h"
 
-#include "banner/banner.h"
 #include "banner/glyphname.h"
 
 #include <QDir>
@@ -88,7 +87,7 @@ GlyphSet::GlyphSet()
     const QList<char32_t> accented = accentedCharacters();
     int own = 0;
     for (const char32_t c : accented) {
-        const QString name = Banner::codePointFileName(c);
+        const QString name = CodePointFileName(c);
         if (!defaultFolder.isEmpty() && QFile::copy(defaultFolder + name, path() + name)) {
             ++own;
             ++m_fileCount;

@@ -52,26 +52,15 @@ void Banner::followText()
     m_chars = text.toUcs4();
 }
 
-QString Banner::codePointFileName(char32_t c)
-{
-    return QStringLiteral("U+") + QString::number(uint(c), 16).rightJustified(4, u'0').toUpper() +
-           QStringLiteral(".bmp");
-}
-
 Banner::GlyphPaths Banner::makePaths(char32_t c) const
 {
     const QString &folder = m_pathFolder;
     if (c == NoCharacter)
         return {{}, folder + BlankGlyph.toString()};
-    // Not QString::fromUcs4, which would take U+FEFF for a byte-order mark and drop it.
-    const QString ch = QStringView(QChar::fromUcs4(c)).toString();
-    // GlyphFileName takes one UTF-16 unit; a character beyond that is one it does not name.
-    const std::optional<QString> named = ch.size() == 1 ? GlyphFileName(ch) : BlankGlyph.toString();
-    GlyphPaths paths{{}, named ? std::optional<QString>(folder + *named) : std::nullopt};
-    // The space is the blank glyph itself; any other character without a name of its own may have
-    // a picture under its code point.
-    if (c != U' ' && (!named || *named == BlankGlyph))
-        paths.codePoint = folder + codePointFileName(c);
+    const GlyphFiles files = GlyphFilesOf(c);
+    GlyphPaths paths{{}, files.named ? std::optional<QString>(folder + *files.named) : std::nullopt};
+    if (!files.codePoint.isEmpty())
+        paths.codePoint = folder + files.codePoint;
     return paths;
 }
 

@@ -68,10 +68,6 @@ public:
     // Every pass enters where its own family starts (n for a long text, 0 for a short one).
     static int framesPerPass(int p, int L, int n = CellRow::CellCount);
 
-    // The file that draws character c by its code point: "U+" and at least four upper-case hex
-    // digits, as "U+00E9.bmp" or "U+1F600.bmp".
-    static QString codePointFileName(char32_t c);
-
 private:
     bool StepLong();
     bool StepShort();

@@ -110,3 +110,25 @@ std::optional<char16_t> GlyphFileCharacter(QStringView fileName)
     }
     return std::nullopt;
 }
+
+QString CodePointName(char32_t c)
+{
+    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+}
+
+QString CodePointFileName(char32_t c)
+{
+    return CodePointName(c) + QStringLiteral(".bmp");
+}
+
+GlyphFiles GlyphFilesOf(char32_t c)
+{
+    // Not QString::fromUcs4, which would take U+FEFF for a byte-order mark and drop it.
+    const auto units = QChar::fromUcs4(c);
+    // GlyphFileName takes one UTF-16 unit; a character beyond that is one it does not name.
+    GlyphFiles files{{}, units.size() == 1 ? GlyphFileName(units) : BlankGlyph.toString()};
+    // The space is the blank glyph itself.
+    if (c != U' ' && (!files.named || *files.named == BlankGlyph))
+        files.codePoint = CodePointFileName(c);
+    return files;
+}

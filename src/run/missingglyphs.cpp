@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run/missingglyphs.h"
 
-#include "banner/banner.h"
 #include "banner/glyphname.h"
 #include "text/filenames.h"
 
@@ -45,11 +44,8 @@ bool MissingGlyphs::hasPicture(char32_t c, const QString &folder)
     if (meantAsNothing(c))
         return true;
     // As the banner picks the file: a name of its own first, else the code point's.
-    const QString ch = QStringView(QChar::fromUcs4(c)).toString();
-    const std::optional<QString> named = ch.size() == 1 ? GlyphFileName(ch) : BlankGlyph.toString();
-    if (named && *named != BlankGlyph)
-        return IsRegularFile(folder + *named);
-    return IsRegularFile(folder + Banner::codePointFileName(c));
+    const GlyphFiles files = GlyphFilesOf(c);
+    return IsRegularFile(folder + (files.codePoint.isEmpty() ? *files.named : files.codePoint));
 }
 
 const QString &MissingGlyphs::update(const QString &text, const QString &folder)

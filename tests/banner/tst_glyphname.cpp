@@ -12,6 +12,8 @@ private Q_SLOTS:
     void fileName_data();
     void fileName();
     void everyUnitMapsIntoTheFolder();
+    void filesOfACharacter_data();
+    void filesOfACharacter();
 };
 
 namespace {
@@ -98,6 +100,48 @@ void TestGlyphName::everyUnitMapsIntoTheFolder()
     }
     QCOMPARE(GlyphFileCharacter(u"U+00E9.bmp"), std::nullopt);
     QCOMPARE(GlyphFileCharacter(u"a.bmp"), std::nullopt);
+}
+
+void TestGlyphName::filesOfACharacter_data()
+{
+    QTest::addColumn<uint>("ch");
+    QTest::addColumn<QString>("codePoint"); // empty: none
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("a letter of its own") << uint('a') << QString() << "_a.bmp";
+    QTest::newRow("a sign of its own") << uint('?') << QString() << "question.bmp";
+    QTest::newRow("the space is the blank glyph") << uint(' ') << QString() << "space.bmp";
+    QTest::newRow("padded to four digits") << 0xE9u << "U+00E9.bmp"
+                                           << "space.bmp";
+    QTest::newRow("upper-case hex") << 0x20ACu << "U+20AC.bmp"
+                                    << "space.bmp";
+    QTest::newRow("printable ASCII without a file") << uint('`') << "U+0060.bmp"
+                                                    << "space.bmp";
+    QTest::newRow("a control") << uint('\t') << "U+0009.bmp"
+                               << "space.bmp";
+    QTest::newRow("a byte-order mark") << 0xFEFFu << "U+FEFF.bmp"
+                                       << "space.bmp";
+    // Named only through its lowercase form: its code point's file or nothing.
+    QTest::newRow("kelvin sign") << 0x212Au << "U+212A.bmp" << NoGlyph;
+    QTest::newRow("five digits") << 0x1F600u << "U+1F600.bmp"
+                                 << "space.bmp";
+    QTest::newRow("last plane") << 0x10FFFDu << "U+10FFFD.bmp"
+                                << "space.bmp";
+}
+
+// The banner, what the window finds missing and vantrel-glyphs all name a character's files so.
+void TestGlyphName::filesOfACharacter()
+{
+    QFETCH(uint, ch);
+    QFETCH(QString, codePoint);
+    QFETCH(QString, named);
+    const GlyphFiles files = GlyphFilesOf(char32_t(ch));
+    QCOMPARE(files.codePoint, codePoint);
+    QCOMPARE(files.named.value_or(NoGlyph), named);
+    QCOMPARE(HasCodePointFile(char32_t(ch)), !codePoint.isEmpty());
+    QCOMPARE(CodePointFileName(char32_t(ch)), CodePointName(char32_t(ch)) + QStringLiteral(".bmp"));
+    if (!codePoint.isEmpty())
+        QCOMPARE(CodePointFileName(char32_t(ch)), codePoint);
 }
 
 QTEST_APPLESS_MAIN(TestGlyphName)

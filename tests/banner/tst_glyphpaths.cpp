@@ -41,7 +41,7 @@ void TestGlyphPaths::everyCharacterInEveryFolder()
             // row has every file, so the search ends there.
             const bool byCodePoint = !ch.isEmpty() && ch != u" " && (!file || *file == u"space.bmp");
             if (byCodePoint)
-                QCOMPARE(row.paths, QStringList{f + Banner::codePointFileName(ch.front().unicode())});
+                QCOMPARE(row.paths, QStringList{f + CodePointFileName(ch.front().unicode())});
             else
                 QCOMPARE(row.paths, file ? QStringList{f + *file} : QStringList{});
         }

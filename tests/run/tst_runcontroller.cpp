@@ -434,8 +434,7 @@ void TestRunController::missingGlyphsAreNamedOnce()
     for (const char32_t c : missing.toUcs4()) {
         const std::optional<QString> named = GlyphFileName(QStringView(QChar::fromUcs4(c)).toString());
         const bool ownName = named && *named != BlankGlyph && c < 0x10000;
-        QVERIFY(QFile(folder.filePath(ownName ? *named : Banner::codePointFileName(c)))
-                    .open(QIODevice::WriteOnly));
+        QVERIFY(QFile(folder.filePath(ownName ? *named : CodePointFileName(c))).open(QIODevice::WriteOnly));
     }
     for (int i = 0; i < r.run.banner().passFrames(); ++i)
         r.run.tick();

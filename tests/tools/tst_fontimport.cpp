@@ -325,10 +325,7 @@ void TestFontImport::ledStyleHasRoomBetweenItsDots_data()
     QTest::addColumn<int>("scale");
     QTest::addColumn<QString>("warning"); // empty: none
 
-    const QString terminus = QStringLiteral("/usr/share/fonts/opentype/terminus/terminus-normal.otb");
-    // 12x24 at scale 1 would fill the cell with touching dots; 6x12 at scale 2 is an LED sign.
-    QTest::newRow("a font of several sizes takes one for scale 2")
-        << terminus << QStringList() << 2 << QString();
+    // Which scale a font takes is the plan's (tst_glyphplan); here, that the run says so.
     QTest::newRow("a font that fits only at scale 1 says so")
         << "/usr/share/consolefonts/Lat15-Terminus16.psf.gz" << QStringList() << 1
         << "vantrel-glyphs: warning: the fonts fit a 20x26 picture only at scale 1, where the led style's "
@@ -341,12 +338,10 @@ void TestFontImport::ledStyleHasRoomBetweenItsDots_data()
            "--scale 2 gives the LED look";
     QTest::newRow("the pixel style at scale 1 says nothing")
         << QString() << QStringList{"--scale", "1", "--style", "pixel"} << 1 << QString();
-    QTest::newRow("the pixel style takes the larger size")
-        << terminus << QStringList{"--style", "pixel"} << 1 << QString();
 }
 
-// The led style needs a gap between its dots, so a scale of 2: the import takes the size of a font
-// that gives it where the cell allows, and says what would where it does not.
+// Where the led style's dots touch, the run says what would give them room, and writes the set at the
+// scale it found.
 void TestFontImport::ledStyleHasRoomBetweenItsDots()
 {
     QFETCH(QString, font);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "banner/glyphname.h"
 #include "glyphchecks.h"
 #include "glyphs/charset.h"
 #include "glyphs/glyphset.h"
@@ -181,8 +182,6 @@ private Q_SLOTS:
     void glyphsCanBeToldApart_data();
     void glyphsCanBeToldApart();
     void codePointEntries();
-    void codePointFileNames_data();
-    void codePointFileNames();
     void parseCharList_data();
     void parseCharList();
     void charListNamesTheSurrogatesItLeavesOut();
@@ -230,24 +229,6 @@ void TestGlyphSet::codePointEntries()
     QCOMPARE(entries[95].fileName, QStringLiteral("U+1F600.bmp"));
     // GlyphFileName names no file for KELVIN SIGN, so the banner looks it up by code point.
     QCOMPARE(entries[96].fileName, QStringLiteral("U+212A.bmp"));
-}
-
-void TestGlyphSet::codePointFileNames_data()
-{
-    QTest::addColumn<uint>("codePoint");
-    QTest::addColumn<QString>("fileName");
-
-    QTest::newRow("padded to four digits") << 0xE9u << "U+00E9.bmp";
-    QTest::newRow("upper-case hex") << 0x20ACu << "U+20AC.bmp";
-    QTest::newRow("five digits") << 0x1F600u << "U+1F600.bmp";
-    QTest::newRow("last plane") << 0x10FFFDu << "U+10FFFD.bmp";
-}
-
-void TestGlyphSet::codePointFileNames()
-{
-    QFETCH(uint, codePoint);
-    QFETCH(QString, fileName);
-    QCOMPARE(CodePointFileName(char32_t(codePoint)), fileName);
 }
 
 void TestGlyphSet::parseCharList_data()

@@ -219,27 +219,6 @@ QList<char32_t> sortedOnce(QSet<char32_t> characters)
 
 } // namespace
 
-QString CodePointName(char32_t c)
-{
-    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
-}
-
-QString CodePointFileName(char32_t c)
-{
-    return CodePointName(c) + QStringLiteral(".bmp");
-}
-
-bool HasCodePointFile(char32_t c)
-{
-    if (c == U' ')
-        return false;
-    if (c > 0xFFFF)
-        return true;
-    const char16_t unit = char16_t(c);
-    const std::optional<QString> name = GlyphFileName(QStringView(&unit, 1));
-    return !name || *name == BlankGlyph;
-}
-
 bool StandsAlone(char32_t c)
 {
     if (c > LastCodePoint)

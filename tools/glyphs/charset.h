@@ -8,17 +8,6 @@
 
 #include <optional>
 
-// Characters beyond the 94 named files. The banner looks for any character GlyphFileName gives
-// no file of its own under its code point: "U+", upper-case hexadecimal of at least four digits,
-// ".bmp".
-QString CodePointFileName(char32_t c);
-// The code point as the file name writes it, U+00E9.
-QString CodePointName(char32_t c);
-
-// Whether the banner looks c up by its code point: it is not the space, and GlyphFileName names
-// no file of its own for it.
-bool HasCodePointFile(char32_t c);
-
 // Whether c can fill a cell by itself in the text the banner shows, which is in NFC: assigned,
 // neither a control, format character, surrogate, space nor combining mark, and left as it is by
 // NFC (a character NFC replaces never reaches the banner).

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "glyphs/contactsheet.h"
 
-#include "glyphs/charset.h"
+#include "banner/glyphname.h"
 
 #include <QDir>
 #include <QFileInfo>

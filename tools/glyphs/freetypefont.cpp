@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "glyphs/freetypefont.h"
 
-#include "glyphs/charset.h"
+#include "banner/glyphname.h"
 #include "glyphs/legacyencoding.h"
 
 #include <ft2build.h>

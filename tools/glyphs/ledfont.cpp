@@ -127,6 +127,59 @@ constexpr bool fontIsComplete()
 }
 static_assert(fontIsComplete());
 
+// Letters of other scripts drawn as the table's Latin letter of the same shape.
+struct Twin
+{
+    char32_t ch;
+    char16_t latin;
+};
+constexpr Twin Twins[] = {
+    // Greek capitals and omicron.
+    {0x0391, u'A'},
+    {0x0392, u'B'},
+    {0x0395, u'E'},
+    {0x0396, u'Z'},
+    {0x0397, u'H'},
+    {0x0399, u'I'},
+    {0x039A, u'K'},
+    {0x039C, u'M'},
+    {0x039D, u'N'},
+    {0x039F, u'O'},
+    {0x03A1, u'P'},
+    {0x03A4, u'T'},
+    {0x03A5, u'Y'},
+    {0x03A7, u'X'},
+    {0x03BF, u'o'},
+    // Cyrillic.
+    {0x0405, u'S'},
+    {0x0406, u'I'},
+    {0x0408, u'J'},
+    {0x0410, u'A'},
+    {0x0412, u'B'},
+    {0x0415, u'E'},
+    {0x041A, u'K'},
+    {0x041C, u'M'},
+    {0x041D, u'H'},
+    {0x041E, u'O'},
+    {0x0420, u'P'},
+    {0x0421, u'C'},
+    {0x0422, u'T'},
+    {0x0425, u'X'},
+    {0x0430, u'a'},
+    {0x0435, u'e'},
+    {0x043E, u'o'},
+    {0x0440, u'p'},
+    {0x0441, u'c'},
+    {0x0443, u'y'},
+    {0x0445, u'x'},
+    {0x0455, u's'},
+    {0x0456, u'i'},
+    {0x0458, u'j'},
+    {0x04AE, u'Y'},
+    {0x04BB, u'h'},
+    {0x04C0, u'I'},
+};
+
 } // namespace
 
 std::optional<LedBitmap> LedGlyph(char16_t ch)
@@ -136,4 +189,15 @@ std::optional<LedBitmap> LedGlyph(char16_t ch)
             return entry.dots;
     }
     return std::nullopt;
+}
+
+std::optional<LedBitmap> LedTableGlyph(char32_t ch)
+{
+    for (const Twin &twin : Twins) {
+        if (twin.ch == ch)
+            ch = twin.latin;
+    }
+    if (ch > 0x7F)
+        return std::nullopt;
+    return LedGlyph(char16_t(ch));
 }

@@ -48,3 +48,6 @@ private:
 // The dots of a printable ASCII character; nothing for any other character. The space is a
 // bitmap of unlit dots.
 std::optional<LedBitmap> LedGlyph(char16_t ch);
+// The table's dots for a character it draws: printable ASCII, and the Greek and Cyrillic letters
+// shaped as a Latin one of the table, which take that letter's dots. Nothing for any other.
+std::optional<LedBitmap> LedTableGlyph(char32_t ch);

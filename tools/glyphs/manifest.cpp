@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "glyphs/manifest.h"
 
+#include "banner/glyphname.h"
 #include "glyphs/charset.h"
 #include "glyphs/glyphstyle.h"
 

@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstdio>
-
 namespace {
 
 // A licence is a page or a few, not a file of any size.
@@ -18,7 +16,7 @@ constexpr qint64 LargestLicence = 1024 * 1024;
 } // namespace
 
 std::optional<QString> FontNotices(const QList<BitmapFont> &fonts, const QStringList &paths,
-                                   const QStringList &licenceFiles, QString *error)
+                                   const QStringList &licenceFiles, QString *error, QStringList *warnings)
 {
     QString text =
         QStringLiteral("The glyphs in this folder were drawn from these fonts by vantrel-glyphs.\n");
@@ -30,10 +28,10 @@ std::optional<QString> FontNotices(const QList<BitmapFont> &fonts, const QString
         if (font.notices.isEmpty()) {
             text += QStringLiteral("(the font carries no copyright or licence notice)\n");
             if (licenceFiles.isEmpty())
-                std::fprintf(stderr,
-                             "vantrel-glyphs: warning: font %s carries no copyright or licence notice; "
-                             "--licence-file adds one\n",
-                             qUtf8Printable(paths.value(i)));
+                warnings->append(
+                    QStringLiteral("font %1 carries no copyright or licence notice; --licence-file "
+                                   "adds one")
+                        .arg(paths.value(i)));
         }
     }
     for (const QString &path : licenceFiles) {

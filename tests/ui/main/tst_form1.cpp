@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "banner/banner.h"
+#include "banner/glyphname.h"
 #include "support/fakerow.h"
 #include "support/folderchooser.h"
 #include "support/formfixture.h"
@@ -410,7 +411,7 @@ void TestForm1::tipsNameWhatTheBannerCannotShow()
     }
     // Glyphs drawn into the folder while it runs: the tips are back from the next pass.
     for (const char32_t c : w->run().missingGlyphs().toUcs4())
-        f->glyphs.write(Banner::codePointFileName(c));
+        f->glyphs.write(CodePointFileName(c));
     const int pass = w->run().banner().pass();
     while (w->run().banner().pass() == pass)
         w->Timer1_Timer();
