@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/standardoptions.h"
 #include "remote/protocol.h"
 #include "text/preparetext.h"
 #include "ui/geometry/windowgeometry.h"
@@ -36,15 +37,12 @@ struct Options
     bool operator==(const Options &) const = default;
 };
 
-struct CommandLine
+struct CommandLine : Cli::Answer
 {
     // Run the program with options, or exit at once with exitCode after printing output (on
     // standard output) or error (one line on standard error).
     bool run = false;
     Options options;
-    int exitCode = 0;
-    QString output;
-    QString error;
 };
 
 // Parses the program's arguments (the first is the program itself). Needs a QCoreApplication

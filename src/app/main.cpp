@@ -251,13 +251,8 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
         QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
         const CommandLine commandLine = parseCommandLine(ArgumentsAsGiven(argc, argv));
-        if (!commandLine.run) {
-            if (!commandLine.output.isEmpty())
-                std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
-            if (!commandLine.error.isEmpty())
-                printLine(stderr, commandLine.error);
-            return commandLine.exitCode;
-        }
+        if (!commandLine.run)
+            return Cli::give(commandLine);
         options = commandLine.options;
         // A banner that could be neither reached nor told apart from another of its name is none to
         // start, nor is there one to hand over to.
