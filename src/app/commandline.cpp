@@ -345,3 +345,31 @@ QList<Remote::Request> handOverRequests(const Options &options)
     requests.append({Command::Show, {}, 0});
     return requests;
 }
+
+FirstLaunch firstLaunch(const QList<Remote::Request> &requests)
+{
+    using Remote::Command;
+    FirstLaunch launch;
+    for (const Remote::Request &request : requests) {
+        switch (request.command) {
+        case Command::PictureFolder:
+            launch.pictureFolder = request.text;
+            break;
+        case Command::Show:
+            break;
+        case Command::Start:
+            launch.afterShow.append(request);
+            break;
+        case Command::Move:
+        case Command::At:
+        case Command::Dock:
+            launch.placed = true;
+            launch.beforeShow.append(request);
+            break;
+        default:
+            launch.beforeShow.append(request);
+            break;
+        }
+    }
+    return launch;
+}

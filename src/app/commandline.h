@@ -50,5 +50,21 @@ struct CommandLine : Cli::Answer
 CommandLine parseCommandLine(const QStringList &arguments);
 
 // The requests that hand options to a banner of the same instance that is already running, in
-// the order they apply; the last brings its window up.
+// the order they apply; the last brings its window up. A first launch runs the same ones itself.
 QList<Remote::Request> handOverRequests(const Options &options);
+
+// The requests of the command line as the first launch of a banner runs them: what the banner
+// does is the same as when they are handed over to one that runs; only when differs.
+struct FirstLaunch
+{
+    // Read by Form1::Load in place of the stored folder, which is then neither read nor changed.
+    std::optional<QString> pictureFolder;
+    // Through the banner's remote control after Load, in order, before the window first shows.
+    QList<Remote::Request> beforeShow;
+    // Once the window shows, which is the Show the requests end with: its Start.
+    QList<Remote::Request> afterShow;
+    // Whether a request puts the window somewhere; if none does, it opens centred beside the
+    // windows of the user's other banners.
+    bool placed = false;
+};
+FirstLaunch firstLaunch(const QList<Remote::Request> &requests);
