@@ -269,7 +269,7 @@ int main(int argc, char *argv[])
     Remote::Control remote(form.run(), &window, options.instance);
     for (const Remote::Request &request : launch.beforeShow)
         runOption(remote, request);
-    // Centred as the window now is, with the row's cells and zoom of the options.
+    // Centred again at the size the options gave it: Load centred it at its first.
     if (!launch.placed)
         form.setPlacement({});
 
