@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 
-#include "app/parsermistake.h"
 #include "text/filenames.h"
 
 #include <QCommandLineParser>
@@ -64,12 +63,16 @@ Exit status: 0 when the window closes or the options were handed over; 1 when a 
 command failed or the banner cannot start (no display, no control socket of the user's own, its
 name locked); 2 for a usage error.)";
 
-CommandLine usageError(const QString &message)
+CommandLine answer(const Cli::Answer &given)
 {
     CommandLine result;
-    result.exitCode = 2;
-    result.error = QStringLiteral("vantrel: ") + message;
+    static_cast<Cli::Answer &>(result) = given;
     return result;
+}
+
+CommandLine usageError(const QString &message)
+{
+    return answer(Cli::usageError(QStringLiteral("vantrel"), message));
 }
 
 } // namespace
@@ -81,8 +84,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Shows a line of text as a scrolling banner of bitmap glyphs."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    const Cli::StandardOptions standard(parser, QStringLiteral("vantrel"));
     const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Show TEXT (the Text source)."),
                                   QStringLiteral("TEXT"));
     const QCommandLineOption file(
@@ -120,10 +122,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption start(QStringLiteral("start"),
                                    QStringLiteral("Start the banner once the window shows."));
     const QCommandLineOption shrink(QStringLiteral("shrink"), QStringLiteral("Open as the compact strip."));
-    const QCommandLineOption instance(
-        QStringLiteral("instance"),
-        QStringLiteral("Name this banner NAME for vantrel-ctl (default \"default\")."),
-        QStringLiteral("NAME"), QString::fromUtf16(Remote::DefaultInstance));
+    const QCommandLineOption instance =
+        Cli::instanceOption(QStringLiteral("Name this banner NAME for vantrel-ctl (default \"default\")."));
     const QCommandLineOption position(
         QStringLiteral("position"), QStringLiteral("Put the window's top-left corner at X,Y on the desktop."),
         QStringLiteral("X,Y"));
@@ -167,19 +167,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         parser.addOption(passThrough);
     }
 
-    if (!parser.parse(arguments))
-        return usageError(parserMistake(parser, QStringLiteral("vantrel")));
+    if (const std::optional<Cli::Answer> early =
+            standard.parse(arguments, QString::fromUtf8(Epilogue) + u'\n', qtOptionsHelp()))
+        return answer(*early);
     CommandLine result;
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        result.output = parser.helpText() +
-                        (parser.isSet(QStringLiteral("help-all")) ? qtOptionsHelp() : QString()) +
-                        QString::fromUtf8(Epilogue) + u'\n';
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.output = QStringLiteral("vantrel " VANTREL_VERSION "\n");
-        return result;
-    }
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument: ") +
                           parser.positionalArguments().constFirst());
@@ -287,9 +278,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         *options.at != Place::Right)
         return usageError(QStringLiteral("--at with --dock: left, centre or right along the edge, not \"%1\"")
                               .arg(parser.value(at)));
-    options.instance = parser.value(instance);
-    if (const QString problem = Remote::instanceNameProblem(options.instance); !problem.isEmpty())
-        return usageError(QStringLiteral("--instance: ") + problem);
+    QString instanceMistake;
+    const std::optional<QString> name = Cli::instanceName(parser, instance, &instanceMistake);
+    if (!name)
+        return usageError(instanceMistake);
+    options.instance = *name;
     result.run = true;
     return result;
 }
@@ -351,4 +344,32 @@ QList<Remote::Request> handOverRequests(const Options &options)
         requests.append({Command::Start, {}, 0});
     requests.append({Command::Show, {}, 0});
     return requests;
+}
+
+FirstLaunch firstLaunch(const QList<Remote::Request> &requests)
+{
+    using Remote::Command;
+    FirstLaunch launch;
+    for (const Remote::Request &request : requests) {
+        switch (request.command) {
+        case Command::PictureFolder:
+            launch.pictureFolder = request.text;
+            break;
+        case Command::Show:
+            break;
+        case Command::Start:
+            launch.afterShow.append(request);
+            break;
+        case Command::Move:
+        case Command::At:
+        case Command::Dock:
+            launch.placed = true;
+            launch.beforeShow.append(request);
+            break;
+        default:
+            launch.beforeShow.append(request);
+            break;
+        }
+    }
+    return launch;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/standardoptions.h"
 #include "remote/protocol.h"
 #include "text/preparetext.h"
 #include "ui/geometry/windowgeometry.h"
@@ -36,15 +37,12 @@ struct Options
     bool operator==(const Options &) const = default;
 };
 
-struct CommandLine
+struct CommandLine : Cli::Answer
 {
     // Run the program with options, or exit at once with exitCode after printing output (on
     // standard output) or error (one line on standard error).
     bool run = false;
     Options options;
-    int exitCode = 0;
-    QString output;
-    QString error;
 };
 
 // Parses the program's arguments (the first is the program itself). Needs a QCoreApplication
@@ -52,5 +50,21 @@ struct CommandLine
 CommandLine parseCommandLine(const QStringList &arguments);
 
 // The requests that hand options to a banner of the same instance that is already running, in
-// the order they apply; the last brings its window up.
+// the order they apply; the last brings its window up. A first launch runs the same ones itself.
 QList<Remote::Request> handOverRequests(const Options &options);
+
+// The requests of the command line as the first launch of a banner runs them: what the banner
+// does is the same as when they are handed over to one that runs; only when differs.
+struct FirstLaunch
+{
+    // Read by Form1::Load in place of the stored folder, which is then neither read nor changed.
+    std::optional<QString> pictureFolder;
+    // Through the banner's remote control after Load, in order, before the window first shows.
+    QList<Remote::Request> beforeShow;
+    // Once the window shows, which is the Show the requests end with: its Start.
+    QList<Remote::Request> afterShow;
+    // Whether a request puts the window somewhere; if none does, it opens centred beside the
+    // windows of the user's other banners.
+    bool placed = false;
+};
+FirstLaunch firstLaunch(const QList<Remote::Request> &requests);

@@ -18,7 +18,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QScreen>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -161,29 +160,13 @@ std::optional<int> handOverOrClaim(const Options &options, Remote::InstanceLock 
     }
 }
 
-void applyOptions(Form1 &form, const Options &options)
+// Runs a request of the command line as the banner runs one handed over by a second launch, and
+// says what it refused as a second launch says it.
+void runOption(Remote::Control &remote, const Remote::Request &request)
 {
-    RunController &run = form.run();
-    if (options.text)
-        run.useTypedText(*options.text);
-    if (options.file)
-        run.useTextFile(*options.file);
-    if (options.speed)
-        run.setSpeed(*options.speed);
-    if (options.zoom)
-        form.setRowZoom(*options.zoom);
-    if (options.motion)
-        form.setMotion(*options.motion == Remote::SmoothMotion ? RunController::Motion::Smooth
-                                                               : RunController::Motion::Step);
-    if (options.pixelsPerSecond)
-        form.setPixelsPerSecond(*options.pixelsPerSecond);
-    if (options.cells == Remote::FillCells)
-        form.fillRowCells();
-    else if (options.cells)
-        form.setRowCells(*options.cells);
-    run.setStampFormats(options.stamps);
-    if (options.shrink)
-        form.Shrink();
+    const QJsonObject reply = remote.run(request);
+    if (!reply.value(QStringLiteral("ok")).toBool())
+        printLine(stderr, QStringLiteral("vantrel: ") + reply.value(QStringLiteral("error")).toString());
 }
 
 // Where the windows of this user's other banners stand, as they say: a banner opened without a
@@ -222,22 +205,6 @@ QString placingOption(const Options &options)
     return {};
 }
 
-// The place the options ask for; centred beside the other banners when they ask for none.
-std::optional<Form1::Placement> placementOf(const Options &options, QString *problem)
-{
-    QScreen *screen = nullptr;
-    if (options.screen && !(screen = Screens::find(*options.screen, problem)))
-        return std::nullopt;
-    using WindowGeometry::Place;
-    if (options.dock)
-        return Form1::Placement::docked(*options.dock, options.at.value_or(Place::Centre), screen);
-    if (options.position)
-        return Form1::Placement::at(*options.position);
-    if (options.at || screen)
-        return Form1::Placement::at(options.at.value_or(Place::Centre), screen);
-    return Form1::Placement{};
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -251,19 +218,14 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
         QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
         const CommandLine commandLine = parseCommandLine(ArgumentsAsGiven(argc, argv));
-        if (!commandLine.run) {
-            if (!commandLine.output.isEmpty())
-                std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
-            if (!commandLine.error.isEmpty())
-                printLine(stderr, commandLine.error);
-            return commandLine.exitCode;
-        }
+        if (!commandLine.run)
+            return Cli::give(commandLine);
         options = commandLine.options;
         // A banner that could be neither reached nor told apart from another of its name is none to
         // start, nor is there one to hand over to.
         if (const QString problem = Remote::socketPathProblem(options.instance); !problem.isEmpty()) {
             printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + problem);
-            return 1;
+            return Cli::Failed;
         }
         if (const std::optional<int> exitCode = handOverOrClaim(options, lock))
             return *exitCode;
@@ -284,29 +246,32 @@ int main(int argc, char *argv[])
         if (!line.isEmpty())
             printLine(stderr, QStringLiteral("vantrel: ") + line);
         if (!holds)
-            return 1;
+            return Cli::Failed;
     }
 
     // A monitor asked for by name can be looked for only now, and before any window opens.
-    QString problem;
-    const std::optional<Form1::Placement> placement = placementOf(options, &problem);
-    if (!placement) {
+    if (QString problem; options.screen && !Screens::find(*options.screen, &problem)) {
         printLine(stderr, QStringLiteral("vantrel: --screen: ") + problem);
-        return 2;
+        return Cli::Usage;
     }
 
+    // The options are the requests a second launch would hand over, run here by the banner itself.
+    const FirstLaunch launch = firstLaunch(handOverRequests(options));
     Settings settings;
     Form1 form(settings);
     if (options.instance != QStringView(Remote::DefaultInstance))
         form.setInstanceName(options.instance);
-    if (placement->kind == Form1::Placement::Kind::Centred)
+    if (!launch.placed)
         form.setOtherWindows(otherBannersWindows(options.instance));
-    if (!form.Load(options.pictureFolder))
-        return 0;
-    applyOptions(form, options);
-    form.setPlacement(*placement);
-    if (options.onTop)
-        form.setOnTop(true);
+    if (!form.Load(launch.pictureFolder))
+        return Cli::Done;
+    Form1Window window(form);
+    Remote::Control remote(form.run(), &window, options.instance);
+    for (const Remote::Request &request : launch.beforeShow)
+        runOption(remote, request);
+    // Centred again at the size the options gave it: Load centred it at its first.
+    if (!launch.placed)
+        form.setPlacement({});
 
     Remote::Server server;
     QString error;
@@ -315,10 +280,10 @@ int main(int argc, char *argv[])
         break;
     case Remote::Server::Listen::AlreadyRunning:
         printLine(stderr, lockedByAnotherProgram(options));
-        return 1;
+        return Cli::Failed;
     case Remote::Server::Listen::Failed:
         printLine(stderr, QStringLiteral("vantrel: no control socket for this banner: ") + error);
-        return 1;
+        return Cli::Failed;
     }
     QObject::connect(&server, &Remote::Server::nameLost, &form, [&options] {
         printLine(stderr,
@@ -326,16 +291,14 @@ int main(int argc, char *argv[])
                                  "took the name; this one no longer answers under it")
                       .arg(options.instance));
     });
-    Form1Window window(form);
-    Remote::Control remote(form.run(), &window, options.instance);
     remote.serve(server);
     tellMissingGlyphs(form.run());
 
     form.show();
-    if (options.start) {
-        QTimer::singleShot(0, &form, [&form] {
-            if (!form.run().start())
-                printLine(stderr, QStringLiteral("vantrel: Start failed: ") + form.run().startFailure());
+    if (!launch.afterShow.isEmpty()) {
+        QTimer::singleShot(0, &form, [&remote, &launch] {
+            for (const Remote::Request &request : launch.afterShow)
+                runOption(remote, request);
         });
     }
     return app.exec();

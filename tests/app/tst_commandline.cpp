@@ -45,6 +45,8 @@ private Q_SLOTS:
     void helpAndVersion_data();
     void helpAndVersion();
     void handOverAppliesOptionsInOrder();
+    void bothLaunchesRunTheSameRequests_data();
+    void bothLaunchesRunTheSameRequests();
     void theProgramAnswersWithoutADisplay_data();
     void theProgramAnswersWithoutADisplay();
     void noDisplayIsOneLine_data();
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void theWindowOpensOnTheMonitorAsked();
     void namesOfNoUtf8AreTheSystems();
     void aFailedStartSaysWhyAndLeavesTheWindowStopped();
+    void aFirstLaunchOpensAsAHandedOverBannerStands_data();
+    void aFirstLaunchOpensAsAHandedOverBannerStands();
     void missingGlyphsAreNamedOnceOnATerminal_data();
     void missingGlyphsAreNamedOnceOnATerminal();
 
@@ -343,6 +347,64 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
     QCOMPARE(handOverRequests(Options{}).constFirst().command, Command::Show);
 }
 
+void TestCommandLine::bothLaunchesRunTheSameRequests_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("commands"); // as a second launch hands them over, in order
+    QTest::addColumn<bool>("placed");          // a request puts the window somewhere
+    QTest::newRow("none") << QStringList{} << QStringList{"show"} << false;
+    QTest::newRow("the run's, in the order they apply")
+        << QStringList{"--start", "--shrink", "--cells", "fill",   "--pixels-per-second",
+                       "9",       "--motion", "smooth",  "--zoom", "2",
+                       "--speed", "6",        "--text",  "x",      "--picture-folder",
+                       "."}
+        << QStringList{"picture-folder",    "text",  "speed",  "zoom",  "motion",
+                       "pixels-per-second", "cells", "shrink", "start", "show"}
+        << false;
+    QTest::newRow("a file and how stamps are written")
+        << QStringList{"--locale-tokens", "--file", "ticker.txt"} << QStringList{"file", "stamps", "show"}
+        << false;
+    QTest::newRow("a place, then on top") << QStringList{"--on-top", "--at", "top", "--screen", "1"}
+                                          << QStringList{"at", "on-top", "show"} << true;
+    QTest::newRow("a monitor alone") << QStringList{"--screen", "1"} << QStringList{"at", "show"} << true;
+    QTest::newRow("a point") << QStringList{"--position", "3,4"} << QStringList{"move", "show"} << true;
+    QTest::newRow("docked") << QStringList{"--dock", "bottom", "--at", "right", "--start"}
+                            << QStringList{"dock", "start", "show"} << true;
+    QTest::newRow("on top alone: the window opens centred")
+        << QStringList{"--on-top"} << QStringList{"on-top", "show"} << false;
+}
+
+void TestCommandLine::bothLaunchesRunTheSameRequests()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, commands);
+    QFETCH(bool, placed);
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    const CommandLine commandLine = parseCommandLine(withProgram(options));
+    QVERIFY(QDir::setCurrent(here));
+    QVERIFY2(commandLine.run, qPrintable(commandLine.error));
+    const QList<Remote::Request> handedOver = handOverRequests(commandLine.options);
+    QStringList names;
+    for (const Remote::Request &request : handedOver)
+        names.append(Remote::commandName(request.command));
+    QCOMPARE(names, commands);
+
+    // The first launch runs the same requests in the same order: the picture folder through Load, the
+    // rest through the remote control, Start once the window shows, which is the Show.
+    const FirstLaunch launch = firstLaunch(handedOver);
+    QList<Remote::Request> run;
+    if (launch.pictureFolder)
+        run.append({Remote::Command::PictureFolder, *launch.pictureFolder, 0, true});
+    run += launch.beforeShow;
+    run += launch.afterShow;
+    run.append({Remote::Command::Show, {}, 0});
+    QCOMPARE(run, handedOver);
+    QCOMPARE(launch.placed, placed);
+    for (const Remote::Request &request : launch.afterShow)
+        QCOMPARE(request.command, Remote::Command::Start);
+}
+
 void TestCommandLine::theProgramAnswersWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -609,6 +671,64 @@ void TestCommandLine::aFailedStartSaysWhyAndLeavesTheWindowStopped()
     const QJsonObject status = run.status();
     QCOMPARE(status.value("running").toBool(), false);
     QCOMPARE(status.value("text").toString(), QStringLiteral("x"));
+}
+
+void TestCommandLine::aFirstLaunchOpensAsAHandedOverBannerStands_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("placed"); // else centred, once as the first launch opens and once as it opened
+    QTest::newRow("the text, its speed and the strip")
+        << QStringList{"--text", "/d x", "--speed", "5", "--shrink"} << false;
+    QTest::newRow("a file and the row") << QStringList{"--file",   "FILE",   "--cells",
+                                                       "7",        "--zoom", "3",
+                                                       "--motion", "smooth", "--pixels-per-second",
+                                                       "120"}
+                                        << false;
+    QTest::newRow("a filled row on top")
+        << QStringList{"--cells", "fill", "--zoom", "2", "--on-top"} << false;
+    QTest::newRow("a place") << QStringList{"--at", "bottom-right", "--cells", "30"} << true;
+    QTest::newRow("a point") << QStringList{"--position", "40,50", "--shrink"} << true;
+    QTest::newRow("docked") << QStringList{"--dock", "top", "--at", "left", "--cells", "fill"} << true;
+}
+
+void TestCommandLine::aFirstLaunchOpensAsAHandedOverBannerStands()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, placed);
+    options.replaceInStrings(QStringLiteral("FILE"), m_file);
+    GlyphFolder glyphs;
+    const QStringList folder{"--picture-folder", glyphs.path()};
+    // What the two banners say of themselves, but for what is theirs alone: a running banner centres
+    // its window once, as it opens.
+    const auto state = [placed](QJsonObject status) {
+        status.remove(QStringLiteral("pid"));
+        QJsonObject window = status.value(QStringLiteral("window")).toObject();
+        if (!placed) {
+            window.remove(QStringLiteral("x"));
+            window.remove(QStringLiteral("y"));
+        }
+        status.insert(QStringLiteral("window"), window);
+        return status;
+    };
+    RunningProgram first(folder + options);
+    QVERIFY(!first.status().isEmpty());
+    RunningProgram handedTo(folder);
+    QVERIFY(!handedTo.status().isEmpty());
+    QProcess second;
+    second.setProcessEnvironment(handedTo.environment);
+    second.start(QStringLiteral(VANTREL_PROGRAM), folder + options + QStringList{"--instance", "cli"});
+    QVERIFY(second.waitForFinished(30'000));
+    QCOMPARE(second.readAllStandardError(), QByteArray());
+    QCOMPARE(second.exitCode(), 0);
+    // Each window is placed again once its frame is known: compare where both have settled.
+    QJsonObject handedOver;
+    (void)QTest::qWaitFor(
+        [&] {
+            handedOver = state(handedTo.status());
+            return handedOver == state(first.status());
+        },
+        30'000);
+    QCOMPARE(handedOver, state(first.status()));
 }
 
 void TestCommandLine::missingGlyphsAreNamedOnceOnATerminal_data()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/ctlcommand.h"
 
-#include "app/parsermistake.h"
+#include "cli/standardoptions.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -59,12 +59,16 @@ const char Epilogue[] = R"(
 Exit status: 0 done, 1 the command failed (the reason on standard error; wait-pass: the
 banner stopped first), 2 usage error, 3 no banner of that name is running.)";
 
-CtlCommand usage(const QString &message)
+CtlCommand answer(const Cli::Answer &given)
 {
     CtlCommand result;
-    result.exitCode = Usage;
-    result.error = QStringLiteral("vantrel-ctl: ") + message;
+    static_cast<Cli::Answer &>(result) = given;
     return result;
+}
+
+CtlCommand usage(const QString &message)
+{
+    return answer(Cli::usageError(QStringLiteral("vantrel-ctl"), message));
 }
 
 } // namespace
@@ -75,30 +79,22 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
     // Everything after the command is its argument, even what looks like an option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.setApplicationDescription(QString::fromUtf8(Description));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption instance(
-        QStringLiteral("instance"),
-        QStringLiteral("The banner started with --instance NAME (default \"default\")."),
-        QStringLiteral("NAME"), QString::fromUtf16(Remote::DefaultInstance));
+    const Cli::StandardOptions standard(parser, QStringLiteral("vantrel-ctl"));
+    const QCommandLineOption instance =
+        Cli::instanceOption(QStringLiteral("The banner started with --instance NAME (default \"default\")."));
     parser.addOption(instance);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands above."),
                                  QStringLiteral("command [argument]"));
 
-    if (!parser.parse(arguments))
-        return usage(parserMistake(parser, QStringLiteral("vantrel-ctl")));
+    if (const std::optional<Cli::Answer> early =
+            standard.parse(arguments, QString::fromUtf8(Epilogue) + u'\n'))
+        return answer(*early);
     CtlCommand result;
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.output = QStringLiteral("vantrel-ctl " VANTREL_VERSION "\n");
-        return result;
-    }
-    result.instance = parser.value(instance);
-    if (const QString problem = Remote::instanceNameProblem(result.instance); !problem.isEmpty())
-        return usage(QStringLiteral("--instance: ") + problem);
+    QString mistake;
+    const std::optional<QString> named = Cli::instanceName(parser, instance, &mistake);
+    if (!named)
+        return usage(mistake);
+    result.instance = *named;
 
     const QStringList words = parser.positionalArguments();
     if (words.isEmpty())

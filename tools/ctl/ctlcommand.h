@@ -1,25 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/standardoptions.h"
 #include "remote/protocol.h"
 
 #include <QString>
 #include <QStringList>
 
-// What vantrel-ctl was asked to send, or why it must exit at once.
-struct CtlCommand
+// What vantrel-ctl was asked to send, or what it answers at once instead.
+struct CtlCommand : Cli::Answer
 {
     bool send = false; // talk to a banner: request, or list
     bool list = false; // ask every banner of this user for its status instead
     QString instance = QString::fromUtf16(Remote::DefaultInstance);
     Remote::Request request;
-    int exitCode = 0;
-    QString output; // standard output (help, version)
-    QString error;  // one line for standard error
 };
 
 // Exit codes, for scripts.
-enum CtlExit { Done = 0, Failed = 1, Usage = 2, NotRunning = 3 };
+enum CtlExit { Done = Cli::Done, Failed = Cli::Failed, Usage = Cli::Usage, NotRunning = Cli::NoBanner };
 
 // Parses vantrel-ctl's arguments (the first is the program itself). Needs a QCoreApplication.
 CtlCommand parseCtlCommand(const QStringList &arguments);

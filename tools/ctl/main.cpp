@@ -58,13 +58,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     const CtlCommand command = parseCtlCommand(ArgumentsAsGiven(argc, argv));
-    if (!command.send) {
-        if (!command.output.isEmpty())
-            std::fputs(command.output.toLocal8Bit().constData(), stdout);
-        if (!command.error.isEmpty())
-            printLine(stderr, command.error.toLocal8Bit());
-        return command.exitCode;
-    }
+    if (!command.send)
+        return Cli::give(command);
 
     if (command.list)
         return listBanners();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "feed/feedoptions.h"
 
-#include "app/parsermistake.h"
 #include "remote/protocol.h"
 
 #include <QCommandLineParser>
@@ -31,12 +30,16 @@ Exit status: 0 done (and on SIGINT or SIGTERM), 1 failed (--once, --print: no so
 text in this run, though one from an earlier run may be shown after the stale mark; a banner
 that is not the user's own), 2 usage error, 3 no banner of that name is running (--once).)";
 
-ParsedCommandLine usage(const QString &message)
+ParsedCommandLine answer(const Cli::Answer &given)
 {
     ParsedCommandLine result;
-    result.exitCode = Usage;
-    result.error = QStringLiteral("vantrel-feed: ") + message;
+    static_cast<Cli::Answer &>(result) = given;
     return result;
+}
+
+ParsedCommandLine usage(const QString &message)
+{
+    return answer(Cli::usageError(QStringLiteral("vantrel-feed"), message));
 }
 
 } // namespace
@@ -118,12 +121,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption instance(
-        QStringLiteral("instance"),
-        QStringLiteral("The banner started with --instance NAME (default \"default\")."),
-        QStringLiteral("NAME"), QString::fromUtf16(Remote::DefaultInstance));
+    const Cli::StandardOptions standard(parser, QStringLiteral("vantrel-feed"));
+    const QCommandLineOption instance =
+        Cli::instanceOption(QStringLiteral("The banner started with --instance NAME (default \"default\")."));
     const QCommandLineOption command(
         QStringLiteral("command"), QStringLiteral("A command whose output is a source; may be given again."),
         QStringLiteral("CMD"));
@@ -183,22 +183,17 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("source"), QStringLiteral("A URL or a file, as above."),
                                  QStringLiteral("[SOURCE...]"));
 
-    if (!parser.parse(arguments))
-        return usage(parserMistake(parser, QStringLiteral("vantrel-feed")));
+    if (const std::optional<Cli::Answer> early =
+            standard.parse(arguments, QString::fromUtf8(Epilogue) + u'\n'))
+        return answer(*early);
     ParsedCommandLine result;
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        result.output = parser.helpText() + QString::fromUtf8(Epilogue) + u'\n';
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.output = QStringLiteral("vantrel-feed " VANTREL_VERSION "\n");
-        return result;
-    }
 
     Options &o = result.options;
-    o.instance = parser.value(instance);
-    if (const QString problem = Remote::instanceNameProblem(o.instance); !problem.isEmpty())
-        return usage(QStringLiteral("--instance: ") + problem);
+    QString mistake;
+    const std::optional<QString> name = Cli::instanceName(parser, instance, &mistake);
+    if (!name)
+        return usage(mistake);
+    o.instance = *name;
     for (const QString &positional : parser.positionalArguments()) {
         SourceConfig source;
         if (positional.startsWith(u"http://") || positional.startsWith(u"https://")) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/standardoptions.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,15 +54,12 @@ struct Options
 };
 
 // Exit codes, for scripts.
-enum Exit { Done = 0, Failed = 1, Usage = 2, NoBanner = 3 };
+enum Exit { Done = Cli::Done, Failed = Cli::Failed, Usage = Cli::Usage, NoBanner = Cli::NoBanner };
 
-struct ParsedCommandLine
+struct ParsedCommandLine : Cli::Answer
 {
     Options options;
     bool run = false; // false: print output and/or error and exit with exitCode
-    int exitCode = Done;
-    QString output;
-    QString error;
 };
 
 // Parses vantrel-feed's arguments (the first is the program itself). Needs a QCoreApplication.

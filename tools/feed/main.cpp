@@ -74,13 +74,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-feed"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     const Feed::ParsedCommandLine parsed = Feed::parseCommandLine(QCoreApplication::arguments());
-    if (!parsed.run) {
-        if (!parsed.output.isEmpty())
-            std::fputs(parsed.output.toLocal8Bit().constData(), stdout);
-        if (!parsed.error.isEmpty())
-            std::fprintf(stderr, "%s\n", parsed.error.toLocal8Bit().constData());
-        return parsed.exitCode;
-    }
+    if (!parsed.run)
+        return Cli::give(parsed);
     if (!catchSignals(app)) {
         std::fprintf(stderr, "vantrel-feed: cannot catch SIGINT and SIGTERM\n");
         return Feed::Failed;

@@ -2,7 +2,7 @@
 // vantrel-glyphs: writes a complete folder of glyph pictures for Vantrel, drawn from outline fonts
 // or imported from bitmap fonts.
 
-#include "app/parsermistake.h"
+#include "cli/standardoptions.h"
 #include "glyphs/charset.h"
 #include "glyphs/contactsheet.h"
 #include "glyphs/glyphplan.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+enum ExitCode { Success = Cli::Done, Failure = Cli::Failed, UsageError = Cli::Usage };
 
 void say(const QString &line)
 {
@@ -248,9 +248,9 @@ int main(int argc, char **argv)
         QStringLiteral("Writes a complete folder of glyph pictures for the Vantrel banner: one uncompressed "
                        "24-bit BMP for each character it shows, drawn from outline fonts or imported from "
                        "bitmap fonts."));
-    // Not addHelpOption(): its --help-all lists Qt's own options, which this tool does not take.
-    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help.")});
-    parser.addVersionOption();
+    // Not Qt's help option: its --help-all lists Qt's own options, which this tool does not take.
+    const Cli::StandardOptions standard(parser, QStringLiteral("vantrel-glyphs"),
+                                        Cli::StandardOptions::Help::Own);
     parser.addOptions({
         {QStringLiteral("style"),
          QStringLiteral("led (a dot matrix, the default) or font; for imported fonts, led or pixel."),
@@ -307,14 +307,8 @@ int main(int argc, char **argv)
         QStringLiteral("Folder to write the glyphs into; created when missing. A set already there gains the "
                        "files it lacks, in its own look."));
 
-    if (!parser.parse(arguments)) {
-        say(parserMistake(parser, QStringLiteral("vantrel-glyphs")));
-        return UsageError;
-    }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(Success);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    if (const std::optional<Cli::Answer> early = standard.parse(arguments))
+        return Cli::give(*early);
 
     const std::optional<GlyphOptions> options = readOptions(parser);
     if (!options)

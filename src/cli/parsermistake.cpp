@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/parsermistake.h"
+#include "cli/parsermistake.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+
+namespace Cli {
 
 QString parserMistake(const QCommandLineParser &parser, const QString &program)
 {
@@ -21,3 +23,5 @@ QString parserMistake(const QCommandLineParser &parser, const QString &program)
         return m.captured(1) + QStringLiteral(": takes no value");
     return text;
 }
+
+} // namespace Cli
