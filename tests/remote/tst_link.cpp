@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "remote/link.h"
+#include "support/fakebanner.h"
 #include "support/remoterun.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -21,70 +20,7 @@ bool ok(const QJsonObject &reply)
     return reply.value(QStringLiteral("ok")).toBool();
 }
 
-// What a stand-in for a banner does with each connection's first line.
-enum class Answer {
-    Nothing,      // takes it and never says a word, as a banner that is stuck
-    HalfAndClose, // begins a reply and closes in the middle of it
-    NoJson,       // a line that is no reply
-    RefusesWatch, // an error for a watch, as a banner that has too many watching
-};
-
-// Listens where an instance's banner would, on the test's own event loop.
-class FakeBanner : public QObject
-{
-public:
-    FakeBanner(const QString &instance, Answer answer)
-        : m_answer(answer)
-    {
-        m_server.setSocketOptions(QLocalServer::UserAccessOption);
-        const QString path = Remote::socketPath(instance);
-        QLocalServer::removeServer(path);
-        if (!m_server.listen(path))
-            qFatal("cannot listen at %s", qPrintable(path));
-        connect(&m_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { read(socket); });
-                clients.append(socket);
-            }
-        });
-    }
-    // Ends every connection, as a banner that is killed.
-    void dropAll()
-    {
-        for (QLocalSocket *socket : std::as_const(clients))
-            socket->abort();
-    }
-
-    QList<QLocalSocket *> clients;
-    QList<QByteArray> lines;
-
-private:
-    void read(QLocalSocket *socket)
-    {
-        while (socket->canReadLine()) {
-            lines.append(socket->readLine().trimmed());
-            switch (m_answer) {
-            case Answer::Nothing:
-                break;
-            case Answer::HalfAndClose:
-                socket->write("{\"ok\":true,\"pass");
-                socket->flush();
-                socket->disconnectFromServer();
-                break;
-            case Answer::NoJson:
-                socket->write("this is no reply\n");
-                break;
-            case Answer::RefusesWatch:
-                socket->write("{\"ok\":false,\"error\":\"too many clients waiting or watching\"}\n");
-                socket->disconnectFromServer();
-                break;
-            }
-        }
-    }
-
-    Answer m_answer;
-    QLocalServer m_server;
-};
+using Answer = FakeBanner::Answer;
 
 Link::Failure failureOf(const QSignalSpy &spy, qsizetype at, int argument)
 {
@@ -93,7 +29,7 @@ Link::Failure failureOf(const QSignalSpy &spy, qsizetype at, int argument)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(FakeBanner::Answer)
 
 // Remote::Link against a real banner's server, against stand-ins that misbehave, and with no banner
 // at all. What it does is read from its signals, never from the clock.
