@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/client.h"
 
-#include "remote/localaccess.h"
+#include "remote/reach.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -12,21 +12,10 @@ namespace Remote {
 
 Connection::Open Connection::open(const QString &instance, int timeoutMs)
 {
-    if (const QString problem = socketPathProblem(instance); !problem.isEmpty()) {
-        m_error = problem;
-        return Open::Refused;
-    }
-    const QString path = socketPath(instance);
-    QString problem;
-    switch (socketOwner(path, &problem)) {
-    case SocketOwner::Ours:
-        break;
-    case SocketOwner::Absent:
-        m_error = QStringLiteral("no socket at %1").arg(path);
-        return Open::NotRunning;
-    case SocketOwner::Foreign:
-        m_error = problem + QStringLiteral(": refused");
-        return Open::Refused;
+    const Destination to = destination(instance);
+    if (to.reach != Reach::Ours) {
+        m_error = to.error;
+        return to.reach == Reach::Refused ? Open::Refused : Open::NotRunning;
     }
     // What arrives is taken at once: a banner that closes on a client straight after answering
     // leaves nothing to read once the socket has noticed.
@@ -34,14 +23,14 @@ Connection::Open Connection::open(const QString &instance, int timeoutMs)
         if (m_socket.bytesAvailable() > 0)
             m_reader.append(m_socket.readAll());
     });
-    m_socket.connectToServer(path);
+    m_socket.connectToServer(to.path);
     if (!m_socket.waitForConnected(timeoutMs)) {
         m_error = m_socket.errorString();
         return Open::NotRunning;
     }
-    if (!peerIsSameUser(m_socket.socketDescriptor())) {
+    if (const QString refused = peerRefusal(m_socket, to.path); !refused.isEmpty()) {
         m_socket.abort();
-        m_error = QStringLiteral("the program at %1 runs as another user: refused").arg(path);
+        m_error = refused;
         return Open::Refused;
     }
     return Open::Connected;

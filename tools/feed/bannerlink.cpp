@@ -3,32 +3,68 @@
 
 #include "feed/log.h"
 
-#include <QRandomGenerator>
-
 namespace Feed {
 
 namespace {
 
+// All the feeder reads of the banner's replies and events.
 bool ok(const QJsonObject &reply)
 {
     return reply.value(QStringLiteral("ok")).toBool();
 }
+QString errorOf(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("error")).toString();
+}
+int passOf(const QJsonObject &line)
+{
+    return line.value(QStringLiteral("pass")).toInt();
+}
+QString eventName(const QJsonObject &event)
+{
+    return event.value(QStringLiteral("event")).toString();
+}
+bool isRunning(const QJsonObject &status)
+{
+    return status.value(QStringLiteral("running")).toBool();
+}
+// A later hand-over took the place of this one, which is no refusal.
+bool isReplaced(const QJsonObject &reply)
+{
+    return errorOf(reply) == u"replaced by a later text";
+}
+
+// How long the status that follows the watch, and the one --once asks first, may take.
+constexpr int StatusMs = 5000;
+// A banner that answered the watch but not its status is tried again after this.
+constexpr int AgainMs = 100;
 
 } // namespace
 
 BannerLink::BannerLink(QString instance, QObject *parent)
     : QObject(parent)
-    , m_instance(std::move(instance))
+    , m_instance(instance)
+    , m_link(std::move(instance))
 {
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &BannerLink::tryConnect);
+    connect(&m_link, &Remote::Link::connected, this, &BannerLink::connected);
+    connect(&m_link, &Remote::Link::disconnected, this, &BannerLink::disconnected);
+    connect(&m_link, &Remote::Link::event, this, &BannerLink::watched);
+    connect(&m_link, &Remote::Link::replied, this, &BannerLink::replied);
+    connect(&m_link, &Remote::Link::failed, this, &BannerLink::failed);
+    m_again.setSingleShot(true);
+    connect(&m_again, &QTimer::timeout, &m_link, &Remote::Link::open);
 }
 
 BannerLink::~BannerLink() = default;
 
 void BannerLink::start()
 {
-    tryConnect();
+    m_link.open();
+}
+
+void BannerLink::checkPresence()
+{
+    send({Remote::Command::Status, {}, 0}, Asked::Presence, StatusMs);
 }
 
 void BannerLink::setState(State state)
@@ -40,68 +76,75 @@ void BannerLink::setState(State state)
         Q_EMIT stateChanged(state);
 }
 
-void BannerLink::tryConnect()
+void BannerLink::connected()
 {
-    auto connection = std::make_unique<Remote::Connection>();
-    const Remote::Connection::Open open = connection->open(m_instance, 1000);
-    if (open != Remote::Connection::Open::Connected) {
-        if (open == Remote::Connection::Open::Refused && !std::exchange(m_refusedSaid, true))
-            Log::failure(connection->errorString());
-        if (open == Remote::Connection::Open::NotRunning && !std::exchange(m_absentSaid, true))
-            Log::failure(QStringLiteral("no banner named \"%1\" is running; waiting for it").arg(m_instance));
-        setState(State::Absent);
-        // Sooner at first, for a banner that is only restarting; then every few seconds.
-        const int wait = std::min(MaxRetryMs, 100 << std::min(m_retries++, 6));
-        m_retry.start(wait + QRandomGenerator::global()->bounded(wait / 4 + 1));
-        return;
-    }
-    if (!connection->send({Remote::Command::Watch, {}, 0})) {
-        m_retry.start(MaxRetryMs);
-        return;
-    }
-    m_retries = 0;
     m_refusedSaid = false;
-    m_watching = false;
     m_told = false;
-    m_watch = std::move(connection);
-    QLocalSocket &socket = m_watch->socket();
-    connect(&socket, &QLocalSocket::readyRead, this, &BannerLink::readWatch);
-    connect(&socket, &QLocalSocket::disconnected, this, &BannerLink::lost, Qt::QueuedConnection);
     // Whether it runs now; later changes come as events on the watch, which is open already.
-    const std::optional<QJsonObject> status =
-        Remote::call(m_instance, {Remote::Command::Status, {}, 0}, 5000);
-    if (!status || !ok(*status)) {
+    m_asking = true;
+    m_early.clear();
+    send({Remote::Command::Status, {}, 0}, Asked::Status, StatusMs);
+}
+
+void BannerLink::disconnected(Remote::Link::Failure failure, const QString &reason)
+{
+    if (m_asking || m_state != State::Absent || failure == Remote::Link::Failure::NoReply) {
         lost();
         return;
     }
-    if (std::exchange(m_absentSaid, false))
-        Log::info(QStringLiteral("the banner \"%1\" is here").arg(m_instance));
-    const bool running = status->value(QStringLiteral("running")).toBool();
-    if (running)
-        tellRunUnderWay(*status);
-    setState(running ? State::Running : State::Stopped);
-    if (m_text)
-        send({.command = Remote::Command::NextText, .text = *m_text, .literal = true}, false);
-    readWatch();
+    if (failure == Remote::Link::Failure::Refused && !std::exchange(m_refusedSaid, true))
+        Log::failure(reason);
+    if (failure == Remote::Link::Failure::NotRunning && !std::exchange(m_absentSaid, true))
+        Log::failure(QStringLiteral("no banner named \"%1\" is running; waiting for it").arg(m_instance));
+    setState(State::Absent);
 }
 
-void BannerLink::readWatch()
+void BannerLink::lost()
 {
-    if (!m_watch)
-        return;
-    while (const std::optional<QJsonObject> line = m_watch->takeLine()) {
-        if (!std::exchange(m_watching, true))
-            continue;
-        if (alreadyTold(*line))
-            continue;
-        // The event first, then what it changes: a listener hears "stopped" before the state says so.
-        Q_EMIT event(*line);
-        const QString name = line->value(QStringLiteral("event")).toString();
-        if (name == u"started")
-            setState(State::Running);
-        else if (name == u"stopped")
-            setState(State::Stopped);
+    m_asking = false;
+    m_early.clear();
+    // What was asked of the banner that went is of no use to the one that comes back.
+    for (const auto &[id, asked] : m_pending) {
+        if (asked != Asked::Presence)
+            m_link.cancel(id);
     }
+    std::erase_if(m_pending, [](const auto &pending) { return pending.second != Asked::Presence; });
+    setState(State::Absent);
+    if (!std::exchange(m_absentSaid, true))
+        Log::failure(QStringLiteral("the banner \"%1\" went away; waiting for it").arg(m_instance));
+}
+
+void BannerLink::statusCame(const QJsonObject &status)
+{
+    m_asking = false;
+    if (std::exchange(m_absentSaid, false))
+        Log::info(QStringLiteral("the banner \"%1\" is here").arg(m_instance));
+    const bool running = isRunning(status);
+    if (running)
+        tellRunUnderWay(status);
+    setState(running ? State::Running : State::Stopped);
+    if (m_text)
+        send({.command = Remote::Command::NextText, .text = *m_text, .literal = true}, Asked::Text);
+    const std::vector<QJsonObject> early = std::exchange(m_early, {});
+    for (const QJsonObject &event : early)
+        watched(event);
+}
+
+void BannerLink::watched(const QJsonObject &event)
+{
+    if (m_asking) {
+        m_early.push_back(event);
+        return;
+    }
+    if (alreadyTold(event))
+        return;
+    // The event first, then what it changes: a listener hears "stopped" before the state says so.
+    Q_EMIT this->event(event);
+    const QString name = eventName(event);
+    if (name == u"started")
+        setState(State::Running);
+    else if (name == u"stopped")
+        setState(State::Stopped);
 }
 
 void BannerLink::tellRunUnderWay(const QJsonObject &status)
@@ -109,7 +152,7 @@ void BannerLink::tellRunUnderWay(const QJsonObject &status)
     // A run that began before the watch (a banner started again with --start, or one that ran
     // before the feeder came) is told as a run begun under it: its start, then its pass.
     Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("started")}});
-    m_toldPass = status.value(QStringLiteral("pass")).toInt();
+    m_toldPass = passOf(status);
     if (m_toldPass > 0)
         Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("pass-started")},
                                  {QStringLiteral("pass"), m_toldPass},
@@ -123,8 +166,8 @@ bool BannerLink::alreadyTold(const QJsonObject &event)
     if (!m_told)
         return false;
     // The watch began before the status was asked: what came between is in both.
-    const QString name = event.value(QStringLiteral("event")).toString();
-    const int pass = event.value(QStringLiteral("pass")).toInt();
+    const QString name = eventName(event);
+    const int pass = passOf(event);
     if (name == u"started" || (name == u"pass-started" && pass <= m_toldPass) ||
         (name == u"pass-ended" && pass < m_toldPass))
         return true;
@@ -133,90 +176,95 @@ bool BannerLink::alreadyTold(const QJsonObject &event)
     return false;
 }
 
-void BannerLink::lost()
-{
-    if (!m_watch)
-        return;
-    m_watch->socket().disconnect(this);
-    m_watch->socket().abort();
-    m_watch.reset();
-    m_pending.clear();
-    setState(State::Absent);
-    if (!std::exchange(m_absentSaid, true))
-        Log::failure(QStringLiteral("the banner \"%1\" went away; waiting for it").arg(m_instance));
-    m_retry.start(100);
-}
-
 void BannerLink::handOver(const QString &text)
 {
     m_text = text;
-    if (m_watch)
-        send({.command = Remote::Command::NextText, .text = text, .literal = true}, false);
+    if (m_state != State::Absent)
+        send({.command = Remote::Command::NextText, .text = text, .literal = true}, Asked::Text);
 }
 
 void BannerLink::askNotice(int beforeMs)
 {
-    if (!m_watch)
+    if (m_state == State::Absent)
         return;
-    for (const Pending &pending : m_pending) {
-        if (pending.notice)
+    for (const auto &[id, asked] : m_pending) {
+        if (asked == Asked::Notice)
             return;
     }
-    send({.command = Remote::Command::WaitPass, .number = 1, .before = beforeMs}, true);
+    send({.command = Remote::Command::WaitPass, .number = 1, .before = beforeMs}, Asked::Notice);
 }
 
-void BannerLink::send(Remote::Request request, bool notice)
+void BannerLink::send(const Remote::Request &request, Asked asked, int timeoutMs)
 {
-    auto connection = std::make_unique<Remote::Connection>();
-    if (connection->open(m_instance, 1000) != Remote::Connection::Open::Connected ||
-        !connection->send(request))
-        return;
-    m_pending.push_back({std::move(connection), notice});
-    Pending *pending = &m_pending.back();
-    QLocalSocket &socket = pending->connection->socket();
-    connect(&socket, &QLocalSocket::readyRead, this, [this, pending] {
-        if (const std::optional<QJsonObject> reply = pending->connection->takeLine())
-            answered(pending, *reply);
-    });
-    connect(
-        &socket, &QLocalSocket::disconnected, this, [this, pending] { drop(pending); }, Qt::QueuedConnection);
+    m_pending.emplace(m_link.send(request, timeoutMs), asked);
     if (request.command == Remote::Command::NextText)
         Log::info(QStringLiteral("handed over %1 characters").arg(request.text.size()));
 }
 
-void BannerLink::answered(Pending *pending, const QJsonObject &reply)
+void BannerLink::replied(Remote::Link::Id id, const QJsonObject &reply)
 {
-    const bool wasNotice = pending->notice;
-    drop(pending);
-    const int pass = reply.value(QStringLiteral("pass")).toInt();
-    if (wasNotice) {
-        if (ok(reply))
-            Q_EMIT notice(pass);
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end())
         return;
-    }
-    if (ok(reply)) {
-        Log::info(pass > 0 ? QStringLiteral("the banner took the text for pass %1").arg(pass)
-                           : QStringLiteral("the banner, stopped, took the text"));
-        Q_EMIT taken(pass);
-    } else if (const QString error = reply.value(QStringLiteral("error")).toString();
-               error != u"replaced by a later text") {
-        Log::failure(QStringLiteral("the banner refused the text: %1").arg(error));
+    const Asked asked = it->second;
+    m_pending.erase(it);
+    switch (asked) {
+    case Asked::Presence:
+        Q_EMIT presence(ok(reply) ? Presence::Here : Presence::Refused, errorOf(reply));
+        break;
+    case Asked::Status:
+        if (ok(reply)) {
+            statusCame(reply);
+        } else {
+            // The watch is there but the banner says no more: it is looked for again.
+            lost();
+            m_link.close();
+            m_again.start(AgainMs);
+        }
+        break;
+    case Asked::Text:
+        textAnswered(reply);
+        break;
+    case Asked::Notice:
+        if (ok(reply))
+            Q_EMIT notice(passOf(reply));
+        break;
     }
 }
 
-void BannerLink::drop(Pending *pending)
+void BannerLink::failed(Remote::Link::Id id, Remote::Link::Failure failure, const QString &reason)
 {
-    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        if (&*it == pending) {
-            it->connection->socket().disconnect(this);
-            it->connection->socket().abort();
-            // Deleted once the signal that brought us here has returned, or with the link.
-            m_dropped.push_back(std::move(it->connection));
-            m_pending.erase(it);
-            QMetaObject::invokeMethod(
-                this, [this] { m_dropped.clear(); }, Qt::QueuedConnection);
-            return;
-        }
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    const Asked asked = it->second;
+    m_pending.erase(it);
+    switch (asked) {
+    case Asked::Presence:
+        Q_EMIT presence(failure == Remote::Link::Failure::NotRunning ? Presence::Absent : Presence::Refused,
+                        reason);
+        break;
+    case Asked::Status:
+        lost();
+        m_link.close();
+        m_again.start(AgainMs);
+        break;
+    case Asked::Text:
+    case Asked::Notice:
+        // Asked again of the banner that comes back, if it went.
+        break;
+    }
+}
+
+void BannerLink::textAnswered(const QJsonObject &reply)
+{
+    if (ok(reply)) {
+        const int pass = passOf(reply);
+        Log::info(pass > 0 ? QStringLiteral("the banner took the text for pass %1").arg(pass)
+                           : QStringLiteral("the banner, stopped, took the text"));
+        Q_EMIT taken(pass);
+    } else if (!isReplaced(reply)) {
+        Log::failure(QStringLiteral("the banner refused the text: %1").arg(errorOf(reply)));
     }
 }
 

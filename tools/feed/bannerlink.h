@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "remote/client.h"
+#include "remote/link.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 
-#include <list>
-#include <memory>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace Feed {
 
 // The feeder's line to its banner, through the control socket alone and the client's checks of
-// whom it talks to. It watches the banner's events and, while there is no banner (not started
+// whom it talks to; nothing in it waits, so a banner that is frozen, gone or slow holds the feeder
+// up in nothing else. It watches the banner's events and, while there is no banner (not started
 // yet, quit, starting again), tries again and again, waiting longer each time up to a few seconds.
 // A text handed over goes in when the banner's next pass is prepared; the latest is handed again
 // to a banner that comes back.
@@ -34,9 +35,13 @@ public:
     // notice comes once the running pass has at most beforeMs left; one question at a time.
     void askNotice(int beforeMs);
 
-    static constexpr int MaxRetryMs = 5000;
+    // --once: whether a banner answers under the name, before anything is fetched for it.
+    enum class Presence { Here, Absent, Refused };
+    void checkPresence();
 
 Q_SIGNALS:
+    // What checkPresence found; error says why with Refused.
+    void presence(Feed::BannerLink::Presence presence, const QString &error);
     // Also after the first try to connect, whatever came of it.
     void stateChanged(Feed::BannerLink::State state);
     // The banner's events in order; a run found under way when the link is made comes as a
@@ -47,33 +52,31 @@ Q_SIGNALS:
     void taken(int pass);
 
 private:
-    // A request whose reply comes later, on a connection of its own.
-    struct Pending
-    {
-        std::unique_ptr<Remote::Connection> connection;
-        bool notice = false;
-    };
-    void tryConnect();
-    void readWatch();
+    enum class Asked { Presence, Status, Text, Notice };
+    void connected();
+    void disconnected(Remote::Link::Failure failure, const QString &reason);
+    void replied(Remote::Link::Id id, const QJsonObject &reply);
+    void failed(Remote::Link::Id id, Remote::Link::Failure failure, const QString &reason);
+    void watched(const QJsonObject &event);
+    void statusCame(const QJsonObject &status);
     void lost();
     void setState(State state);
     void tellRunUnderWay(const QJsonObject &status);
     bool alreadyTold(const QJsonObject &event);
-    void send(Remote::Request request, bool notice);
-    void answered(Pending *pending, const QJsonObject &reply);
-    void drop(Pending *pending);
+    void send(const Remote::Request &request, Asked asked, int timeoutMs = -1);
+    void textAnswered(const QJsonObject &reply);
 
     QString m_instance;
+    Remote::Link m_link;
     State m_state = State::Absent;
     bool m_reported = false;
-    std::unique_ptr<Remote::Connection> m_watch;
-    bool m_watching = false; // the watch's own reply came
-    bool m_told = false;     // a run under way was told from the status, up to pass m_toldPass
+    // From the watch's answer until the status comes: the events meanwhile wait for it.
+    bool m_asking = false;
+    std::vector<QJsonObject> m_early;
+    bool m_told = false; // a run under way was told from the status, up to pass m_toldPass
     int m_toldPass = 0;
-    std::list<Pending> m_pending;
-    std::vector<std::unique_ptr<Remote::Connection>> m_dropped;
-    QTimer m_retry;
-    int m_retries = 0;
+    std::map<Remote::Link::Id, Asked> m_pending;
+    QTimer m_again;
     bool m_refusedSaid = false;
     bool m_absentSaid = false;
     std::optional<QString> m_text;

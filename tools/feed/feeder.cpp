@@ -137,22 +137,8 @@ void Feeder::start()
         return;
     }
     if (m_options.once) {
-        const std::optional<QJsonObject> status =
-            Remote::call(m_options.instance, {Remote::Command::Status, {}, 0}, 5000);
-        if (!status) {
-            Log::failure(QStringLiteral("no banner named \"%1\" is running").arg(m_options.instance));
-            QCoreApplication::exit(NoBanner);
-            return;
-        }
-        if (!status->value(QStringLiteral("ok")).toBool()) {
-            Log::failure(status->value(QStringLiteral("error")).toString());
-            QCoreApplication::exit(Failed);
-            return;
-        }
-        connect(&m_deadline, &QTimer::timeout, this, &Feeder::deadlinePassed);
-        m_deadline.start(m_options.timeoutMs);
-        startSources();
-        runCommands();
+        connect(&m_link, &BannerLink::presence, this, &Feeder::startOnce);
+        m_link.checkPresence();
         return;
     }
     if (!m_options.publishEvents.isEmpty()) {
@@ -175,6 +161,26 @@ void Feeder::start()
     // What the cache holds goes over at once; the sources' news follow as it comes.
     handOverIfChanged();
     m_link.start();
+}
+
+void Feeder::startOnce(BannerLink::Presence presence, const QString &error)
+{
+    switch (presence) {
+    case BannerLink::Presence::Here:
+        break;
+    case BannerLink::Presence::Absent:
+        Log::failure(QStringLiteral("no banner named \"%1\" is running").arg(m_options.instance));
+        QCoreApplication::exit(NoBanner);
+        return;
+    case BannerLink::Presence::Refused:
+        Log::failure(error);
+        QCoreApplication::exit(Failed);
+        return;
+    }
+    connect(&m_deadline, &QTimer::timeout, this, &Feeder::deadlinePassed);
+    m_deadline.start(m_options.timeoutMs);
+    startSources();
+    runCommands();
 }
 
 void Feeder::startSources()

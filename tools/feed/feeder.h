@@ -38,6 +38,7 @@ public:
     int leadMs() const;
 
 private:
+    void startOnce(BannerLink::Presence presence, const QString &error);
     void startSources();
     bool everyAttempted() const;
     // Whether a source has lines from this run, not only from the cache.
