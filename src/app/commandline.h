@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "remote/instance.h"
 #include "remote/protocol.h"
 #include "text/preparetext.h"
 #include "ui/geometry/windowgeometry.h"

@@ -194,7 +194,8 @@ QList<QRect> otherBannersWindows(const QString &instance)
     for (const QString &other : Remote::instancesWithLocks()) {
         if (other == instance)
             continue;
-        const std::optional<QJsonObject> status = Remote::call(other, {Remote::Command::Status, {}, 0}, 1000);
+        const std::optional<QJsonObject> status =
+            Remote::call(other, {.command = Remote::Command::Status}, 1000);
         const QJsonObject window =
             status ? status->value(QStringLiteral("window")).toObject() : QJsonObject();
         // A banner on Wayland knows its size only.

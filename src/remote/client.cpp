@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/client.h"
 
+#include "remote/instance.h"
 #include "remote/localaccess.h"
 
 #include <QDeadlineTimer>

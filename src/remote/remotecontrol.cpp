@@ -67,7 +67,7 @@ void Control::handle(Session *session, const Request &request)
         }
         session->hold();
         // A pass already within its notice has had its moment: the wait counts from the next.
-        m_waiters.append({session, m_passesEnded + request.number + (withinNotice(request.before) ? 1 : 0),
+        m_waiters.append({session, m_passesEnded + request.passes + (withinNotice(request.before) ? 1 : 0),
                           request.before});
         noticeWaiters();
         return;
@@ -124,29 +124,29 @@ QJsonObject Control::run(const Request &request)
         return statusUnlessStopped(m_run.useTypedText(request.text));
     case Command::File:
         // By the system's own name, which may be no UTF-8 (text/filenames.h).
-        if (IsDirectory(request.text))
-            return errorReply(QStringLiteral("%1 is a folder, not a text file").arg(request.text));
-        if (!PathExists(request.text))
-            return errorReply(QStringLiteral("no such file: ") + request.text);
-        return statusUnlessStopped(m_run.useTextFile(QDir::cleanPath(request.text)));
+        if (IsDirectory(request.path))
+            return errorReply(QStringLiteral("%1 is a folder, not a text file").arg(request.path));
+        if (!PathExists(request.path))
+            return errorReply(QStringLiteral("no such file: ") + request.path);
+        return statusUnlessStopped(m_run.useTextFile(QDir::cleanPath(request.path)));
     case Command::PictureFolder: {
-        if (!IsDirectory(request.text))
-            return errorReply(QStringLiteral("no such folder: ") + request.text);
-        const QString folder = QDir::cleanPath(request.text);
+        if (!IsDirectory(request.path))
+            return errorReply(QStringLiteral("no such folder: ") + request.path);
+        const QString folder = QDir::cleanPath(request.path);
         // A folder without the blank glyph would leave the banner unable to start, with no word why.
         if (!request.force && !IsRegularFile(folder + u'/' + BlankGlyph.toString()))
             return errorReply(QStringLiteral("no space.bmp in %1, so the banner could not start from it "
                                              "(--force takes it all the same)")
-                                  .arg(request.text));
+                                  .arg(request.path));
         m_run.setPictureFolder(Settings::folderValue(folder));
         return status();
     }
     case Command::Speed:
-        m_run.setSpeed(request.number);
+        m_run.setSpeed(request.speed);
         return status();
     case Command::Cells:
         // Filling is the window's: it knows its monitor. A number ends it.
-        if (request.number == FillCells) {
+        if (request.cells == FillCells) {
             if (!m_window)
                 return errorReply(QStringLiteral("this banner has no window whose width to fill"));
             m_window->setRowFill(true);
@@ -154,23 +154,23 @@ QJsonObject Control::run(const Request &request)
         }
         if (m_window)
             m_window->setRowFill(false);
-        m_run.setCellCount(request.number);
+        m_run.setCellCount(request.cells);
         return status();
     case Command::Motion:
-        m_run.setMotion(request.number == SmoothMotion ? RunController::Motion::Smooth
+        m_run.setMotion(request.motion == SmoothMotion ? RunController::Motion::Smooth
                                                        : RunController::Motion::Step);
         return status();
     case Command::PixelsPerSecond:
-        m_run.setPixelsPerSecond(request.number);
+        m_run.setPixelsPerSecond(request.pixelsPerSecond);
         return status();
     case Command::Zoom:
         if (m_window)
-            m_window->setRowZoom(request.number);
+            m_window->setRowZoom(request.zoom);
         else
-            m_run.setZoom(request.number);
+            m_run.setZoom(request.zoom);
         return status();
     case Command::Stamps:
-        m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});
+        m_run.setStampFormats({request.dateFormat, request.timeFormat, request.desktopFormats});
         return status();
     case Command::Shrink:
     case Command::Restore:
@@ -194,8 +194,8 @@ QJsonObject Control::windowCommand(const Request &request)
     if (!m_window)
         return errorReply(QStringLiteral("this banner has no window"));
     const bool placing = request.command == Command::Move || request.command == Command::At ||
-                         (request.command == Command::OnTop && request.on) ||
-                         (request.command == Command::Dock && request.text != u"off");
+                         (request.command == Command::OnTop && request.onTop) ||
+                         (request.command == Command::Dock && request.edge != u"off");
     QString problem = placing ? m_window->placementProblem() : QString();
     if (!problem.isEmpty())
         return errorReply(problem);
@@ -216,10 +216,10 @@ QJsonObject Control::windowCommand(const Request &request)
         problem = m_window->placeAt(request.place, request.screen);
         break;
     case Command::OnTop:
-        m_window->setOnTop(request.on);
+        m_window->setOnTop(request.onTop);
         break;
     case Command::Dock:
-        problem = m_window->dock(request.text, request.place, request.screen);
+        problem = m_window->dock(request.edge, request.along, request.screen);
         break;
     default:
         break;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "remote/server.h"
 
+#include "remote/instance.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 

@@ -311,8 +311,8 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
         commands.append(request.command);
     QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Zoom,
                                        Command::Cells, Command::Shrink, Command::Start, Command::Show}));
-    QCOMPARE(handOverRequests(options).at(3).number, 2);
-    QCOMPARE(handOverRequests(options).at(4).number, Remote::FillCells);
+    QCOMPARE(handOverRequests(options).at(3).zoom, 2);
+    QCOMPARE(handOverRequests(options).at(4).cells, Remote::FillCells);
     // Where it stands, as the banner it would start would stand.
     Options placed;
     placed.dock = WindowGeometry::Edge::Top;
@@ -322,11 +322,11 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
     const QList<Remote::Request> dock = handOverRequests(placed);
     QCOMPARE(dock.size(), 3);
     QCOMPARE(dock[0].command, Command::Dock);
-    QCOMPARE(dock[0].text, QStringLiteral("top"));
-    QCOMPARE(dock[0].place, QStringLiteral("right"));
+    QCOMPARE(dock[0].edge, QStringLiteral("top"));
+    QCOMPARE(dock[0].along, QStringLiteral("right"));
     QCOMPARE(dock[0].screen, QStringLiteral("2"));
     QCOMPARE(dock[1].command, Command::OnTop);
-    QVERIFY(dock[1].on);
+    QVERIFY(dock[1].onTop);
     Options written;
     written.stamps.date = QStringLiteral("d.M.");
     QCOMPARE(handOverRequests(written).constFirst().command, Command::Stamps);

@@ -59,7 +59,7 @@ public:
     explicit Watcher(const QString &instance)
         : m_client(instance)
     {
-        m_client.send({Command::Watch, {}, 0});
+        m_client.send({.command = Command::Watch});
         m_client.waitForLines(1);
     }
     QMap<int, QString> passes() const

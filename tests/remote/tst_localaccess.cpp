@@ -568,7 +568,7 @@ void TestLocalAccess::aClientTurnedAwayHearsWhy()
     const QByteArray refusal = Remote::encodeLine(Remote::errorReply(QStringLiteral("too many connections")));
     QCOMPARE(::write(accepted, refusal.constData(), std::size_t(refusal.size())), ssize_t(refusal.size()));
     ::close(accepted);
-    QVERIFY(!connection.send(Remote::Request{Remote::Command::WaitPass, {}, 1}));
+    QVERIFY(!connection.send(Remote::Request{.command = Remote::Command::WaitPass, .passes = 1}));
     QCOMPARE(connection.errorString(), QStringLiteral("too many connections"));
 }
 

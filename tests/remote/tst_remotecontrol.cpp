@@ -32,9 +32,9 @@ Q_DECLARE_METATYPE(Request)
 
 namespace {
 
-Request req(Command command, const QString &text = {}, int number = 0)
+Request req(Command command)
 {
-    return Request{command, text, number};
+    return Request{.command = command};
 }
 
 bool ok(const QJsonObject &reply)
@@ -237,7 +237,7 @@ void TestRemoteControl::textWhileRunningShowsFromTheNextPass()
 {
     RemoteRun r;
     r.startHeld(QStringLiteral("AB"));
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("XYZ")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("XYZ")})));
     QCOMPARE(r.run.typedText(), QStringLiteral("XYZ"));
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("AB"));
     QVERIFY(r.run.isRunning());
@@ -255,7 +255,7 @@ void TestRemoteControl::textSwitchesAFileSourceBack()
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("FILE"));
     r.run.tick();
     QSignalSpy sources(&r.run, &RunController::sourceChanged);
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("TYPED")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("TYPED")})));
     // As switching to Text does while running: stopped, switched, started again.
     QCOMPARE(r.run.source(), Source::Text);
     QCOMPARE(sources.size(), 1);
@@ -269,7 +269,7 @@ void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
     RemoteRun r;
     const QString path = writeTextFile(m_files, QStringLiteral("feed.txt"), "FED");
 
-    QVERIFY(ok(call(r.instance, req(Command::File, path))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::File, .path = path})));
     QCOMPARE(r.run.source(), Source::File);
     QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
     QVERIFY(!r.run.isRunning());
@@ -279,16 +279,18 @@ void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
     QVERIFY(r.run.start());
     QSignalSpy started(&r.run, &RunController::started);
     QSignalSpy stopped(&r.run, &RunController::stopped);
-    QVERIFY(ok(call(r.instance, req(Command::File, path))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::File, .path = path})));
     QVERIFY(r.run.isRunning());
     QCOMPARE(started.size(), 1);
     QCOMPARE(stopped.size(), 1);
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("FED"));
 
-    const QJsonObject reply = call(r.instance, req(Command::File, QStringLiteral("/no/such/file.txt")));
+    const QJsonObject reply =
+        call(r.instance, Request{.command = Command::File, .path = QStringLiteral("/no/such/file.txt")});
     QCOMPARE(error(reply), QStringLiteral("no such file: /no/such/file.txt"));
     const QString folder = QFileInfo(path).absolutePath();
-    QCOMPARE(error(call(r.instance, req(Command::File, folder))), folder + " is a folder, not a text file");
+    QCOMPARE(error(call(r.instance, Request{.command = Command::File, .path = folder})),
+             folder + " is a folder, not a text file");
     QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
     QVERIFY(r.run.isRunning());
 }
@@ -300,13 +302,13 @@ void TestRemoteControl::aFileThatStopsTheBannerSaysSo()
     r.startHeld(QStringLiteral("AB"));
     const QString fifo = m_files.filePath(QStringLiteral("fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QJsonObject reply = call(r.instance, req(Command::File, fifo));
+    const QJsonObject reply = call(r.instance, Request{.command = Command::File, .path = fifo});
     QVERIFY(!ok(reply));
     QCOMPARE(error(reply), QStringLiteral("Start failed: the text file cannot be read: ") + fifo);
     QVERIFY(!r.run.isRunning());
     QCOMPARE(r.run.textFile(), fifo);
     // While stopped, choosing it stops nothing and is no failure.
-    QVERIFY(ok(call(r.instance, req(Command::File, fifo))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::File, .path = fifo})));
 }
 
 void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
@@ -361,15 +363,16 @@ void TestRemoteControl::speedAndPictureFolder()
 {
     RemoteRun r;
     QSignalSpy speeds(&r.run, &RunController::speedChanged);
-    QVERIFY(ok(call(r.instance, req(Command::Speed, {}, 6))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Speed, .speed = 6})));
     QCOMPARE(r.run.speedIndex(), 6);
     QCOMPARE(r.run.state().speed, 1);
     QCOMPARE(speeds.size(), 1);
 
     GlyphFolder other;
-    QVERIFY(ok(call(r.instance, req(Command::PictureFolder, other.path()))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::PictureFolder, .path = other.path()})));
     QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
-    QCOMPARE(error(call(r.instance, req(Command::PictureFolder, QStringLiteral("/no/such/dir")))),
+    QCOMPARE(error(call(r.instance,
+                        Request{.command = Command::PictureFolder, .path = QStringLiteral("/no/such/dir")})),
              QStringLiteral("no such folder: /no/such/dir"));
 
     // A folder the banner could not start from is taken only when forced.
@@ -404,12 +407,13 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     QCOMPARE(r.row.text(), QString(29, u' ') + u'A');
     // The window, where there is one, keeps whether its row fills its monitor: a number ends it.
     QCOMPARE(r.window.calls, QStringList{QStringLiteral("fill off")});
-    QVERIFY(ok(call(r.instance, req(Command::Cells, {}, Remote::FillCells))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Cells, .cells = Remote::FillCells})));
     QCOMPARE(r.window.calls.constLast(), QStringLiteral("fill on"));
     RemoteRun windowless(uniqueInstance(QStringLiteral("windowless")));
     Remote::Control bare(windowless.run, nullptr, windowless.instance);
-    QCOMPARE(bare.run(req(Command::Cells, {}, Remote::FillCells)).value("ok").toBool(), false);
-    QCOMPARE(bare.run(req(Command::Cells, {}, 7)).value("cells").toInt(), 7);
+    QCOMPARE(bare.run(Request{.command = Command::Cells, .cells = Remote::FillCells}).value("ok").toBool(),
+             false);
+    QCOMPARE(bare.run(Request{.command = Command::Cells, .cells = 7}).value("cells").toInt(), 7);
     QCOMPARE(windowless.row.cellCount(), 7);
     for (const char *bad : {"0", "1001", "many"})
         QCOMPARE(runCtl({"--instance", r.instance, "cells", bad}).exitCode, 2);
@@ -426,7 +430,7 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     QCOMPARE(r.run.shownZoom(), 3);
     QCOMPARE(zooms.size(), 1);
     r.run.stop();
-    QVERIFY(ok(call(r.instance, req(Command::Zoom, {}, 2))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Zoom, .zoom = 2})));
     QCOMPARE(r.run.shownZoom(), 2);
     QCOMPARE(runCtl({"--instance", r.instance, "zoom", "9"}).exitCode, 2);
 }
@@ -446,10 +450,10 @@ void TestRemoteControl::windowCommandsReachTheWindow()
     QVERIFY(ok(call(
         r.instance,
         Request{.command = Command::At, .place = QStringLiteral("top"), .screen = QStringLiteral("2")})));
-    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .on = true})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .onTop = true})));
     QVERIFY(ok(call(r.instance, Request{.command = Command::Dock,
-                                        .text = QStringLiteral("bottom"),
-                                        .place = QStringLiteral("left")})));
+                                        .edge = QStringLiteral("bottom"),
+                                        .along = QStringLiteral("left")})));
     QCOMPARE(r.window.calls.mid(3), (QStringList{"move -5,30", "at top 2", "on-top on", "dock bottom left"}));
     const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
     QCOMPARE(window.value("x").toInt(), -5);
@@ -476,14 +480,14 @@ void TestRemoteControl::aWindowThatCannotBePlacedRefusesOnlyPlacing()
     const Request placing[] = {
         {.command = Command::Move, .point = QPoint(1, 2)},
         {.command = Command::At, .place = QStringLiteral("top")},
-        {.command = Command::OnTop, .on = true},
+        {.command = Command::OnTop, .onTop = true},
         {.command = Command::Dock, .text = QStringLiteral("top")},
     };
     for (const Request &request : placing)
         QCOMPARE(error(call(r.instance, request)), QStringLiteral("placing windows needs X11"));
     // What asks for no place is taken: it holds already.
-    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .on = false})));
-    QVERIFY(ok(call(r.instance, Request{.command = Command::Dock, .text = QStringLiteral("off")})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .onTop = false})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Dock, .edge = QStringLiteral("off")})));
     QVERIFY(ok(call(r.instance, req(Command::Shrink))));
     QCOMPARE(r.window.calls, (QStringList{"on-top off", "dock off", "shrink"}));
     // Its size it knows, its place it does not.
@@ -530,7 +534,7 @@ void TestRemoteControl::pauseKeepsTheFrameAndGoesOn()
     // Pausing a paused banner is no failure; speed may change meanwhile.
     QVERIFY(ok(call(r.instance, req(Command::Pause))));
     QCOMPARE(paused.size(), 1);
-    QVERIFY(ok(call(r.instance, req(Command::Speed, {}, 5))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Speed, .speed = 5})));
     QVERIFY(!r.run.timer()->isActive());
 
     QSignalSpy ticks(r.run.timer(), &QTimer::timeout);
@@ -582,7 +586,7 @@ void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
     r.startHeld(text);
     const int framesPerPass = Banner::framesPerPass(r.run.state().position, int(text.size()));
     RemoteClient waiter(r.instance);
-    waiter.send(req(Command::WaitPass, {}, passes));
+    waiter.send(Request{.command = Command::WaitPass, .passes = passes});
     // The request is in once a later one on another connection has been answered.
     QVERIFY(ok(call(r.instance, req(Command::Status))));
 
@@ -607,7 +611,7 @@ void TestRemoteControl::waitPassWaitsThroughAPause()
     RemoteRun r;
     r.startHeld(QStringLiteral("A"));
     RemoteClient waiter(r.instance);
-    waiter.send(req(Command::WaitPass, {}, 1));
+    waiter.send(Request{.command = Command::WaitPass, .passes = 1});
     QVERIFY(ok(call(r.instance, req(Command::Pause))));
     QVERIFY(ok(call(r.instance, req(Command::Resume))));
     QVERIFY(ok(call(r.instance, req(Command::Status))));
@@ -622,12 +626,12 @@ void TestRemoteControl::waitPassWaitsThroughAPause()
 void TestRemoteControl::waitPassFailsWhenTheBannerStops()
 {
     RemoteRun r;
-    QCOMPARE(error(call(r.instance, req(Command::WaitPass, {}, 1))),
+    QCOMPARE(error(call(r.instance, Request{.command = Command::WaitPass, .passes = 1})),
              QStringLiteral("the banner is not running"));
 
     r.startHeld(QStringLiteral("AB"));
     RemoteClient waiter(r.instance);
-    waiter.send(req(Command::WaitPass, {}, 1));
+    waiter.send(Request{.command = Command::WaitPass, .passes = 1});
     QVERIFY(ok(call(r.instance, req(Command::Status))));
     r.run.tick();
     r.run.stop();
@@ -693,7 +697,7 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
     for (; shown < ticksFirst; ++shown)
         r.run.tick();
     RemoteClient waiter(r.instance);
-    Request request = req(Command::WaitPass, {}, passes);
+    Request request = Request{.command = Command::WaitPass, .passes = passes};
     request.before = before;
     waiter.send(request);
     QVERIFY(ok(call(r.instance, req(Command::Status))));
@@ -739,7 +743,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     QSignalSpy stopped(&r.run, &RunController::stopped);
     QSignalSpy passes(&r.run, &RunController::passStarted);
     RemoteClient feeder(r.instance);
-    Request request = req(Command::NextText, QStringLiteral("new /t"));
+    Request request = Request{.command = Command::NextText, .text = QStringLiteral("new /t")};
     request.literal = true;
     feeder.send(request);
     QVERIFY(ok(call(r.instance, req(Command::Status))));
@@ -807,7 +811,7 @@ void TestRemoteControl::nextTextAcrossTheLineEntersAsAStartWould()
     RemoteRun r;
     r.startHeld(before);
     RemoteClient feeder(r.instance);
-    Request request = req(Command::NextText, after);
+    Request request = Request{.command = Command::NextText, .text = after};
     request.literal = true;
     feeder.send(request);
     QTRY_VERIFY(r.run.hasPendingHandOver());
@@ -820,7 +824,8 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
 {
     RemoteRun r;
     // Stopped: taken at once, and the next Start shows it, its tokens expanded unless literal.
-    QJsonObject reply = call(r.instance, req(Command::NextText, QStringLiteral("at /t")));
+    QJsonObject reply =
+        call(r.instance, Request{.command = Command::NextText, .text = QStringLiteral("at /t")});
     QVERIFY(ok(reply));
     QCOMPARE(reply.value("pass").toInt(), 0);
     QVERIFY(r.run.start());
@@ -829,9 +834,9 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
 
     // A later hand-over replaces one still waiting; the run stopping takes the later one.
     RemoteClient first(r.instance), second(r.instance);
-    first.send(req(Command::NextText, QStringLiteral("first")));
+    first.send(Request{.command = Command::NextText, .text = QStringLiteral("first")});
     QVERIFY(ok(call(r.instance, req(Command::Status))));
-    second.send(req(Command::NextText, QStringLiteral("second")));
+    second.send(Request{.command = Command::NextText, .text = QStringLiteral("second")});
     QVERIFY(first.waitForLines(1));
     QCOMPARE(error(first.lines.constFirst()), QStringLiteral("replaced by a later text"));
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("at 9:05 AM"));
@@ -893,7 +898,7 @@ void TestRemoteControl::heldSessionsHaveTheirOwnBound_data()
 {
     QTest::addColumn<Request>("held");
     QTest::newRow("watchers") << req(Command::Watch);
-    QTest::newRow("waiters") << req(Command::WaitPass, {}, Remote::MaxPasses);
+    QTest::newRow("waiters") << Request{.command = Command::WaitPass, .passes = Remote::MaxPasses};
 }
 
 void TestRemoteControl::heldSessionsHaveTheirOwnBound()
@@ -915,7 +920,7 @@ void TestRemoteControl::heldSessionsHaveTheirOwnBound()
     }
     // Short requests still get through.
     QVERIFY(ok(call(r.instance, req(Command::Status))));
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("still heard")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("still heard")})));
     QCOMPARE(r.run.typedText(), QStringLiteral("still heard"));
     // One held client too many is told so; the others stay.
     RemoteClient over(r.instance);
@@ -937,7 +942,8 @@ void TestRemoteControl::aFirstLineBeyondTheShortPlaces_data()
     QTest::addColumn<QByteArray>("line"); // sent once the banner has taken the connection
     QTest::addColumn<QString>("answer");
     QTest::newRow("watch") << Remote::encodeRequest(req(Command::Watch)) << "";
-    QTest::newRow("wait-pass") << Remote::encodeRequest(req(Command::WaitPass, {}, 1)) << "";
+    QTest::newRow("wait-pass") << Remote::encodeRequest(Request{.command = Command::WaitPass, .passes = 1})
+                               << "";
     QTest::newRow("a short request") << Remote::encodeRequest(req(Command::Status)) << "too many connections";
     QTest::newRow("nothing") << QByteArray() << "too many connections";
 }
@@ -1014,8 +1020,8 @@ void TestRemoteControl::twoInstancesSideBySide()
 {
     RemoteRun a;
     RemoteRun b;
-    QVERIFY(ok(call(a.instance, req(Command::Text, QStringLiteral("for A")))));
-    QVERIFY(ok(call(b.instance, req(Command::Speed, {}, 0))));
+    QVERIFY(ok(call(a.instance, Request{.command = Command::Text, .text = QStringLiteral("for A")})));
+    QVERIFY(ok(call(b.instance, Request{.command = Command::Speed})));
     QCOMPARE(a.run.typedText(), QStringLiteral("for A"));
     QCOMPARE(b.run.typedText(), QString());
     QCOMPARE(a.run.state().speed, 300);
@@ -1169,7 +1175,7 @@ void TestRemoteControl::aNameTakenMeanwhileIsLeftToItsBanner()
     RemoteRun other(r.instance);
     QVERIFY(lost.wait(30'000));
     // Its socket stays where it is, and the name is its own.
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("for the other")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("for the other")})));
     QCOMPARE(other.run.typedText(), QStringLiteral("for the other"));
     QCOMPARE(r.run.typedText(), QString());
 }

@@ -3,6 +3,7 @@
 
 #include "ctl/ctlcommand.h"
 #include "remote/client.h"
+#include "remote/commands.h"
 #include "remote/localaccess.h"
 #include "text/filenames.h"
 
@@ -39,7 +40,7 @@ int listBanners()
         return fail(problem, Failed);
     for (const QString &instance : Remote::instancesWithLocks()) {
         const std::optional<QJsonObject> status =
-            Remote::call(instance, {Remote::Command::Status, {}, 0}, 2000);
+            Remote::call(instance, {.command = Remote::Command::Status}, 2000);
         if (!status || !status->value(QStringLiteral("ok")).toBool())
             continue;
         QJsonObject line;
@@ -86,16 +87,16 @@ int main(int argc, char *argv[])
         return fail(connection.errorString(), Failed);
     if (!reply->value(QStringLiteral("ok")).toBool())
         return fail(reply->value(QStringLiteral("error")).toString(), Failed);
-    switch (command.request.command) {
-    case Remote::Command::Status:
+    switch (Remote::spec(command.request.command).prints) {
+    case Remote::Prints::Reply:
         printLine(stdout, QJsonDocument(*reply).toJson(QJsonDocument::Compact));
         break;
-    case Remote::Command::Watch:
+    case Remote::Prints::Events:
         // Until the banner closes; an interrupted watch simply ends.
         while (const std::optional<QJsonObject> event = connection.readLine())
             printLine(stdout, QJsonDocument(*event).toJson(QJsonDocument::Compact));
         break;
-    default:
+    case Remote::Prints::Nothing:
         break;
     }
     return Done;

@@ -55,7 +55,7 @@ void BannerLink::tryConnect()
         m_retry.start(wait + QRandomGenerator::global()->bounded(wait / 4 + 1));
         return;
     }
-    if (!connection->send({Remote::Command::Watch, {}, 0})) {
+    if (!connection->send({.command = Remote::Command::Watch})) {
         m_retry.start(MaxRetryMs);
         return;
     }
@@ -69,7 +69,7 @@ void BannerLink::tryConnect()
     connect(&socket, &QLocalSocket::disconnected, this, &BannerLink::lost, Qt::QueuedConnection);
     // Whether it runs now; later changes come as events on the watch, which is open already.
     const std::optional<QJsonObject> status =
-        Remote::call(m_instance, {Remote::Command::Status, {}, 0}, 5000);
+        Remote::call(m_instance, {.command = Remote::Command::Status}, 5000);
     if (!status || !ok(*status)) {
         lost();
         return;
@@ -162,7 +162,7 @@ void BannerLink::askNotice(int beforeMs)
         if (pending.notice)
             return;
     }
-    send({.command = Remote::Command::WaitPass, .number = 1, .before = beforeMs}, true);
+    send({.command = Remote::Command::WaitPass, .passes = 1, .before = beforeMs}, true);
 }
 
 void BannerLink::send(Remote::Request request, bool notice)

@@ -138,7 +138,7 @@ void Feeder::start()
     }
     if (m_options.once) {
         const std::optional<QJsonObject> status =
-            Remote::call(m_options.instance, {Remote::Command::Status, {}, 0}, 5000);
+            Remote::call(m_options.instance, {.command = Remote::Command::Status}, 5000);
         if (!status) {
             Log::failure(QStringLiteral("no banner named \"%1\" is running").arg(m_options.instance));
             QCoreApplication::exit(NoBanner);

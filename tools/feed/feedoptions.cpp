@@ -2,6 +2,7 @@
 #include "feed/feedoptions.h"
 
 #include "app/parsermistake.h"
+#include "remote/instance.h"
 #include "remote/protocol.h"
 
 #include <QCommandLineParser>
