@@ -133,15 +133,17 @@ bool idlePart(const Probes &probes, const GlyphSet &glyphs)
                        [&] {
                            if (!referenceReady && server.requests >= 2)
                                referenceReady = reference.waitFor("ready", 100).has_value();
-                           const std::optional<QJsonObject> status =
+                           const std::optional<QJsonObject> reply =
                                Remote::call(instance, {.command = Remote::Command::Status}, 500);
-                           return referenceReady && status &&
-                                  status->value(QStringLiteral("text")).toString() == u"Bench headline";
+                           const auto status = reply ? Remote::parseStatus(*reply)
+                                                     : std::variant<Remote::Status, Remote::Failure>();
+                           return referenceReady && std::holds_alternative<Remote::Status>(status) &&
+                                  std::get<Remote::Status>(status).text == u"Bench headline";
                        },
                        ReadyMs);
     const std::optional<QJsonObject> start =
         Remote::call(instance, {.command = Remote::Command::Start}, 5000);
-    if (!ready || !start || !start->value(QStringLiteral("ok")).toBool()) {
+    if (!ready || !start || Remote::failureOf(*start)) {
         std::printf("   The feeder, its banner or its reference did not get going (%d requests served).\n",
                     server.requests);
         return false;

@@ -3,6 +3,7 @@
 #include "app/form1window.h"
 #include "app/startup.h"
 #include "remote/client.h"
+#include "remote/commands.h"
 #include "remote/localaccess.h"
 #include "remote/protocol.h"
 #include "remote/remotecontrol.h"
@@ -95,8 +96,8 @@ std::optional<int> handOver(const Options &options)
             printLine(stderr, QStringLiteral("vantrel: ") + connection.errorString());
             return 1;
         }
-        if (!reply->value(QStringLiteral("ok")).toBool()) {
-            printLine(stderr, QStringLiteral("vantrel: ") + reply->value(QStringLiteral("error")).toString());
+        if (const std::optional<Remote::Failure> failure = Remote::answerFailure(request.command, *reply)) {
+            printLine(stderr, QStringLiteral("vantrel: ") + failure->message);
             exitCode = 1;
         }
     }
@@ -194,16 +195,15 @@ QList<QRect> otherBannersWindows(const QString &instance)
     for (const QString &other : Remote::instancesWithLocks()) {
         if (other == instance)
             continue;
-        const std::optional<QJsonObject> status =
+        const std::optional<QJsonObject> reply =
             Remote::call(other, {.command = Remote::Command::Status}, 1000);
-        const QJsonObject window =
-            status ? status->value(QStringLiteral("window")).toObject() : QJsonObject();
+        const auto status =
+            reply ? Remote::parseStatus(*reply) : std::variant<Remote::Status, Remote::Failure>();
+        const Remote::Status *answer = std::get_if<Remote::Status>(&status);
+        const std::optional<Remote::WindowPlace> window = answer ? answer->window : std::nullopt;
         // A banner on Wayland knows its size only.
-        if (window.value(QStringLiteral("x")).isDouble() && window.value(QStringLiteral("y")).isDouble())
-            frames.append(QRect(window.value(QStringLiteral("x")).toInt(),
-                                window.value(QStringLiteral("y")).toInt(),
-                                window.value(QStringLiteral("width")).toInt(),
-                                window.value(QStringLiteral("height")).toInt()));
+        if (window && window->x && window->y)
+            frames.append(QRect(*window->x, *window->y, window->width, window->height));
     }
     return frames;
 }

@@ -315,6 +315,24 @@ QString usageOf(const CommandSpec &command)
     return QString::fromUtf16(command.usage).arg(firstHigh(command));
 }
 
+std::optional<Failure> answerFailure(Command command, const QJsonObject &reply)
+{
+    switch (spec(command).answer) {
+    case Answer::Status:
+        if (auto status = parseStatus(reply); std::holds_alternative<Failure>(status))
+            return std::get<Failure>(status);
+        return std::nullopt;
+    case Answer::Reached:
+        if (auto reached = parseReached(reply); std::holds_alternative<Failure>(reached))
+            return std::get<Failure>(reached);
+        return std::nullopt;
+    case Answer::Done:
+    case Answer::Events:
+        return failureOf(reply);
+    }
+    return std::nullopt;
+}
+
 QString helpEntry(QStringView syntax, QStringView help)
 {
     // Syntax in a column of its own, as wide as most commands need; a longer one has a line.

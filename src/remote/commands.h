@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "remote/messages.h"
 #include "remote/protocol.h"
 
 #include <QString>
@@ -99,6 +100,10 @@ QStringList words(const Argument &argument);
 QString mistakeOf(const CommandSpec &command, const Argument &argument);
 QString usageOf(const CommandSpec &command, const Argument &argument);
 QString usageOf(const CommandSpec &command);
+
+// What went wrong with command, its reply read as its answer is written (a status, a pass
+// reached, a bare ok); nothing when it was done.
+std::optional<Failure> answerFailure(Command command, const QJsonObject &reply);
 
 // One command's lines in a help text: the syntax, then its help beside it or below.
 QString helpEntry(QStringView syntax, QStringView help);

@@ -164,17 +164,6 @@ QByteArray encodeLine(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QJsonObject okReply(QJsonObject fields)
-{
-    fields.insert(QStringLiteral("ok"), true);
-    return fields;
-}
-
-QJsonObject errorReply(const QString &error)
-{
-    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
-
 bool LineReader::append(QByteArrayView bytes)
 {
     if (m_overflowed)

@@ -107,8 +107,6 @@ QByteArray encodeRequest(const Request &request);
 
 // A reply or event line, line break included.
 QByteArray encodeLine(const QJsonObject &object);
-QJsonObject okReply(QJsonObject fields = {});
-QJsonObject errorReply(const QString &error);
 
 // The longest reply a client accepts: a status carries the typed text, which has no bound of its
 // own, beside the prepared one.

@@ -45,7 +45,7 @@ public:
         call(Command::Quit);
         return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 30'000);
     }
-    static bool ok(const QJsonObject &reply) { return reply.value(QStringLiteral("ok")).toBool(); }
+    static bool ok(const QJsonObject &reply) { return isOk(reply); }
 
 private:
     QString m_instance;
@@ -66,9 +66,8 @@ public:
     {
         QMap<int, QString> texts;
         for (const QJsonObject &line : m_client.lines) {
-            if (line.value(QStringLiteral("event")).toString() == u"pass-started")
-                texts.insert(line.value(QStringLiteral("pass")).toInt(),
-                             line.value(QStringLiteral("prepared")).toString());
+            if (const Remote::Event event = eventIn(line); event.kind == Remote::Event::Kind::PassStarted)
+                texts.insert(event.pass, event.prepared);
         }
         return texts;
     }
@@ -76,9 +75,9 @@ public:
     int frames(int pass) const
     {
         for (const QJsonObject &line : m_client.lines) {
-            if (line.value(QStringLiteral("event")).toString() == u"pass-started" &&
-                line.value(QStringLiteral("pass")).toInt() == pass)
-                return line.value(QStringLiteral("frames")).toInt();
+            if (const Remote::Event event = eventIn(line);
+                event.kind == Remote::Event::Kind::PassStarted && event.pass == pass)
+                return event.frames;
         }
         return -1;
     }

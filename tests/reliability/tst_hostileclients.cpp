@@ -102,7 +102,7 @@ bool peerClosed(int fd)
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("ok")).toBool();
+    return isOk(reply);
 }
 
 // What the banner said on a connection, line by line: "ok" or its error, " | " between lines.
@@ -122,7 +122,9 @@ QString summary(const QByteArray &received)
         else if (ok(reply))
             said.append(QStringLiteral("ok"));
         else
-            said.append(reply.value(QStringLiteral("error")).toString(QStringLiteral("(no reply)")));
+            said.append(Remote::failureOf(reply)->kind == Remote::Failure::Kind::Malformed
+                            ? QStringLiteral("(no reply)")
+                            : Remote::failureOf(reply)->message);
     }
     return said.join(QStringLiteral(" | "));
 }
@@ -459,7 +461,7 @@ public:
             else if (ok(m_client->lines.constFirst()))
                 ++answered;
             else
-                errors.append(m_client->lines.constFirst().value(QStringLiteral("error")).toString());
+                errors.append(failureIn(m_client->lines.constFirst()).message);
             m_client.reset();
         }
         if (!m_client) {
@@ -678,7 +680,7 @@ void TestHostileClients::hundredsOfConnectionsAtOnce()
         return t.connected == Crowd && t.answers.value(tooMany) == Crowd - Served && t.open == Served;
     }));
     // So is a well-behaved client now, at once.
-    QCOMPARE(askStatus(b.instance).value(QStringLiteral("error")).toString(), tooMany);
+    QCOMPARE(failureIn(askStatus(b.instance)).message, tooMany);
     QVERIFY(
         spinUntil([&] { return clock.elapsed() >= MeasureMs && b.frames() - framesBefore >= TicksDuring; }));
     const double during = double(b.frames() - framesBefore) * 1000 / double(clock.elapsed());

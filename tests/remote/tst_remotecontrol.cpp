@@ -39,12 +39,12 @@ Request req(Command command)
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("ok")).toBool();
+    return isOk(reply);
 }
 
 QString error(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("error")).toString();
+    return failureIn(reply).message;
 }
 
 // One request on a connection of its own, and its reply.
@@ -331,7 +331,7 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     const QString why = QStringLiteral("the text file is gone: ") + file;
     QVERIFY(watcher.waitForLines(5));
     const QJsonObject stopped = watcher.lines.at(4);
-    QCOMPARE(stopped.value("event").toString(), QStringLiteral("stopped"));
+    QCOMPARE(eventIn(stopped).kind, Remote::Event::Kind::Stopped);
     QCOMPARE(stopped.value("failure").toString(), why);
     QCOMPARE(call(r.instance, req(Command::Status)).value("failure").toString(), why);
 
@@ -341,7 +341,7 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
     QVERIFY(ok(call(r.instance, req(Command::Stop))));
     QVERIFY(watcher.waitForLines(8));
-    QCOMPARE(watcher.lines.at(7).value("event").toString(), QStringLiteral("stopped"));
+    QCOMPARE(eventIn(watcher.lines.at(7)).kind, Remote::Event::Kind::Stopped);
     QVERIFY(!watcher.lines.at(7).contains("failure"));
 }
 
@@ -656,13 +656,12 @@ void TestRemoteControl::watchReportsTheRunInOrder()
     QVERIFY(watcher.waitForLines(8));
     QStringList events;
     for (qsizetype i = 1; i < watcher.lines.size(); ++i)
-        events.append(watcher.lines.at(i).value("event").toString() + u' ' +
-                      QString::number(watcher.lines.at(i).value("pass").toInt()));
+        events.append(eventSummary(watcher.lines.at(i)));
     QCOMPARE(events, (QStringList{"started 0", "pass-started 1", "pass-ended 1", "pass-started 2", "paused 0",
                                   "resumed 0", "stopped 0"}));
-    const QJsonObject second = watcher.lines.at(4);
-    QCOMPARE(second.value("prepared").toString(), QStringLiteral("A"));
-    QCOMPARE(second.value("frames").toInt(), 21);
+    const Remote::Event second = eventIn(watcher.lines.at(4));
+    QCOMPARE(second.prepared, QStringLiteral("A"));
+    QCOMPARE(second.frames, 21);
     QVERIFY(watcher.isConnected());
 }
 
@@ -1162,7 +1161,7 @@ void TestRemoteControl::aDeletedSocketIsMadeAgain()
     QVERIFY(watcher.isConnected());
     QVERIFY(r.run.start());
     QVERIFY(watcher.waitForLines(2));
-    QCOMPARE(watcher.lines.at(1).value("event").toString(), QStringLiteral("started"));
+    QCOMPARE(eventIn(watcher.lines.at(1)).kind, Remote::Event::Kind::Started);
 }
 
 void TestRemoteControl::aNameTakenMeanwhileIsLeftToItsBanner()

@@ -7,15 +7,6 @@
 
 namespace Feed {
 
-namespace {
-
-bool ok(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("ok")).toBool();
-}
-
-} // namespace
-
 BannerLink::BannerLink(QString instance, QObject *parent)
     : QObject(parent)
     , m_instance(std::move(instance))
@@ -68,15 +59,17 @@ void BannerLink::tryConnect()
     connect(&socket, &QLocalSocket::readyRead, this, &BannerLink::readWatch);
     connect(&socket, &QLocalSocket::disconnected, this, &BannerLink::lost, Qt::QueuedConnection);
     // Whether it runs now; later changes come as events on the watch, which is open already.
-    const std::optional<QJsonObject> status =
+    const std::optional<QJsonObject> reply =
         Remote::call(m_instance, {.command = Remote::Command::Status}, 5000);
-    if (!status || !ok(*status)) {
+    const auto parsed = reply ? Remote::parseStatus(*reply) : std::variant<Remote::Status, Remote::Failure>();
+    const Remote::Status *status = std::get_if<Remote::Status>(&parsed);
+    if (!reply || !status) {
         lost();
         return;
     }
     if (std::exchange(m_absentSaid, false))
         Log::info(QStringLiteral("the banner \"%1\" is here").arg(m_instance));
-    const bool running = status->value(QStringLiteral("running")).toBool();
+    const bool running = status->running;
     if (running)
         tellRunUnderWay(*status);
     setState(running ? State::Running : State::Stopped);
@@ -96,25 +89,28 @@ void BannerLink::readWatch()
             continue;
         // The event first, then what it changes: a listener hears "stopped" before the state says so.
         Q_EMIT event(*line);
-        const QString name = line->value(QStringLiteral("event")).toString();
-        if (name == u"started")
+        const auto parsed = Remote::parseEvent(*line);
+        const Remote::Event::Kind kind = std::holds_alternative<Remote::Event>(parsed)
+                                             ? std::get<Remote::Event>(parsed).kind
+                                             : Remote::Event::Kind::Other;
+        if (kind == Remote::Event::Kind::Started)
             setState(State::Running);
-        else if (name == u"stopped")
+        else if (kind == Remote::Event::Kind::Stopped)
             setState(State::Stopped);
     }
 }
 
-void BannerLink::tellRunUnderWay(const QJsonObject &status)
+void BannerLink::tellRunUnderWay(const Remote::Status &status)
 {
     // A run that began before the watch (a banner started again with --start, or one that ran
     // before the feeder came) is told as a run begun under it: its start, then its pass.
-    Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("started")}});
-    m_toldPass = status.value(QStringLiteral("pass")).toInt();
+    Q_EMIT event(Remote::encodeEvent({.kind = Remote::Event::Kind::Started}));
+    m_toldPass = status.pass;
     if (m_toldPass > 0)
-        Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("pass-started")},
-                                 {QStringLiteral("pass"), m_toldPass},
-                                 {QStringLiteral("prepared"), status.value(QStringLiteral("prepared"))},
-                                 {QStringLiteral("frames"), status.value(QStringLiteral("frames"))}});
+        Q_EMIT event(Remote::encodeEvent({.kind = Remote::Event::Kind::PassStarted,
+                                          .pass = m_toldPass,
+                                          .prepared = status.prepared,
+                                          .frames = status.frames}));
     m_told = true;
 }
 
@@ -123,12 +119,16 @@ bool BannerLink::alreadyTold(const QJsonObject &event)
     if (!m_told)
         return false;
     // The watch began before the status was asked: what came between is in both.
-    const QString name = event.value(QStringLiteral("event")).toString();
-    const int pass = event.value(QStringLiteral("pass")).toInt();
-    if (name == u"started" || (name == u"pass-started" && pass <= m_toldPass) ||
-        (name == u"pass-ended" && pass < m_toldPass))
+    using Kind = Remote::Event::Kind;
+    const auto parsed = Remote::parseEvent(event);
+    if (!std::holds_alternative<Remote::Event>(parsed))
+        return false;
+    const Kind kind = std::get<Remote::Event>(parsed).kind;
+    const int pass = std::get<Remote::Event>(parsed).pass;
+    if (kind == Kind::Started || (kind == Kind::PassStarted && pass <= m_toldPass) ||
+        (kind == Kind::PassEnded && pass < m_toldPass))
         return true;
-    if (name == u"stopped" || name == u"pass-started" || name == u"pass-ended")
+    if (kind == Kind::Stopped || kind == Kind::PassStarted || kind == Kind::PassEnded)
         m_told = false;
     return false;
 }
@@ -188,19 +188,20 @@ void BannerLink::answered(Pending *pending, const QJsonObject &reply)
 {
     const bool wasNotice = pending->notice;
     drop(pending);
-    const int pass = reply.value(QStringLiteral("pass")).toInt();
+    const auto parsed = Remote::parseReached(reply);
     if (wasNotice) {
-        if (ok(reply))
-            Q_EMIT notice(pass);
+        if (const Remote::Reached *reached = std::get_if<Remote::Reached>(&parsed))
+            Q_EMIT notice(reached->pass);
         return;
     }
-    if (ok(reply)) {
-        Log::info(pass > 0 ? QStringLiteral("the banner took the text for pass %1").arg(pass)
-                           : QStringLiteral("the banner, stopped, took the text"));
-        Q_EMIT taken(pass);
-    } else if (const QString error = reply.value(QStringLiteral("error")).toString();
-               error != u"replaced by a later text") {
-        Log::failure(QStringLiteral("the banner refused the text: %1").arg(error));
+    if (const Remote::Reached *reached = std::get_if<Remote::Reached>(&parsed)) {
+        Log::info(reached->pass > 0
+                      ? QStringLiteral("the banner took the text for pass %1").arg(reached->pass)
+                      : QStringLiteral("the banner, stopped, took the text"));
+        Q_EMIT taken(reached->pass);
+    } else if (const Remote::Failure &failure = std::get<Remote::Failure>(parsed);
+               failure.kind != Remote::Failure::Kind::Replaced) {
+        Log::failure(QStringLiteral("the banner refused the text: %1").arg(failure.message));
     }
 }
 

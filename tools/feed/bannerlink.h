@@ -57,7 +57,7 @@ private:
     void readWatch();
     void lost();
     void setState(State state);
-    void tellRunUnderWay(const QJsonObject &status);
+    void tellRunUnderWay(const Remote::Status &status);
     bool alreadyTold(const QJsonObject &event);
     void send(Remote::Request request, bool notice);
     void answered(Pending *pending, const QJsonObject &reply);

@@ -137,15 +137,16 @@ void Feeder::start()
         return;
     }
     if (m_options.once) {
-        const std::optional<QJsonObject> status =
+        const std::optional<QJsonObject> reply =
             Remote::call(m_options.instance, {.command = Remote::Command::Status}, 5000);
-        if (!status) {
+        if (!reply) {
             Log::failure(QStringLiteral("no banner named \"%1\" is running").arg(m_options.instance));
             QCoreApplication::exit(NoBanner);
             return;
         }
-        if (!status->value(QStringLiteral("ok")).toBool()) {
-            Log::failure(status->value(QStringLiteral("error")).toString());
+        if (const auto status = Remote::parseStatus(*reply);
+            std::holds_alternative<Remote::Failure>(status)) {
+            Log::failure(std::get<Remote::Failure>(status).message);
             QCoreApplication::exit(Failed);
             return;
         }

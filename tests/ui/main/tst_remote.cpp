@@ -52,7 +52,7 @@ Request req(Command command)
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("ok")).toBool();
+    return !Remote::failureOf(reply);
 }
 
 } // namespace
