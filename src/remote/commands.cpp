@@ -234,6 +234,13 @@ const std::array<CommandSpec, 25> Table = {{
      .answer = Answer::Done},
 }};
 
+// Words with their number filled in, where they name one.
+QString filled(const char16_t *words, int number)
+{
+    const QString text = QString::fromUtf16(words);
+    return text.contains(u"%1") ? text.arg(number) : text;
+}
+
 // The high of the first whole number the command takes, for its words.
 int firstHigh(const CommandSpec &command)
 {
@@ -297,14 +304,14 @@ QStringList words(const Argument &argument)
 QString mistakeOf(const CommandSpec &command, const Argument &argument)
 {
     if (argument.mistake)
-        return QString::fromUtf16(argument.mistake).arg(argument.high);
-    return QString::fromUtf16(command.mistake).arg(firstHigh(command));
+        return filled(argument.mistake, argument.high);
+    return filled(command.mistake, firstHigh(command));
 }
 
 QString usageOf(const CommandSpec &command, const Argument &argument)
 {
     if (argument.usage)
-        return QString::fromUtf16(argument.usage).arg(argument.high);
+        return filled(argument.usage, argument.high);
     return usageOf(command);
 }
 
@@ -312,7 +319,7 @@ QString usageOf(const CommandSpec &command)
 {
     if (!command.usage)
         return QStringLiteral("%1 takes no argument").arg(QString::fromUtf16(command.name));
-    return QString::fromUtf16(command.usage).arg(firstHigh(command));
+    return filled(command.usage, firstHigh(command));
 }
 
 std::optional<Failure> answerFailure(Command command, const QJsonObject &reply)

@@ -45,8 +45,9 @@ enum class Command {
     Cells,
     Zoom,
     Motion,
-    PixelsPerSecond,
+    PixelsPerSecond, // the last: a new command goes before it, or CommandCount follows it
 };
+constexpr int CommandCount = int(Command::PixelsPerSecond) + 1;
 
 // One request, its arguments by name; a command uses those the command table gives it
 // (remote/commands.h), the others keep their defaults.

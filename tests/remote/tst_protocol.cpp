@@ -4,10 +4,61 @@
 
 #include <QtTest>
 
+#include <set>
+
 using Remote::Command;
 using Remote::Request;
 
 Q_DECLARE_METATYPE(Request)
+
+namespace {
+
+// A request of each command, their arguments at their bounds and beside them.
+QList<Request> sampleRequests()
+{
+    return {
+        {.command = Command::Status},
+        {.command = Command::Text, .text = QStringLiteral("line\r\nbreak \"quoted\" \\ /n")},
+        {.command = Command::File, .path = QStringLiteral("/path/with spaces/ü.txt")},
+        {.command = Command::PictureFolder, .path = QStringLiteral("/glyphs")},
+        {.command = Command::PictureFolder, .path = QStringLiteral("/glyphs"), .force = true},
+        {.command = Command::Move, .point = QPoint(-1, 2)},
+        {.command = Command::OnTop, .onTop = true},
+        {.command = Command::At, .place = QStringLiteral("bottom"), .screen = QStringLiteral("HDMI-1")},
+        {.command = Command::Dock, .edge = QStringLiteral("off")},
+        {.command = Command::Dock,
+         .edge = QStringLiteral("top"),
+         .along = QStringLiteral("right"),
+         .screen = QStringLiteral("1")},
+        {.command = Command::Speed, .speed = 5},
+        {.command = Command::Cells, .cells = Remote::FillCells},
+        {.command = Command::Cells, .cells = 1000},
+        {.command = Command::Zoom, .zoom = 3},
+        {.command = Command::Motion, .motion = Remote::SmoothMotion},
+        {.command = Command::Motion, .motion = Remote::StepMotion},
+        {.command = Command::PixelsPerSecond},
+        {.command = Command::WaitPass, .passes = 1'000'000},
+        {.command = Command::WaitPass, .passes = 3, .before = Remote::MaxNoticeMs},
+        {.command = Command::NextText, .text = QStringLiteral("/n/d/t"), .literal = true},
+        {.command = Command::NextText, .text = QStringLiteral("/t")},
+        {.command = Command::Start},
+        {.command = Command::Stop},
+        {.command = Command::Shrink},
+        {.command = Command::Restore},
+        {.command = Command::Show},
+        {.command = Command::Pause},
+        {.command = Command::Resume},
+        {.command = Command::Watch},
+        {.command = Command::Quit},
+        {.command = Command::PixelsPerSecond, .pixelsPerSecond = Remote::MaxPixelsPerSecond},
+        {.command = Command::Stamps,
+         .dateFormat = QStringLiteral("d.M."),
+         .timeFormat = QStringLiteral("HH:mm")},
+        {.command = Command::Stamps, .desktopFormats = true},
+    };
+}
+
+} // namespace
 
 // The request lines a banner accepts and the ones it refuses, and the line splitting under them.
 class TestProtocol : public QObject
@@ -19,7 +70,9 @@ private Q_SLOTS:
     void parsesRequests();
     void refusesBadRequests_data();
     void refusesBadRequests();
+    void everyRequestSurvivesItsOwnEncoding_data();
     void everyRequestSurvivesItsOwnEncoding();
+    void everyCommandHasARequestThatSurvives();
     void splitsLines();
     void endlessLineOverflows_data();
     void endlessLineOverflows();
@@ -176,44 +229,32 @@ void TestProtocol::refusesBadRequests()
     QVERIFY(!std::get<QString>(parsed).isEmpty());
 }
 
+void TestProtocol::everyRequestSurvivesItsOwnEncoding_data()
+{
+    QTest::addColumn<Request>("request");
+    for (const Request &request : sampleRequests())
+        QTest::addRow("%s", qPrintable(QString::fromUtf8(Remote::encodeRequest(request)).trimmed()))
+            << request;
+}
+
 void TestProtocol::everyRequestSurvivesItsOwnEncoding()
 {
-    const QList<Request> requests = {
-        {.command = Command::Status},
-        {.command = Command::Text, .text = QStringLiteral("line\r\nbreak \"quoted\" \\ /n")},
-        {.command = Command::File, .path = QStringLiteral("/path/with spaces/ü.txt")},
-        {.command = Command::PictureFolder, .path = QStringLiteral("/glyphs")},
-        {.command = Command::PictureFolder, .path = QStringLiteral("/glyphs"), .force = true},
-        {.command = Command::Move, .point = QPoint(-1, 2)},
-        {.command = Command::OnTop, .onTop = true},
-        {.command = Command::At, .place = QStringLiteral("bottom"), .screen = QStringLiteral("HDMI-1")},
-        {.command = Command::Dock, .edge = QStringLiteral("off")},
-        {.command = Command::Dock,
-         .edge = QStringLiteral("top"),
-         .along = QStringLiteral("right"),
-         .screen = QStringLiteral("1")},
-        {.command = Command::Speed, .speed = 5},
-        {.command = Command::Cells, .cells = Remote::FillCells},
-        {.command = Command::Cells, .cells = 1000},
-        {.command = Command::Zoom, .zoom = 3},
-        {.command = Command::Motion, .motion = Remote::SmoothMotion},
-        {.command = Command::Motion, .motion = Remote::StepMotion},
-        {.command = Command::PixelsPerSecond},
-        {.command = Command::WaitPass, .passes = 1'000'000},
-        {.command = Command::WaitPass, .passes = 3, .before = Remote::MaxNoticeMs},
-        {.command = Command::NextText, .text = QStringLiteral("/n/d/t"), .literal = true},
-        {.command = Command::NextText, .text = QStringLiteral("/t")},
-        {.command = Command::Restore},
-        {.command = Command::Show},
-    };
-    for (const Request &request : requests) {
-        const QByteArray line = Remote::encodeRequest(request);
-        QVERIFY(line.endsWith('\n'));
-        QCOMPARE(line.count('\n'), 1);
-        const auto parsed = Remote::parseRequest(line.chopped(1));
-        QVERIFY(std::holds_alternative<Request>(parsed));
-        QCOMPARE(std::get<Request>(parsed), request);
-    }
+    QFETCH(Request, request);
+    const QByteArray line = Remote::encodeRequest(request);
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(line.count('\n'), 1);
+    const auto parsed = Remote::parseRequest(line.chopped(1));
+    QVERIFY(std::holds_alternative<Request>(parsed));
+    QCOMPARE(std::get<Request>(parsed), request);
+}
+
+void TestProtocol::everyCommandHasARequestThatSurvives()
+{
+    std::set<Command> tried;
+    for (const Request &request : sampleRequests())
+        tried.insert(request.command);
+    for (int command = 0; command < Remote::CommandCount; ++command)
+        QVERIFY2(tried.contains(Command(command)), qPrintable(Remote::commandName(Command(command))));
 }
 
 void TestProtocol::splitsLines()

@@ -110,8 +110,9 @@ QString readArguments(const Remote::CommandSpec &command, QStringList rest, Remo
             rest.remove(at, 2);
         }
     }
-    // "--" lets the last word begin like a flag.
-    if (flags && rest.size() == 2 && rest.constFirst() == u"--")
+    // "--" lets a text begin like a flag.
+    if (flags && arguments.back().value == Remote::Value::Text && rest.size() == 2 &&
+        rest.constFirst() == u"--")
         rest.removeFirst();
     for (const Remote::Argument &argument : arguments) {
         if (argument.form == Form::Alone && rest.size() == 1 &&
