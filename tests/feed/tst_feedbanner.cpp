@@ -220,8 +220,8 @@ void TestFeedBanner::aBannerThatStopsQuitsAndComesBack()
         writeFeed(feed, QStringLiteral("second"));
         QVERIFY(feeder.waitForError(QStringLiteral("the banner, stopped, took the text")));
         const QJsonObject status = banner.call(Command::Status);
-        QCOMPARE(status.value(QStringLiteral("running")).toBool(), false);
-        QCOMPARE(status.value(QStringLiteral("text")).toString(), QStringLiteral("second"));
+        QCOMPARE(statusIn(status).running, false);
+        QCOMPARE(statusIn(status).text, QStringLiteral("second"));
         QVERIFY(BannerProcess::ok(banner.call(Command::Start)));
         QVERIFY(watcher.waitForPass(1));
         QCOMPARE(watcher.passes().value(1), QStringLiteral("second"));

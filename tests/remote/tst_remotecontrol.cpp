@@ -163,30 +163,31 @@ void TestRemoteControl::initTestCase()
 void TestRemoteControl::statusDescribesTheRun()
 {
     RemoteRun r;
-    QJsonObject status = call(r.instance, req(Command::Status));
-    QVERIFY(ok(status));
-    QCOMPARE(status.value("running").toBool(), false);
-    QCOMPARE(status.value("paused").toBool(), false);
-    QCOMPARE(status.value("source").toString(), QStringLiteral("text"));
-    QCOMPARE(status.value("speed").toInt(), 300);
-    QCOMPARE(status.value("instance").toString(), r.instance);
-    QCOMPARE(status.value("pid").toInteger(), QCoreApplication::applicationPid());
-    QCOMPARE(status.value("pictureFolder").toString(), QStringLiteral("/glyphs/"));
-    QCOMPARE(status.value("compact").toBool(), false);
+    const QJsonObject reply = call(r.instance, req(Command::Status));
+    QVERIFY(ok(reply));
+    Remote::Status status = statusIn(reply);
+    QCOMPARE(status.running, false);
+    QCOMPARE(status.paused, false);
+    QCOMPARE(status.source, Remote::Status::Source::Text);
+    QCOMPARE(status.speed, 300);
+    QCOMPARE(status.instance, r.instance);
+    QCOMPARE(status.pid, QCoreApplication::applicationPid());
+    QCOMPARE(status.pictureFolder, QStringLiteral("/glyphs/"));
+    QCOMPARE(status.compact, false);
 
     r.startHeld(QStringLiteral("Hi /t"));
     for (int i = 0; i < 3; ++i)
         r.run.tick();
-    status = call(r.instance, req(Command::Status));
-    QCOMPARE(status.value("running").toBool(), true);
-    QCOMPARE(status.value("mode").toInt(), 1);
-    QCOMPARE(status.value("position").toInt(), 3);
-    QCOMPARE(status.value("text").toString(), QStringLiteral("Hi /t"));
-    QCOMPARE(status.value("prepared").toString(), QStringLiteral("Hi 9:05 AM"));
-    QCOMPARE(status.value("pass").toInt(), 1);
-    QCOMPARE(status.value("frames").toInt(), 10 + 19);
-    QCOMPARE(status.value("shown").toInt(), 3);
-    QCOMPARE(status.value("remainingMs").toInt(), (29 - 3) * 300);
+    status = statusIn(call(r.instance, req(Command::Status)));
+    QCOMPARE(status.running, true);
+    QCOMPARE(status.mode, 1);
+    QCOMPARE(status.position, 3);
+    QCOMPARE(status.text, QStringLiteral("Hi /t"));
+    QCOMPARE(status.prepared, QStringLiteral("Hi 9:05 AM"));
+    QCOMPARE(status.pass, 1);
+    QCOMPARE(status.frames, 10 + 19);
+    QCOMPARE(status.shown, 3);
+    QCOMPARE(status.remainingMs, qint64((29 - 3) * 300));
 }
 
 void TestRemoteControl::startAndStop()
@@ -317,7 +318,7 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     const QString file = writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
     QVERIFY(r.run.useTextFile(file));
     QVERIFY(ok(call(r.instance, req(Command::Status))));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, std::nullopt);
     RemoteClient watcher(r.instance);
     watcher.send(req(Command::Watch));
     QVERIFY(watcher.waitForLines(1));
@@ -332,17 +333,17 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     QVERIFY(watcher.waitForLines(5));
     const QJsonObject stopped = watcher.lines.at(4);
     QCOMPARE(eventIn(stopped).kind, Remote::Event::Kind::Stopped);
-    QCOMPARE(stopped.value("failure").toString(), why);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("failure").toString(), why);
+    QCOMPARE(eventIn(stopped).failure, why);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, why);
 
     // Until a Start succeeds; a Stop of its own then says no failure.
     writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
     QVERIFY(ok(call(r.instance, req(Command::Start))));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, std::nullopt);
     QVERIFY(ok(call(r.instance, req(Command::Stop))));
     QVERIFY(watcher.waitForLines(8));
     QCOMPARE(eventIn(watcher.lines.at(7)).kind, Remote::Event::Kind::Stopped);
-    QVERIFY(!watcher.lines.at(7).contains("failure"));
+    QCOMPARE(eventIn(watcher.lines.at(7)).failure, std::nullopt);
 }
 
 void TestRemoteControl::statusNamesTheCharactersWithoutGlyphs()
@@ -351,11 +352,11 @@ void TestRemoteControl::statusNamesTheCharactersWithoutGlyphs()
     const GlyphFolder glyphs(QStringList{BlankGlyph.toString(), QStringLiteral("A.bmp")});
     r.run.setPictureFolder(glyphs.path());
     r.startHeld(QString::fromUtf8("A \u041f\u0440\u0438 A \u4f60"));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("missing").toString(),
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).missing,
              QString::fromUtf8("\u041f\u0440\u0438\u4f60"));
     r.run.stop();
     r.run.setPictureFolder(QDir(glyphs.path()).filePath(QStringLiteral("nowhere/")));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("missing").toString(),
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).missing,
              QString::fromUtf8("A\u041f\u0440\u0438\u4f60"));
 }
 
@@ -395,7 +396,7 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     r.startHeld(QStringLiteral("ABC"));
     r.run.tick();
     QCOMPARE(runCtl({"--instance", r.instance, "cells", "30"}).exitCode, 0);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("cells").toInt(), 30);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).cells, 30);
     // The pass under way keeps its 20 cells to its last frame.
     QCOMPARE(r.row.cellCount(), 20);
     for (int frame = 1; frame < 3 + 19; ++frame)
@@ -411,9 +412,9 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     QCOMPARE(r.window.calls.constLast(), QStringLiteral("fill on"));
     RemoteRun windowless(uniqueInstance(QStringLiteral("windowless")));
     Remote::Control bare(windowless.run, nullptr, windowless.instance);
-    QCOMPARE(bare.run(Request{.command = Command::Cells, .cells = Remote::FillCells}).value("ok").toBool(),
-             false);
-    QCOMPARE(bare.run(Request{.command = Command::Cells, .cells = 7}).value("cells").toInt(), 7);
+    QCOMPARE(failureIn(bare.run(Request{.command = Command::Cells, .cells = Remote::FillCells})).kind,
+             Remote::Failure::Kind::NoWindow);
+    QCOMPARE(statusIn(bare.run(Request{.command = Command::Cells, .cells = 7})).cells, 7);
     QCOMPARE(windowless.row.cellCount(), 7);
     for (const char *bad : {"0", "1001", "many"})
         QCOMPARE(runCtl({"--instance", r.instance, "cells", bad}).exitCode, 2);
@@ -422,7 +423,7 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     // stopped one.
     QSignalSpy zooms(&r.run, &RunController::zoomChanged);
     QCOMPARE(runCtl({"--instance", r.instance, "zoom", "3"}).exitCode, 0);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("zoom").toInt(), 3);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).zoom, 3);
     QCOMPARE(r.run.shownZoom(), 1);
     const int pass = r.run.banner().pass();
     while (r.run.banner().pass() == pass)
@@ -439,11 +440,11 @@ void TestRemoteControl::windowCommandsReachTheWindow()
 {
     RemoteRun r;
     QVERIFY(ok(call(r.instance, req(Command::Shrink))));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), true);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).compact, true);
     QVERIFY(ok(call(r.instance, req(Command::Restore))));
     QVERIFY(ok(call(r.instance, req(Command::Show))));
     QCOMPARE(r.window.calls, (QStringList{"shrink", "restore", "show"}));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), false);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).compact, false);
 
     // Where it stands, and what status says of it.
     QVERIFY(ok(call(r.instance, Request{.command = Command::Move, .point = QPoint(-5, 30)})));
@@ -455,13 +456,13 @@ void TestRemoteControl::windowCommandsReachTheWindow()
                                         .edge = QStringLiteral("bottom"),
                                         .along = QStringLiteral("left")})));
     QCOMPARE(r.window.calls.mid(3), (QStringList{"move -5,30", "at top 2", "on-top on", "dock bottom left"}));
-    const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
-    QCOMPARE(window.value("x").toInt(), -5);
-    QCOMPARE(window.value("y").toInt(), 30);
-    QCOMPARE(window.value("width").toInt(), 402);
-    QCOMPARE(window.value("screen").toString(), QStringLiteral("FAKE-1"));
-    QCOMPARE(window.value("onTop").toBool(), true);
-    QVERIFY(window.value("docked").isNull());
+    const Remote::WindowPlace window = statusIn(call(r.instance, req(Command::Status))).window.value();
+    QCOMPARE(window.x, -5);
+    QCOMPARE(window.y, 30);
+    QCOMPARE(window.width, 402);
+    QCOMPARE(window.screen, QStringLiteral("FAKE-1"));
+    QCOMPARE(window.onTop, true);
+    QCOMPARE(window.docked, QString());
     // What the window cannot do, it says, and the client hears.
     r.window.problem = QStringLiteral("no monitor \"7\"");
     QCOMPARE(error(call(r.instance, Request{.command = Command::At,
@@ -491,10 +492,10 @@ void TestRemoteControl::aWindowThatCannotBePlacedRefusesOnlyPlacing()
     QVERIFY(ok(call(r.instance, req(Command::Shrink))));
     QCOMPARE(r.window.calls, (QStringList{"on-top off", "dock off", "shrink"}));
     // Its size it knows, its place it does not.
-    const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
-    QVERIFY(window.value("x").isNull());
-    QVERIFY(window.value("y").isNull());
-    QCOMPARE(window.value("width").toInt(), 402);
+    const Remote::WindowPlace window = statusIn(call(r.instance, req(Command::Status))).window.value();
+    QCOMPARE(window.x, std::nullopt);
+    QCOMPARE(window.y, std::nullopt);
+    QCOMPARE(window.width, 402);
 }
 
 void TestRemoteControl::quitClosesTheWindowOnceAnswered()
@@ -520,8 +521,8 @@ void TestRemoteControl::pauseKeepsTheFrameAndGoesOn()
     QSignalSpy paused(&r.run, &RunController::paused);
     QJsonObject reply = call(r.instance, req(Command::Pause));
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("paused").toBool(), true);
-    QCOMPARE(reply.value("running").toBool(), true);
+    QCOMPARE(statusIn(reply).paused, true);
+    QCOMPARE(statusIn(reply).running, true);
     QCOMPARE(paused.size(), 1);
     QVERIFY(!r.run.timer()->isActive());
     // A tick that still comes changes nothing: the frame and the position stay.
@@ -539,7 +540,7 @@ void TestRemoteControl::pauseKeepsTheFrameAndGoesOn()
 
     QSignalSpy ticks(r.run.timer(), &QTimer::timeout);
     reply = call(r.instance, req(Command::Resume));
-    QCOMPARE(reply.value("paused").toBool(), false);
+    QCOMPARE(statusIn(reply).paused, false);
     QVERIFY(r.run.timer()->isActive());
     QCOMPARE(r.run.timer()->interval(), 100);
     r.run.timer()->stop();
@@ -602,7 +603,7 @@ void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
     QCOMPARE(ticks, passes * framesPerPass);
     QCOMPARE(ended.size(), passes);
     QVERIFY(ok(waiter.lines.constFirst()));
-    QCOMPARE(waiter.lines.constFirst().value("pass").toInt(), passes);
+    QCOMPARE(reachedIn(waiter.lines.constFirst()).pass, passes);
     QVERIFY(waiter.waitForClose());
 }
 
@@ -709,8 +710,8 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
     QCOMPARE(shown, ticks);
     const QJsonObject reply = waiter.lines.constFirst();
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("pass").toInt(), pass);
-    QCOMPARE(reply.value("remainingMs").toInt(), remaining);
+    QCOMPARE(reachedIn(reply).pass, pass);
+    QCOMPARE(reachedIn(reply).remainingMs, qint64(remaining));
 }
 
 void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared_data()
@@ -760,7 +761,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     }
     QCOMPARE(shown, 21);
     QVERIFY(ok(feeder.lines.constFirst()));
-    QCOMPARE(feeder.lines.constFirst().value("pass").toInt(), pass);
+    QCOMPARE(reachedIn(feeder.lines.constFirst()).pass, pass);
     QCOMPARE(r.run.banner().pass(), pass);
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("new /t"));
     QCOMPARE(r.run.source(), Source::Text);
@@ -770,9 +771,9 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     // Every pass that began showed the new text; none the file's.
     QCOMPARE(passes.size(), 1);
     QCOMPARE(passes.constFirst().at(1).toString(), QStringLiteral("new /t"));
-    const QJsonObject status = call(r.instance, req(Command::Status));
-    QCOMPARE(status.value("literal").toBool(), true);
-    QCOMPARE(status.value("shown").toInt(), 0);
+    const Remote::Status status = statusIn(call(r.instance, req(Command::Status)));
+    QCOMPARE(status.literal, true);
+    QCOMPARE(status.shown, 0);
     QVERIFY(r.run.isRunning());
     // It stays for the passes after, as a typed text does.
     for (int i = 0; i < 30; ++i)
@@ -826,7 +827,7 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
     QJsonObject reply =
         call(r.instance, Request{.command = Command::NextText, .text = QStringLiteral("at /t")});
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("pass").toInt(), 0);
+    QCOMPARE(reachedIn(reply).pass, 0);
     QVERIFY(r.run.start());
     r.run.timer()->stop();
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("at 9:05 AM"));
@@ -838,11 +839,12 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
     second.send(Request{.command = Command::NextText, .text = QStringLiteral("second")});
     QVERIFY(first.waitForLines(1));
     QCOMPARE(error(first.lines.constFirst()), QStringLiteral("replaced by a later text"));
+    QCOMPARE(failureIn(first.lines.constFirst()).kind, Remote::Failure::Kind::Replaced);
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("at 9:05 AM"));
     QVERIFY(ok(call(r.instance, req(Command::Stop))));
     QVERIFY(second.waitForLines(1));
     QVERIFY(ok(second.lines.constFirst()));
-    QCOMPARE(second.lines.constFirst().value("pass").toInt(), 0);
+    QCOMPARE(reachedIn(second.lines.constFirst()).pass, 0);
     QCOMPARE(r.run.typedText(), QStringLiteral("second"));
 
     // As vantrel-ctl says it.
@@ -890,7 +892,7 @@ void TestRemoteControl::clientsThatTakeNoReplyGiveTheirPlaceUp()
             return ok(status);
         },
         30'000));
-    QCOMPARE(status.value("text").toString().size(), 32765);
+    QCOMPARE(statusIn(status).text.size(), 32765);
 }
 
 void TestRemoteControl::heldSessionsHaveTheirOwnBound_data()
@@ -1205,7 +1207,7 @@ void TestRemoteControl::aRunningInstanceIsNotTakenOver()
     RemoteRun r;
     Remote::Server second;
     QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("instance").toString(), r.instance);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).instance, r.instance);
 }
 
 namespace {
@@ -1342,7 +1344,7 @@ void TestRemoteControl::aCrowdOfLaunchesMakesOneBanner()
     // The banner took every text handed over; the last it took is one of them.
     const Ctl status = runCtl({"--instance", instance, "status"});
     QCOMPARE(status.exitCode, 0);
-    const QString text = QJsonDocument::fromJson(status.out).object().value("text").toString();
+    const QString text = statusIn(QJsonDocument::fromJson(status.out).object()).text;
     QVERIFY2(text.startsWith(QStringLiteral("launch ")), qPrintable(text));
 }
 

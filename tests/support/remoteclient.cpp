@@ -72,6 +72,13 @@ Remote::Status statusIn(const QJsonObject &reply)
                                                           : Remote::Status{};
 }
 
+Remote::Reached reachedIn(const QJsonObject &reply)
+{
+    const auto parsed = Remote::parseReached(reply);
+    return std::holds_alternative<Remote::Reached>(parsed) ? std::get<Remote::Reached>(parsed)
+                                                           : Remote::Reached{.pass = -1};
+}
+
 QString eventSummary(const QJsonObject &line)
 {
     const Remote::Event event = eventIn(line);

@@ -39,11 +39,13 @@ private:
 
 // A reply or event read as the banner's clients read it. A test that expects a failure has one
 // with an empty message where the reply says ok; one that expects an event, an Other without a
-// name where the line is none; one that expects a status, a default one where the reply is none.
+// name where the line is none; one that expects a status or a pass, a default one (pass -1)
+// where the reply is none.
 bool isOk(const QJsonObject &reply);
 Remote::Failure failureIn(const QJsonObject &reply);
 Remote::Event eventIn(const QJsonObject &line);
 Remote::Status statusIn(const QJsonObject &reply);
+Remote::Reached reachedIn(const QJsonObject &reply);
 // An event line as "NAME PASS" ("pass-ended 2", "stopped 0"), for a test to list in order.
 QString eventSummary(const QJsonObject &line);
 

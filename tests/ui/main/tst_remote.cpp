@@ -208,7 +208,7 @@ void TestRemote::shrinkRestoreAndPictureFolder()
     QVERIFY(ok(r.call(req(Command::Shrink))));
     QVERIFY(r.w().isCompact());
     QCOMPARE(r.w().picVantrel->cellToolTip(0), QStringLiteral("Click to restore window."));
-    QCOMPARE(r.call(req(Command::Status)).value("compact").toBool(), true);
+    QCOMPARE(statusIn(r.call(req(Command::Status))).compact, true);
     QVERIFY(ok(r.call(req(Command::Restore))));
     QVERIFY(!r.w().isCompact());
     QCOMPARE(r.w().picVantrel->cellToolTip(0), QString());
