@@ -46,6 +46,7 @@ enum class Answer {
 // What vantrel-ctl prints of a good reply.
 enum class Prints { Nothing, Reply, Events };
 
+// Coordinates a desktop could have, and more.
 constexpr int MaxCoordinate = 1'000'000;
 
 struct Argument

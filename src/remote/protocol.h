@@ -13,7 +13,8 @@
 
 // The remote-control protocol of a running banner: one JSON object per line each way, over a
 // local socket that only the same user can reach. A request names its command and carries its
-// argument and options; every reply has "ok", and "error" when ok is false.
+// arguments, as the command table says (remote/commands.h); the replies and events are typed in
+// remote/messages.h.
 namespace Remote {
 
 // The longest line either side accepts, newline excluded: room for the longest text the banner
