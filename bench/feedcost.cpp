@@ -121,9 +121,7 @@ bool idlePart(const Probes &probes, const GlyphSet &glyphs)
     env["XDG_CACHE_HOME"] = cache.toStdString();
     const bool started =
         spinUntil(
-            [&] {
-                return Remote::call(instance, {Remote::Command::Status, {}, 0}, 500).has_value();
-            },
+            [&] { return Remote::call(instance, {.command = Remote::Command::Status}, 500).has_value(); },
             ReadyMs) &&
         feeder.start(probes.feed, {"--instance", instance.toStdString(), "--every", "10m", server.url()},
                      env) &&
@@ -135,14 +133,17 @@ bool idlePart(const Probes &probes, const GlyphSet &glyphs)
                        [&] {
                            if (!referenceReady && server.requests >= 2)
                                referenceReady = reference.waitFor("ready", 100).has_value();
-                           const std::optional<QJsonObject> status =
-                               Remote::call(instance, {Remote::Command::Status, {}, 0}, 500);
-                           return referenceReady && status &&
-                                  status->value(QStringLiteral("text")).toString() == u"Bench headline";
+                           const std::optional<QJsonObject> reply =
+                               Remote::call(instance, {.command = Remote::Command::Status}, 500);
+                           const auto status = reply ? Remote::parseStatus(*reply)
+                                                     : std::variant<Remote::Status, Remote::Failure>();
+                           return referenceReady && std::holds_alternative<Remote::Status>(status) &&
+                                  std::get<Remote::Status>(status).text == u"Bench headline";
                        },
                        ReadyMs);
-    const std::optional<QJsonObject> start = Remote::call(instance, {Remote::Command::Start, {}, 0}, 5000);
-    if (!ready || !start || !start->value(QStringLiteral("ok")).toBool()) {
+    const std::optional<QJsonObject> start =
+        Remote::call(instance, {.command = Remote::Command::Start}, 5000);
+    if (!ready || !start || Remote::failureOf(*start)) {
         std::printf("   The feeder, its banner or its reference did not get going (%d requests served).\n",
                     server.requests);
         return false;

@@ -73,7 +73,7 @@ std::optional<RoundTrip> roundTrip(const QString &instance, bool banner)
             return std::nullopt;
         const std::optional<QJsonObject> reply = connection.readLine(10'000);
         const long long t2 = probe::steadyNowNs();
-        if (!reply || (banner && !reply->value(QStringLiteral("ok")).toBool()))
+        if (!reply || (banner && Remote::failureOf(*reply)))
             return std::nullopt;
         trip.connectNs = t1 - t0;
         trip.replyNs = t2 - t1;
@@ -95,12 +95,11 @@ std::optional<Frames> frames(const QString &instance)
 {
     const std::optional<QJsonObject> reply = Remote::call(instance, Remote::Request{});
     const long long at = probe::steadyNowNs();
-    if (!reply || !reply->value(QStringLiteral("ok")).toBool() ||
-        !reply->value(QStringLiteral("running")).toBool())
+    const auto parsed = reply ? Remote::parseStatus(*reply) : std::variant<Remote::Status, Remote::Failure>();
+    const Remote::Status *status = std::get_if<Remote::Status>(&parsed);
+    if (!reply || !status || !status->running)
         return std::nullopt;
-    return Frames{reply->value(QStringLiteral("pass")).toInt(),
-                  reply->value(QStringLiteral("frames")).toInt(),
-                  reply->value(QStringLiteral("shown")).toInt(), at};
+    return Frames{status->pass, status->frames, status->shown, at};
 }
 
 // Waits until the banner answers and runs.

@@ -35,14 +35,14 @@ void checkLine(const QByteArray &line)
     const Remote::Request &request = std::get<Remote::Request>(parsed);
     switch (request.command) {
     case Remote::Command::Speed:
-        check(request.number >= 0 && request.number < Remote::SpeedCount, "speed out of range");
+        check(request.speed >= 0 && request.speed < Remote::SpeedCount, "speed out of range");
         break;
     case Remote::Command::WaitPass:
-        check(request.number >= 1 && request.number <= Remote::MaxPasses, "passes out of range");
+        check(request.passes >= 1 && request.passes <= Remote::MaxPasses, "passes out of range");
         break;
     case Remote::Command::File:
     case Remote::Command::PictureFolder:
-        check(Remote::isAbsoluteFilePath(request.text), "a path that is not absolute");
+        check(Remote::isAbsoluteFilePath(request.path), "a path that is not absolute");
         break;
     default:
         break;

@@ -293,29 +293,29 @@ QList<Remote::Request> handOverRequests(const Options &options)
     QList<Remote::Request> requests;
     if (options.pictureFolder)
         // As the first launch takes it: for this run, whatever it holds.
-        requests.append({Command::PictureFolder, *options.pictureFolder, 0, true});
+        requests.append({.command = Command::PictureFolder, .path = *options.pictureFolder, .force = true});
     if (options.text)
-        requests.append({Command::Text, *options.text, 0});
+        requests.append({.command = Command::Text, .text = *options.text});
     if (options.file)
-        requests.append({Command::File, *options.file, 0});
+        requests.append({.command = Command::File, .path = *options.file});
     if (options.speed)
-        requests.append({Command::Speed, {}, *options.speed});
+        requests.append({.command = Command::Speed, .speed = *options.speed});
     if (options.zoom)
-        requests.append({Command::Zoom, {}, *options.zoom});
+        requests.append({.command = Command::Zoom, .zoom = *options.zoom});
     if (options.motion)
-        requests.append({Command::Motion, {}, *options.motion});
+        requests.append({.command = Command::Motion, .motion = *options.motion});
     if (options.pixelsPerSecond)
-        requests.append({Command::PixelsPerSecond, {}, *options.pixelsPerSecond});
+        requests.append({.command = Command::PixelsPerSecond, .pixelsPerSecond = *options.pixelsPerSecond});
     if (options.cells)
-        requests.append({Command::Cells, {}, *options.cells});
+        requests.append({.command = Command::Cells, .cells = *options.cells});
     if (options.shrink)
-        requests.append({Command::Shrink, {}, 0});
+        requests.append({.command = Command::Shrink});
     Remote::Request place;
     place.screen = options.screen.value_or(QString());
     if (options.dock) {
         place.command = Command::Dock;
-        place.text = WindowGeometry::edgeName(*options.dock);
-        place.place = options.at ? WindowGeometry::placeName(*options.at) : QString();
+        place.edge = WindowGeometry::edgeName(*options.dock);
+        place.along = options.at ? WindowGeometry::placeName(*options.at) : QString();
         requests.append(place);
     } else if (options.position) {
         place.command = Command::Move;
@@ -331,18 +331,18 @@ QList<Remote::Request> handOverRequests(const Options &options)
         stamps.command = Command::Stamps;
         stamps.dateFormat = options.stamps.date;
         stamps.timeFormat = options.stamps.time;
-        stamps.on = options.stamps.locale;
+        stamps.desktopFormats = options.stamps.locale;
         requests.append(stamps);
     }
     if (options.onTop) {
         Remote::Request onTop;
         onTop.command = Command::OnTop;
-        onTop.on = true;
+        onTop.onTop = true;
         requests.append(onTop);
     }
     if (options.start)
-        requests.append({Command::Start, {}, 0});
-    requests.append({Command::Show, {}, 0});
+        requests.append({.command = Command::Start});
+    requests.append({.command = Command::Show});
     return requests;
 }
 

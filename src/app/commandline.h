@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/standardoptions.h"
+#include "remote/instance.h"
 #include "remote/protocol.h"
 #include "text/preparetext.h"
 #include "ui/geometry/windowgeometry.h"

@@ -3,7 +3,9 @@
 #include "app/form1window.h"
 #include "app/startup.h"
 #include "remote/client.h"
+#include "remote/commands.h"
 #include "remote/localaccess.h"
+#include "remote/messages.h"
 #include "remote/protocol.h"
 #include "remote/remotecontrol.h"
 #include "run/missingglyphs.h"
@@ -94,8 +96,8 @@ std::optional<int> handOver(const Options &options)
             printLine(stderr, QStringLiteral("vantrel: ") + connection.errorString());
             return 1;
         }
-        if (!reply->value(QStringLiteral("ok")).toBool()) {
-            printLine(stderr, QStringLiteral("vantrel: ") + reply->value(QStringLiteral("error")).toString());
+        if (const std::optional<Remote::Failure> failure = Remote::answerFailure(request.command, *reply)) {
+            printLine(stderr, QStringLiteral("vantrel: ") + failure->message);
             exitCode = 1;
         }
     }
@@ -164,9 +166,8 @@ std::optional<int> handOverOrClaim(const Options &options, Remote::InstanceLock 
 // says what it refused as a second launch says it.
 void runOption(Remote::Control &remote, const Remote::Request &request)
 {
-    const QJsonObject reply = remote.run(request);
-    if (!reply.value(QStringLiteral("ok")).toBool())
-        printLine(stderr, QStringLiteral("vantrel: ") + reply.value(QStringLiteral("error")).toString());
+    if (const std::optional<Remote::Failure> failure = Remote::failureOf(remote.run(request)))
+        printLine(stderr, QStringLiteral("vantrel: ") + failure->message);
 }
 
 // Where the windows of this user's other banners stand, as they say: a banner opened without a
@@ -177,15 +178,15 @@ QList<QRect> otherBannersWindows(const QString &instance)
     for (const QString &other : Remote::instancesWithLocks()) {
         if (other == instance)
             continue;
-        const std::optional<QJsonObject> status = Remote::call(other, {Remote::Command::Status, {}, 0}, 1000);
-        const QJsonObject window =
-            status ? status->value(QStringLiteral("window")).toObject() : QJsonObject();
+        const std::optional<QJsonObject> reply =
+            Remote::call(other, {.command = Remote::Command::Status}, 1000);
+        const auto status =
+            reply ? Remote::parseStatus(*reply) : std::variant<Remote::Status, Remote::Failure>();
+        const Remote::Status *answer = std::get_if<Remote::Status>(&status);
+        const std::optional<Remote::WindowPlace> window = answer ? answer->window : std::nullopt;
         // A banner on Wayland knows its size only.
-        if (window.value(QStringLiteral("x")).isDouble() && window.value(QStringLiteral("y")).isDouble())
-            frames.append(QRect(window.value(QStringLiteral("x")).toInt(),
-                                window.value(QStringLiteral("y")).toInt(),
-                                window.value(QStringLiteral("width")).toInt(),
-                                window.value(QStringLiteral("height")).toInt()));
+        if (window && window->x && window->y)
+            frames.append(QRect(*window->x, *window->y, window->width, window->height));
     }
     return frames;
 }

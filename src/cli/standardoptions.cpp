@@ -2,7 +2,7 @@
 #include "cli/standardoptions.h"
 
 #include "cli/parsermistake.h"
-#include "remote/protocol.h"
+#include "remote/instance.h"
 
 #include <QCommandLineParser>
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "remote/client.h"
 
+#include "remote/instance.h"
+#include "remote/localaccess.h"
+#include "remote/messages.h"
 #include "remote/reach.h"
 
 #include <QDeadlineTimer>
@@ -56,8 +59,9 @@ bool Connection::send(const Request &request)
     // A banner that turns a client away answers before it reads, and closes: what it said, which the
     // socket took as it came, rather than that it went away.
     const std::optional<QByteArray> said = m_reader.nextLine();
-    const QJsonObject reply = said ? QJsonDocument::fromJson(*said).object() : QJsonObject();
-    m_error = reply.value(QStringLiteral("error")).toString();
+    const std::optional<Failure> refusal =
+        said ? failureOf(QJsonDocument::fromJson(*said).object()) : std::optional<Failure>();
+    m_error = refusal && refusal->kind != Failure::Kind::Malformed ? refusal->message : QString();
     if (m_error.isEmpty())
         m_error = QStringLiteral("the banner closed the connection before it took the request");
     return false;
@@ -121,13 +125,13 @@ std::optional<QJsonObject> call(const QString &instance, const Request &request,
     case Connection::Open::NotRunning:
         return std::nullopt;
     case Connection::Open::Refused:
-        return errorReply(connection.errorString());
+        return encodeFailure({Failure::Kind::Unreachable, connection.errorString()});
     }
     if (!connection.send(request))
-        return errorReply(connection.errorString());
+        return encodeFailure({Failure::Kind::Unreachable, connection.errorString()});
     if (std::optional<QJsonObject> reply = connection.readLine(timeoutMs))
         return reply;
-    return errorReply(connection.errorString());
+    return encodeFailure({Failure::Kind::Unreachable, connection.errorString()});
 }
 
 } // namespace Remote

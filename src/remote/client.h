@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "remote/instance.h"
+#include "remote/messages.h"
 #include "remote/protocol.h"
 
 #include <QJsonObject>
@@ -42,8 +44,8 @@ private:
     QString m_error;
 };
 
-// Sends one request and returns its reply. Nothing when no banner of that name is running; a
-// reply with ok false when it went away before answering, or when what answers is refused.
+// Sends one request and returns its reply. Nothing when no banner of that name is running; an
+// Unreachable failure when it went away before answering, or when what answers is refused.
 std::optional<QJsonObject> call(const QString &instance, const Request &request, int timeoutMs = 10'000);
 
 } // namespace Remote

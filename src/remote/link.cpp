@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/link.h"
 
+#include "remote/messages.h"
 #include "remote/reach.h"
 
 #include <QJsonDocument>
@@ -17,10 +18,10 @@ namespace {
 // All the link reads of a reply itself: whether the banner took the watch, and if not, why.
 std::optional<QString> refusal(const QJsonObject &reply)
 {
-    if (reply.value(QStringLiteral("ok")).toBool())
+    const std::optional<Failure> failure = failureOf(reply);
+    if (!failure)
         return std::nullopt;
-    const QString error = reply.value(QStringLiteral("error")).toString();
-    return error.isEmpty() ? QStringLiteral("the banner refused to be watched") : error;
+    return failure->message.isEmpty() ? QStringLiteral("the banner refused to be watched") : failure->message;
 }
 
 // The next line in reader as a JSON object; nothing when no whole line is there. With error set,

@@ -13,7 +13,8 @@
 
 // The remote-control protocol of a running banner: one JSON object per line each way, over a
 // local socket that only the same user can reach. A request names its command and carries its
-// argument and options; every reply has "ok", and "error" when ok is false.
+// arguments, as the command table says (remote/commands.h); the replies and events are typed in
+// remote/messages.h.
 namespace Remote {
 
 // The longest line either side accepts, newline excluded: room for the longest text the banner
@@ -24,47 +25,61 @@ enum class Command {
     Status,
     Start,
     Stop,
-    Text,          // text
-    File,          // path: an absolute file path
-    PictureFolder, // path: an absolute folder path
-    Speed,         // number: 0 to 6
+    Text,
+    File,
+    PictureFolder,
+    Speed,
     Shrink,
     Restore,
-    Show,     // bring the window up, as a second launch does
-    WaitPass, // number: passes to wait for, at least 1; before: ms ahead of the last one's end
+    Show, // bring the window up, as a second launch does
+    WaitPass,
     Watch,
     Pause,
     Resume,
-    Quit,            // close the window, which ends the program
-    Move,            // point: the window's top-left
-    At,              // place ("top-left", ...), and screen where given
-    OnTop,           // on
-    Dock,            // text: "top", "bottom" or "off"; place: along the edge; screen where given
-    Stamps,          // how /d and /t are written: dateFormat, timeFormat, on for the desktop's formats
-    NextText,        // text, literal: what the next pass is prepared from, without stopping the run
-    Cells,           // number: the row's cells, 1 to MaxCells, or FillCells
-    Zoom,            // number: 1 to MaxZoom
-    Motion,          // number: StepMotion or SmoothMotion
-    PixelsPerSecond, // number: 0 (as the speed says) to MaxPixelsPerSecond
+    Quit, // close the window, which ends the program
+    Move,
+    At,
+    OnTop,
+    Dock,
+    Stamps,
+    NextText, // what the next pass is prepared from, without stopping the run
+    Cells,
+    Zoom,
+    Motion,
+    PixelsPerSecond, // the last: a new command goes before it, or CommandCount follows it
 };
+constexpr int CommandCount = int(Command::PixelsPerSecond) + 1;
 
+// One request, its arguments by name; a command uses those the command table gives it
+// (remote/commands.h), the others keep their defaults.
 struct Request
 {
     Command command = Command::Status;
-    QString text{};
-    int number = 0;
-    bool force = false; // picture-folder: take a folder that holds no blank glyph
-    QPoint point{};
-    QString place{};
-    QString screen{}; // a monitor's number or name; empty: the primary
-    bool on = false;
-    QString dateFormat{};
-    QString timeFormat{};
+    QString text{}; // text, next-text
+    QString path{}; // file, picture-folder: absolute
+    // picture-folder: take a folder that holds no blank glyph.
+    bool force = false;
+    // next-text: shown as given, its /n, /d and /t left as they are.
+    bool literal = false;
+    int speed = 0;
+    int cells = 0; // FillCells: as wide as the monitor
+    int zoom = 1;
+    int motion = 0; // StepMotion or SmoothMotion
+    int pixelsPerSecond = 0;
+    int passes = 1; // wait-pass: passes to wait for
     // wait-pass: the reply comes at least this many milliseconds before the last pass ends, at the
     // last frame after which that much is left (0: at the frame that ends it).
     int before = 0;
-    // next-text: shown as given, its /n, /d and /t left as they are.
-    bool literal = false;
+    QPoint point{};   // move: the window's top-left
+    QString place{};  // at: "top-left", ...
+    QString edge{};   // dock: "top", "bottom" or "off"
+    QString along{};  // dock: where along the edge; empty: as before
+    QString screen{}; // at, dock: a monitor's number or name; empty: the primary
+    bool onTop = false;
+    // stamps: how /d and /t are written, or as the desktop writes them.
+    QString dateFormat{};
+    QString timeFormat{};
+    bool desktopFormats = false;
 
     bool operator==(const Request &) const = default;
 };
@@ -94,8 +109,6 @@ QByteArray encodeRequest(const Request &request);
 
 // A reply or event line, line break included.
 QByteArray encodeLine(const QJsonObject &object);
-QJsonObject okReply(QJsonObject fields = {});
-QJsonObject errorReply(const QString &error);
 
 // The longest reply a client accepts: a status carries the typed text, which has no bound of its
 // own, beside the prepared one.
@@ -122,24 +135,5 @@ private:
     qsizetype m_scanned = 0; // bytes of m_buffer known to hold no line break
     bool m_overflowed = false;
 };
-
-// Instance names become part of a file name: letters, digits, '.', '_' and '-', at most 64,
-// not starting with a dot.
-constexpr qsizetype MaxInstanceNameLength = 64;
-bool isValidInstanceName(QStringView name);
-// What is wrong with an instance name, in words for a command line's error; empty when nothing.
-QString instanceNameProblem(const QString &name);
-constexpr const char16_t *DefaultInstance = u"default";
-// The local socket's full path for an instance: in the user's runtime folder, which only the user
-// can enter (see Remote::runtimeFolder); empty when there is none.
-QString socketPath(const QString &instance);
-// Why the instance can have no control socket (no private folder, a path too long); empty when
-// nothing stands in the way.
-QString socketPathProblem(const QString &instance);
-// The lock file that its banner holds for as long as it runs.
-QString lockPath(const QString &instance);
-// The names of this user's instances that hold or held a lock, in order; a banner that was killed
-// leaves its lock behind, so each may or may not answer.
-QStringList instancesWithLocks();
 
 } // namespace Remote

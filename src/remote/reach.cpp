@@ -2,7 +2,7 @@
 #include "remote/reach.h"
 
 #include "remote/localaccess.h"
-#include "remote/protocol.h"
+#include "remote/instance.h"
 
 #include <QLocalSocket>
 

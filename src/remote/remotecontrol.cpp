@@ -15,15 +15,19 @@ namespace Remote {
 
 namespace {
 
-QJsonObject eventLine(const char16_t *name, QJsonObject fields = {})
+QJsonObject failure(Failure::Kind kind, const QString &message)
 {
-    fields.insert(QStringLiteral("event"), QString::fromUtf16(name));
-    return fields;
+    return encodeFailure({kind, message});
 }
 
 QJsonObject notRunning()
 {
-    return errorReply(QStringLiteral("the banner is not running"));
+    return failure(Failure::Kind::NotRunning, QStringLiteral("the banner is not running"));
+}
+
+QJsonObject noWindow(const QString &message)
+{
+    return failure(Failure::Kind::NoWindow, message);
 }
 
 } // namespace
@@ -36,15 +40,13 @@ Control::Control(RunController &run, Window *window, QString instance, QObject *
 {
     connect(&m_run, &RunController::started, this, [this] {
         m_passesEnded = 0;
-        broadcast(eventLine(u"started"));
+        broadcast({.kind = Event::Kind::Started});
     });
     connect(&m_run, &RunController::stopped, this, &Control::stopped);
-    connect(&m_run, &RunController::paused, this, [this] { broadcast(eventLine(u"paused")); });
-    connect(&m_run, &RunController::resumed, this, [this] { broadcast(eventLine(u"resumed")); });
+    connect(&m_run, &RunController::paused, this, [this] { broadcast({.kind = Event::Kind::Paused}); });
+    connect(&m_run, &RunController::resumed, this, [this] { broadcast({.kind = Event::Kind::Resumed}); });
     connect(&m_run, &RunController::passStarted, this, [this](int pass, const QString &text, int frames) {
-        broadcast(eventLine(u"pass-started", {{QStringLiteral("pass"), pass},
-                                              {QStringLiteral("prepared"), text},
-                                              {QStringLiteral("frames"), frames}}));
+        broadcast({.kind = Event::Kind::PassStarted, .pass = pass, .prepared = text, .frames = frames});
     });
     connect(&m_run, &RunController::passEnded, this, &Control::passEnded);
     connect(&m_run, &RunController::passStarted, this, &Control::noticeWaiters);
@@ -67,31 +69,31 @@ void Control::handle(Session *session, const Request &request)
         }
         session->hold();
         // A pass already within its notice has had its moment: the wait counts from the next.
-        m_waiters.append({session, m_passesEnded + request.number + (withinNotice(request.before) ? 1 : 0),
+        m_waiters.append({session, m_passesEnded + request.passes + (withinNotice(request.before) ? 1 : 0),
                           request.before});
         noticeWaiters();
         return;
     case Command::NextText:
         if (m_handOver)
-            m_handOver->finish(errorReply(QStringLiteral("replaced by a later text")));
+            m_handOver->finish(failure(Failure::Kind::Replaced, QStringLiteral("replaced by a later text")));
         m_handOver = session;
         session->hold();
         m_run.handOver(request.text, request.literal);
         return;
     case Command::Watch:
         session->hold();
-        session->send(okReply());
+        session->send(encodeDone());
         m_watchers.append(session);
         return;
     case Command::Quit:
         if (!m_window) {
-            session->finish(errorReply(QStringLiteral("this banner has no window to close")));
+            session->finish(noWindow(QStringLiteral("this banner has no window to close")));
             return;
         }
         // Closed once the reply is on its way, so that the client hears it before the banner ends.
         connect(
             session, &Session::closed, this, [this] { m_window->close(); }, Qt::QueuedConnection);
-        session->finish(okReply());
+        session->finish(encodeDone());
         return;
     default:
         session->finish(run(request));
@@ -103,7 +105,7 @@ QJsonObject Control::statusUnlessStopped(bool startedAgain)
 {
     if (startedAgain)
         return status();
-    return errorReply(QStringLiteral("Start failed: ") + m_run.startFailure());
+    return failure(Failure::Kind::StartFailed, QStringLiteral("Start failed: ") + m_run.startFailure());
 }
 
 QJsonObject Control::run(const Request &request)
@@ -124,62 +126,87 @@ QJsonObject Control::run(const Request &request)
         return statusUnlessStopped(m_run.useTypedText(request.text));
     case Command::File:
         // By the system's own name, which may be no UTF-8 (text/filenames.h).
-        if (IsDirectory(request.text))
-            return errorReply(QStringLiteral("%1 is a folder, not a text file").arg(request.text));
-        if (!PathExists(request.text))
-            return errorReply(QStringLiteral("no such file: ") + request.text);
-        return statusUnlessStopped(m_run.useTextFile(QDir::cleanPath(request.text)));
+        if (IsDirectory(request.path))
+            return failure(Failure::Kind::Missing,
+                           QStringLiteral("%1 is a folder, not a text file").arg(request.path));
+        if (!PathExists(request.path))
+            return failure(Failure::Kind::Missing, QStringLiteral("no such file: ") + request.path);
+        return statusUnlessStopped(m_run.useTextFile(QDir::cleanPath(request.path)));
     case Command::PictureFolder: {
-        if (!IsDirectory(request.text))
-            return errorReply(QStringLiteral("no such folder: ") + request.text);
-        const QString folder = QDir::cleanPath(request.text);
+        if (!IsDirectory(request.path))
+            return failure(Failure::Kind::Missing, QStringLiteral("no such folder: ") + request.path);
+        const QString folder = QDir::cleanPath(request.path);
         // A folder without the blank glyph would leave the banner unable to start, with no word why.
         if (!request.force && !IsRegularFile(folder + u'/' + BlankGlyph.toString()))
-            return errorReply(QStringLiteral("no space.bmp in %1, so the banner could not start from it "
-                                             "(--force takes it all the same)")
-                                  .arg(request.text));
+            return failure(Failure::Kind::Missing,
+                           QStringLiteral("no space.bmp in %1, so the banner could not start from it "
+                                          "(--force takes it all the same)")
+                               .arg(request.path));
         m_run.setPictureFolder(Settings::folderValue(folder));
         return status();
     }
     case Command::Speed:
-        m_run.setSpeed(request.number);
+        m_run.setSpeed(request.speed);
         return status();
     case Command::Cells:
         // Filling is the window's: it knows its monitor. A number ends it.
-        if (request.number == FillCells) {
+        if (request.cells == FillCells) {
             if (!m_window)
-                return errorReply(QStringLiteral("this banner has no window whose width to fill"));
+                return noWindow(QStringLiteral("this banner has no window whose width to fill"));
             m_window->setRowFill(true);
             return status();
         }
         if (m_window)
             m_window->setRowFill(false);
-        m_run.setCellCount(request.number);
+        m_run.setCellCount(request.cells);
         return status();
     case Command::Motion:
-        m_run.setMotion(request.number == SmoothMotion ? RunController::Motion::Smooth
+        m_run.setMotion(request.motion == SmoothMotion ? RunController::Motion::Smooth
                                                        : RunController::Motion::Step);
         return status();
     case Command::PixelsPerSecond:
-        m_run.setPixelsPerSecond(request.number);
+        m_run.setPixelsPerSecond(request.pixelsPerSecond);
         return status();
     case Command::Zoom:
         if (m_window)
-            m_window->setRowZoom(request.number);
+            m_window->setRowZoom(request.zoom);
         else
-            m_run.setZoom(request.number);
+            m_run.setZoom(request.zoom);
         return status();
     case Command::Stamps:
-        m_run.setStampFormats({request.dateFormat, request.timeFormat, request.on});
+        m_run.setStampFormats({request.dateFormat, request.timeFormat, request.desktopFormats});
         return status();
     case Command::Shrink:
+        return inWindow(false, [this] {
+            m_window->shrink();
+            return QString();
+        });
     case Command::Restore:
+        return inWindow(false, [this] {
+            m_window->restore();
+            return QString();
+        });
     case Command::Show:
+        return inWindow(false, [this] {
+            m_window->show();
+            return QString();
+        });
     case Command::Move:
+        return inWindow(true, [this, &request] {
+            m_window->moveTo(request.point);
+            return QString();
+        });
     case Command::At:
+        return inWindow(true, [this, &request] { return m_window->placeAt(request.place, request.screen); });
     case Command::OnTop:
+        return inWindow(request.onTop, [this, &request] {
+            m_window->setOnTop(request.onTop);
+            return QString();
+        });
     case Command::Dock:
-        return windowCommand(request);
+        return inWindow(request.edge != u"off", [this, &request] {
+            return m_window->dock(request.edge, request.along, request.screen);
+        });
     case Command::WaitPass:
     case Command::Watch:
     case Command::Quit:
@@ -189,42 +216,14 @@ QJsonObject Control::run(const Request &request)
     return {};
 }
 
-QJsonObject Control::windowCommand(const Request &request)
+QJsonObject Control::inWindow(bool placing, const std::function<QString()> &command)
 {
     if (!m_window)
-        return errorReply(QStringLiteral("this banner has no window"));
-    const bool placing = request.command == Command::Move || request.command == Command::At ||
-                         (request.command == Command::OnTop && request.on) ||
-                         (request.command == Command::Dock && request.text != u"off");
+        return noWindow(QStringLiteral("this banner has no window"));
     QString problem = placing ? m_window->placementProblem() : QString();
-    if (!problem.isEmpty())
-        return errorReply(problem);
-    switch (request.command) {
-    case Command::Shrink:
-        m_window->shrink();
-        break;
-    case Command::Restore:
-        m_window->restore();
-        break;
-    case Command::Show:
-        m_window->show();
-        break;
-    case Command::Move:
-        m_window->moveTo(request.point);
-        break;
-    case Command::At:
-        problem = m_window->placeAt(request.place, request.screen);
-        break;
-    case Command::OnTop:
-        m_window->setOnTop(request.on);
-        break;
-    case Command::Dock:
-        problem = m_window->dock(request.text, request.place, request.screen);
-        break;
-    default:
-        break;
-    }
-    return problem.isEmpty() ? status() : errorReply(problem);
+    if (problem.isEmpty())
+        problem = command();
+    return problem.isEmpty() ? status() : failure(Failure::Kind::Window, problem);
 }
 
 QJsonObject Control::status() const
@@ -232,58 +231,54 @@ QJsonObject Control::status() const
     const Banner &banner = m_run.banner();
     const BannerState &state = m_run.state();
     const bool running = m_run.isRunning();
-    return okReply({
-        {QStringLiteral("instance"), m_instance},
-        {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-        {QStringLiteral("running"), running},
-        {QStringLiteral("paused"), m_run.isPaused()},
-        {QStringLiteral("mode"), state.mode},
-        {QStringLiteral("position"), state.position},
-        {QStringLiteral("source"),
-         m_run.source() == Source::File ? QStringLiteral("file") : QStringLiteral("text")},
-        {QStringLiteral("speed"), state.speed},
-        {QStringLiteral("cells"), m_run.cellCount()},
-        {QStringLiteral("zoom"), m_run.zoom()},
-        {QStringLiteral("motion"),
-         m_run.motion() == RunController::Motion::Smooth ? QStringLiteral("smooth") : QStringLiteral("step")},
-        {QStringLiteral("pixelsPerSecond"), m_run.pixelsPerSecond()},
-        {QStringLiteral("text"), m_run.typedText()},
-        {QStringLiteral("literal"), m_run.typedTextIsLiteral()},
-        {QStringLiteral("file"), m_run.textFile()},
-        {QStringLiteral("pictureFolder"), m_run.pictureFolder()},
-        {QStringLiteral("compact"), m_window && m_window->isCompact()},
-        {QStringLiteral("window"), windowPlace()},
-        {QStringLiteral("prepared"), state.vantreltext},
-        {QStringLiteral("pass"), running ? banner.pass() : 0},
-        {QStringLiteral("frames"), running ? banner.passFrames() : 0},
-        {QStringLiteral("shown"), running ? banner.framesShown() : 0},
+    Status status{
+        .instance = m_instance,
+        .pid = QCoreApplication::applicationPid(),
+        .running = running,
+        .paused = m_run.isPaused(),
+        .mode = state.mode,
+        .position = state.position,
+        .source = m_run.source() == Source::File ? Status::Source::File : Status::Source::Text,
+        .speed = state.speed,
+        .cells = m_run.cellCount(),
+        .zoom = m_run.zoom(),
+        .motion = m_run.motion() == RunController::Motion::Smooth ? SmoothMotion : StepMotion,
+        .pixelsPerSecond = m_run.pixelsPerSecond(),
+        .text = m_run.typedText(),
+        .literal = m_run.typedTextIsLiteral(),
+        .file = m_run.textFile(),
+        .pictureFolder = m_run.pictureFolder(),
+        .compact = m_window && m_window->isCompact(),
+        .window = windowPlace(),
+        .prepared = state.vantreltext,
+        .pass = running ? banner.pass() : 0,
+        .frames = running ? banner.passFrames() : 0,
+        .shown = running ? banner.framesShown() : 0,
         // Each frame still to come is one tick interval (or, smooth, one cell's travel) away.
-        {QStringLiteral("remainingMs"), remainingMs()},
-        // Why the last Start failed or the run stopped by itself, until a Start succeeds.
-        {QStringLiteral("failure"),
-         m_run.startFailure().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(m_run.startFailure())},
-        {QStringLiteral("missing"), m_run.missingGlyphs()},
-    });
+        .remainingMs = remainingMs(),
+    };
+    // Why the last Start failed or the run stopped by itself, until a Start succeeds.
+    if (!m_run.startFailure().isEmpty())
+        status.failure = m_run.startFailure();
+    status.missing = m_run.missingGlyphs();
+    return encodeStatus(status);
 }
 
-QJsonValue Control::windowPlace() const
+std::optional<WindowPlace> Control::windowPlace() const
 {
     if (!m_window)
-        return QJsonValue::Null;
+        return std::nullopt;
     const Window::Place place = m_window->place();
-    const auto coordinate = [&place](int value) {
-        return place.positionKnown ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
-    };
-    return QJsonObject{
-        {QStringLiteral("x"), coordinate(place.frame.x())},
-        {QStringLiteral("y"), coordinate(place.frame.y())},
-        {QStringLiteral("width"), place.frame.width()},
-        {QStringLiteral("height"), place.frame.height()},
-        {QStringLiteral("screen"), place.screen},
-        {QStringLiteral("onTop"), place.onTop},
-        {QStringLiteral("docked"),
-         place.docked.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(place.docked)},
-    };
+    WindowPlace where{.width = place.frame.width(),
+                      .height = place.frame.height(),
+                      .screen = place.screen,
+                      .onTop = place.onTop,
+                      .docked = place.docked};
+    if (place.positionKnown) {
+        where.x = place.frame.x();
+        where.y = place.frame.y();
+    }
+    return where;
 }
 
 qint64 Control::remainingMs() const
@@ -311,8 +306,7 @@ void Control::noticeWaiters()
         if (!waiter.session) {
             m_waiters.removeAt(i);
         } else if (m_passesEnded + 1 >= waiter.untilPass && withinNotice(waiter.before)) {
-            waiter.session->finish(okReply({{QStringLiteral("pass"), m_run.banner().pass()},
-                                            {QStringLiteral("remainingMs"), remaining}}));
+            waiter.session->finish(encodeReached({m_run.banner().pass(), remaining}));
             m_waiters.removeAt(i);
         } else {
             ++i;
@@ -323,24 +317,24 @@ void Control::noticeWaiters()
 void Control::handOverTaken(int pass)
 {
     if (m_handOver)
-        m_handOver->finish(okReply({{QStringLiteral("pass"), pass}}));
+        m_handOver->finish(encodeReached({pass, std::nullopt}));
     m_handOver.clear();
 }
 
 void Control::passEnded(int pass)
 {
     ++m_passesEnded;
-    broadcast(eventLine(u"pass-ended", {{QStringLiteral("pass"), pass}}));
+    broadcast({.kind = Event::Kind::PassEnded, .pass = pass});
     for (qsizetype i = 0; i < m_waiters.size();) {
         Waiter &waiter = m_waiters[i];
         if (!waiter.session) {
             m_waiters.removeAt(i);
         } else if (m_passesEnded >= waiter.untilPass) {
             // A notice that no frame gave comes with the end: the pass had no frame left to give.
-            QJsonObject reply{{QStringLiteral("pass"), pass}};
+            Reached reached{pass, std::nullopt};
             if (waiter.before > 0)
-                reply.insert(QStringLiteral("remainingMs"), 0);
-            waiter.session->finish(okReply(reply));
+                reached.remainingMs = 0;
+            waiter.session->finish(encodeReached(reached));
             m_waiters.removeAt(i);
         } else {
             ++i;
@@ -352,21 +346,22 @@ void Control::stopped()
 {
     for (const Waiter &waiter : std::as_const(m_waiters)) {
         if (waiter.session)
-            waiter.session->finish(errorReply(QStringLiteral("the banner stopped")));
+            waiter.session->finish(failure(Failure::Kind::Stopped, QStringLiteral("the banner stopped")));
     }
     m_waiters.clear();
     // A banner that stopped by itself says why: the next pass could not be prepared.
+    Event event{.kind = Event::Kind::Stopped};
     if (m_run.failedAtPassEnd())
-        broadcast(eventLine(u"stopped", {{QStringLiteral("failure"), m_run.startFailure()}}));
-    else
-        broadcast(eventLine(u"stopped"));
+        event.failure = m_run.startFailure();
+    broadcast(event);
 }
 
-void Control::broadcast(const QJsonObject &event)
+void Control::broadcast(const Event &event)
 {
+    const QJsonObject line = encodeEvent(event);
     m_watchers.removeIf([](const QPointer<Session> &s) { return s.isNull(); });
     for (const QPointer<Session> &watcher : std::as_const(m_watchers))
-        watcher->send(event);
+        watcher->send(line);
 }
 
 } // namespace Remote

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "remote/messages.h"
 #include "remote/server.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
+#include <optional>
 
 class RunController;
 
@@ -41,12 +45,14 @@ private:
     void handOverTaken(int pass);
     qint64 remainingMs() const;
     bool withinNotice(int before) const;
-    void broadcast(const QJsonObject &event);
+    void broadcast(const Event &event);
     // The status, or why the command that should have left the banner running did not.
     QJsonObject statusUnlessStopped(bool startedAgain);
-    QJsonObject windowCommand(const Request &request);
-    // Where the window stands, for the status; null without a window.
-    QJsonValue windowPlace() const;
+    // Runs a window's command, which says what stood in its way, or nothing; placing: one that
+    // puts the window somewhere, which not every desktop allows.
+    QJsonObject inWindow(bool placing, const std::function<QString()> &command);
+    // Where the window stands, for the status; none without a window.
+    std::optional<WindowPlace> windowPlace() const;
 
     struct Waiter
     {

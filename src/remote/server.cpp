@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "remote/server.h"
 
+#include "remote/instance.h"
+#include "remote/messages.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -37,7 +40,7 @@ Session::Session(QLocalSocket *socket, int idleMs, int stallMs, QObject *parent)
         if (m_finishing)
             drop();
         else if (!m_held)
-            finish(errorReply(QStringLiteral("no request")));
+            finish(encodeFailure({Failure::Kind::Request, QStringLiteral("no request")}));
     });
     m_idle.start();
 }
@@ -86,19 +89,19 @@ void Session::readLines()
             // Blank lines are no request; a stream of them is a client that has nothing to say.
             if (line->trimmed().isEmpty()) {
                 if (++m_blankLines > MaxBlankLines) {
-                    finish(errorReply(QStringLiteral("no request")));
+                    finish(encodeFailure({Failure::Kind::Request, QStringLiteral("no request")}));
                     return;
                 }
                 continue;
             }
             const std::variant<Request, QString> parsed = parseRequest(*line);
             if (const QString *error = std::get_if<QString>(&parsed)) {
-                finish(errorReply(*error));
+                finish(encodeFailure({Failure::Kind::Request, *error}));
                 return;
             }
             if (m_held) {
                 // A held session waits for what it asked for; it takes no further requests.
-                finish(errorReply(QStringLiteral("one request at a time")));
+                finish(encodeFailure({Failure::Kind::Busy, QStringLiteral("one request at a time")}));
                 return;
             }
             m_idle.start();
@@ -106,7 +109,7 @@ void Session::readLines()
         }
     }
     if (m_reader.overflowed())
-        finish(errorReply(QStringLiteral("request too long")));
+        finish(encodeFailure({Failure::Kind::Request, QStringLiteral("request too long")}));
 }
 
 void Session::drop()
@@ -241,13 +244,14 @@ void Server::accept()
         // it wrote: its first line decides.
         if (m_sessions >= MaxSessions) {
             if (m_unplacedSessions >= MaxHeldSessions) {
-                session->finish(errorReply(QStringLiteral("too many connections")));
+                session->finish(encodeFailure({Failure::Kind::Busy, QStringLiteral("too many connections")}));
                 continue;
             }
             session->m_place = Session::Place::Unplaced;
             QTimer::singleShot(FirstLineMs, session, [session] {
                 if (session->m_place == Session::Place::Unplaced)
-                    session->finish(errorReply(QStringLiteral("too many connections")));
+                    session->finish(
+                        encodeFailure({Failure::Kind::Busy, QStringLiteral("too many connections")}));
             });
         }
         ++count(session->m_place);
@@ -262,13 +266,14 @@ void Server::take(Session *session, const Request &asked)
         // Taken already.
     } else if (Session::holds(asked.command)) {
         if (m_heldSessions >= MaxHeldSessions) {
-            session->finish(errorReply(QStringLiteral("too many clients waiting or watching")));
+            session->finish(
+                encodeFailure({Failure::Kind::Busy, QStringLiteral("too many clients waiting or watching")}));
             return;
         }
         move(session, Session::Place::Held);
     } else if (session->m_place == Session::Place::Unplaced) {
         if (m_sessions >= MaxSessions) {
-            session->finish(errorReply(QStringLiteral("too many connections")));
+            session->finish(encodeFailure({Failure::Kind::Busy, QStringLiteral("too many connections")}));
             return;
         }
         move(session, Session::Place::Short);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 #include "banner/glyphname.h"
+#include "remote/messages.h"
 #include "support/glyphfolder.h"
 #include "text/filenames.h"
 
@@ -315,8 +316,8 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
         commands.append(request.command);
     QCOMPARE(commands, (QList<Command>{Command::PictureFolder, Command::File, Command::Speed, Command::Zoom,
                                        Command::Cells, Command::Shrink, Command::Start, Command::Show}));
-    QCOMPARE(handOverRequests(options).at(3).number, 2);
-    QCOMPARE(handOverRequests(options).at(4).number, Remote::FillCells);
+    QCOMPARE(handOverRequests(options).at(3).zoom, 2);
+    QCOMPARE(handOverRequests(options).at(4).cells, Remote::FillCells);
     // Where it stands, as the banner it would start would stand.
     Options placed;
     placed.dock = WindowGeometry::Edge::Top;
@@ -326,11 +327,11 @@ void TestCommandLine::handOverAppliesOptionsInOrder()
     const QList<Remote::Request> dock = handOverRequests(placed);
     QCOMPARE(dock.size(), 3);
     QCOMPARE(dock[0].command, Command::Dock);
-    QCOMPARE(dock[0].text, QStringLiteral("top"));
-    QCOMPARE(dock[0].place, QStringLiteral("right"));
+    QCOMPARE(dock[0].edge, QStringLiteral("top"));
+    QCOMPARE(dock[0].along, QStringLiteral("right"));
     QCOMPARE(dock[0].screen, QStringLiteral("2"));
     QCOMPARE(dock[1].command, Command::OnTop);
-    QVERIFY(dock[1].on);
+    QVERIFY(dock[1].onTop);
     Options written;
     written.stamps.date = QStringLiteral("d.M.");
     QCOMPARE(handOverRequests(written).constFirst().command, Command::Stamps);
@@ -541,14 +542,18 @@ struct RunningProgram
     }
 
     // The banner's status once it answers; empty when it never did.
-    QJsonObject status()
+    // What vantrel-ctl status says; a status of no instance when it says nothing.
+    Remote::Status status()
     {
         for (int attempt = 0; attempt < 300; ++attempt) {
             QProcess ctl;
             ctl.setProcessEnvironment(environment);
             ctl.start(QStringLiteral(VANTREL_CTL), {"--instance", "cli", "status"});
             if (ctl.waitForFinished(30'000) && ctl.exitCode() == 0)
-                return QJsonDocument::fromJson(ctl.readAllStandardOutput()).object();
+                if (const auto status =
+                        Remote::parseStatus(QJsonDocument::fromJson(ctl.readAllStandardOutput()).object());
+                    std::holds_alternative<Remote::Status>(status))
+                    return std::get<Remote::Status>(status);
             if (program.state() == QProcess::NotRunning)
                 break;
             QThread::msleep(50);
@@ -568,14 +573,14 @@ void TestCommandLine::theWindowStartsAsTheOptionsSay()
 {
     GlyphFolder glyphs;
     RunningProgram run({"--picture-folder", glyphs.path(), "--file", m_file, "--speed", "6", "--shrink"});
-    const QJsonObject status = run.status();
-    QVERIFY(!status.isEmpty());
-    QCOMPARE(status.value("source").toString(), QStringLiteral("file"));
-    QCOMPARE(status.value("file").toString(), QDir::toNativeSeparators(m_file));
-    QCOMPARE(status.value("speed").toInt(), 1);
-    QCOMPARE(status.value("compact").toBool(), true);
-    QCOMPARE(status.value("running").toBool(), false);
-    QCOMPARE(status.value("pictureFolder").toString(), QDir(glyphs.path()).absolutePath() + u'/');
+    const Remote::Status status = run.status();
+    QVERIFY(!status.instance.isEmpty());
+    QCOMPARE(status.source, Remote::Status::Source::File);
+    QCOMPARE(status.file, QDir::toNativeSeparators(m_file));
+    QCOMPARE(status.speed, 1);
+    QCOMPARE(status.compact, true);
+    QCOMPARE(status.running, false);
+    QCOMPARE(status.pictureFolder, QDir(glyphs.path()).absolutePath() + u'/');
     // The stored setting was neither read nor written, and no chooser waited for an answer.
     QVERIFY(!QFile::exists(run.config.filePath(QStringLiteral("Vantrel.conf"))));
 }
@@ -613,14 +618,14 @@ void TestCommandLine::theWindowOpensOnTheMonitorAsked()
                        QStringLiteral(":configfile=") + config.fileName());
     // The window is placed once shown and again once the platform says how large its frame is: the
     // place to read is the one it settles on.
-    QJsonObject window;
+    Remote::WindowPlace window;
     const auto placed = [&] {
-        window = run.status().value("window").toObject();
-        return QPoint(window.value("x").toInt(), window.value("y").toInt()) == topLeft;
+        window = run.status().window.value_or(Remote::WindowPlace{});
+        return QPoint(window.x.value_or(0), window.y.value_or(0)) == topLeft;
     };
     (void)QTest::qWaitFor(placed, 30'000);
-    QCOMPARE(window.value("screen").toString(), screen);
-    QCOMPARE(QPoint(window.value("x").toInt(), window.value("y").toInt()), topLeft);
+    QCOMPARE(window.screen, screen);
+    QCOMPARE(QPoint(window.x.value_or(0), window.y.value_or(0)), topLeft);
 }
 
 void TestCommandLine::namesOfNoUtf8AreTheSystems()
@@ -644,18 +649,18 @@ void TestCommandLine::namesOfNoUtf8AreTheSystems()
     });
 
     RunningProgram run("--picture-folder '" + folder + "' --file '" + file + "' --start");
-    QJsonObject status;
+    Remote::Status status;
     QVERIFY(QTest::qWaitFor(
         [&] {
             status = run.status();
-            return status.value("running").toBool() || run.program.state() == QProcess::NotRunning;
+            return status.running || run.program.state() == QProcess::NotRunning;
         },
         30'000));
     // Started: the blank glyph came from the folder, the text from the file, both by their bytes.
-    QVERIFY2(status.value("running").toBool(), QJsonDocument(status).toJson().constData());
-    QCOMPARE(status.value("prepared").toString(), QStringLiteral("Caf\u00e9"));
-    QCOMPARE(FileNameToSystem(status.value("file").toString()), file);
-    QCOMPARE(FileNameToSystem(status.value("pictureFolder").toString()), folder + '/');
+    QVERIFY2(status.running, QJsonDocument(Remote::encodeStatus(status)).toJson().constData());
+    QCOMPARE(status.prepared, QStringLiteral("Caf\u00e9"));
+    QCOMPARE(FileNameToSystem(status.file), file);
+    QCOMPARE(FileNameToSystem(status.pictureFolder), folder + '/');
 }
 
 void TestCommandLine::aFailedStartSaysWhyAndLeavesTheWindowStopped()
@@ -668,9 +673,9 @@ void TestCommandLine::aFailedStartSaysWhyAndLeavesTheWindowStopped()
              QStringLiteral("vantrel: Start failed: the picture folder has no readable space.bmp: %1/\n")
                  .arg(QDir(noGlyphs.path()).absolutePath()));
     QCOMPARE(run.program.state(), QProcess::Running);
-    const QJsonObject status = run.status();
-    QCOMPARE(status.value("running").toBool(), false);
-    QCOMPARE(status.value("text").toString(), QStringLiteral("x"));
+    const Remote::Status status = run.status();
+    QCOMPARE(status.running, false);
+    QCOMPARE(status.text, QStringLiteral("x"));
 }
 
 void TestCommandLine::aFirstLaunchOpensAsAHandedOverBannerStands_data()
@@ -700,20 +705,18 @@ void TestCommandLine::aFirstLaunchOpensAsAHandedOverBannerStands()
     const QStringList folder{"--picture-folder", glyphs.path()};
     // What the two banners say of themselves, but for what is theirs alone: a running banner centres
     // its window once, as it opens.
-    const auto state = [placed](QJsonObject status) {
-        status.remove(QStringLiteral("pid"));
-        QJsonObject window = status.value(QStringLiteral("window")).toObject();
-        if (!placed) {
-            window.remove(QStringLiteral("x"));
-            window.remove(QStringLiteral("y"));
+    const auto state = [placed](Remote::Status status) {
+        status.pid = 0;
+        if (!placed && status.window) {
+            status.window->x.reset();
+            status.window->y.reset();
         }
-        status.insert(QStringLiteral("window"), window);
         return status;
     };
     RunningProgram first(folder + options);
-    QVERIFY(!first.status().isEmpty());
+    QVERIFY(!first.status().instance.isEmpty());
     RunningProgram handedTo(folder);
-    QVERIFY(!handedTo.status().isEmpty());
+    QVERIFY(!handedTo.status().instance.isEmpty());
     QProcess second;
     second.setProcessEnvironment(handedTo.environment);
     second.start(QStringLiteral(VANTREL_PROGRAM), folder + options + QStringList{"--instance", "cli"});
@@ -721,14 +724,14 @@ void TestCommandLine::aFirstLaunchOpensAsAHandedOverBannerStands()
     QCOMPARE(second.readAllStandardError(), QByteArray());
     QCOMPARE(second.exitCode(), 0);
     // Each window is placed again once its frame is known: compare where both have settled.
-    QJsonObject handedOver;
+    Remote::Status handedOver;
     (void)QTest::qWaitFor(
         [&] {
             handedOver = state(handedTo.status());
             return handedOver == state(first.status());
         },
         30'000);
-    QCOMPARE(handedOver, state(first.status()));
+    QVERIFY(handedOver == state(first.status()));
 }
 
 void TestCommandLine::missingGlyphsAreNamedOnceOnATerminal_data()
@@ -756,14 +759,14 @@ void TestCommandLine::missingGlyphsAreNamedOnceOnATerminal()
                        terminal ? std::function<void()>([slave] { ::dup2(slave, STDERR_FILENO); })
                                 : std::function<void()>());
     // Several passes, each naming the same characters at its start.
-    QJsonObject status;
+    Remote::Status status;
     QVERIFY(QTest::qWaitFor(
         [&] {
             status = run.status();
-            return status.value("pass").toInt() >= 3 || run.program.state() == QProcess::NotRunning;
+            return status.pass >= 3 || run.program.state() == QProcess::NotRunning;
         },
         30'000));
-    QCOMPARE(status.value("missing").toString(), QString::fromUtf8("\u041f\u0440\u0438\u4f60"));
+    QCOMPARE(status.missing, QString::fromUtf8("\u041f\u0440\u0438\u4f60"));
     QByteArray said;
     char buffer[4096];
     for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)

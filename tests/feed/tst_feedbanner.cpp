@@ -45,7 +45,7 @@ public:
         call(Command::Quit);
         return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 30'000);
     }
-    static bool ok(const QJsonObject &reply) { return reply.value(QStringLiteral("ok")).toBool(); }
+    static bool ok(const QJsonObject &reply) { return isOk(reply); }
 
 private:
     QString m_instance;
@@ -59,16 +59,15 @@ public:
     explicit Watcher(const QString &instance)
         : m_client(instance)
     {
-        m_client.send({Command::Watch, {}, 0});
+        m_client.send({.command = Command::Watch});
         m_client.waitForLines(1);
     }
     QMap<int, QString> passes() const
     {
         QMap<int, QString> texts;
         for (const QJsonObject &line : m_client.lines) {
-            if (line.value(QStringLiteral("event")).toString() == u"pass-started")
-                texts.insert(line.value(QStringLiteral("pass")).toInt(),
-                             line.value(QStringLiteral("prepared")).toString());
+            if (const Remote::Event event = eventIn(line); event.kind == Remote::Event::Kind::PassStarted)
+                texts.insert(event.pass, event.prepared);
         }
         return texts;
     }
@@ -76,9 +75,9 @@ public:
     int frames(int pass) const
     {
         for (const QJsonObject &line : m_client.lines) {
-            if (line.value(QStringLiteral("event")).toString() == u"pass-started" &&
-                line.value(QStringLiteral("pass")).toInt() == pass)
-                return line.value(QStringLiteral("frames")).toInt();
+            if (const Remote::Event event = eventIn(line);
+                event.kind == Remote::Event::Kind::PassStarted && event.pass == pass)
+                return event.frames;
         }
         return -1;
     }
@@ -221,8 +220,8 @@ void TestFeedBanner::aBannerThatStopsQuitsAndComesBack()
         writeFeed(feed, QStringLiteral("second"));
         QVERIFY(feeder.waitForError(QStringLiteral("the banner, stopped, took the text")));
         const QJsonObject status = banner.call(Command::Status);
-        QCOMPARE(status.value(QStringLiteral("running")).toBool(), false);
-        QCOMPARE(status.value(QStringLiteral("text")).toString(), QStringLiteral("second"));
+        QCOMPARE(statusIn(status).running, false);
+        QCOMPARE(statusIn(status).text, QStringLiteral("second"));
         QVERIFY(BannerProcess::ok(banner.call(Command::Start)));
         QVERIFY(watcher.waitForPass(1));
         QCOMPARE(watcher.passes().value(1), QStringLiteral("second"));

@@ -130,8 +130,7 @@ void TestFeedLeave::aBannerFrozenWhileItIsFed()
     QVERIFY(QTest::qWaitFor(
         [&] {
             RemoteClient client(instance);
-            return client.isConnected() &&
-                   client.call({Remote::Command::Status, {}, 0}).value(QStringLiteral("ok")).toBool();
+            return client.isConnected() && isOk(client.call({.command = Remote::Command::Status}));
         },
         30'000));
     const QString feed = m_files->filePath(QStringLiteral("feed.json"));
@@ -151,7 +150,7 @@ void TestFeedLeave::aBannerFrozenWhileItIsFed()
     // The banner, resumed, goes on as before.
     ::kill(pid_t(banner.processId()), SIGCONT);
     RemoteClient client(instance);
-    QVERIFY(client.call({Remote::Command::Quit, {}, 0}).value(QStringLiteral("ok")).toBool());
+    QVERIFY(isOk(client.call({.command = Remote::Command::Quit})));
     QVERIFY(QTest::qWaitFor([&] { return banner.state() == QProcess::NotRunning; }, 30'000));
 }
 

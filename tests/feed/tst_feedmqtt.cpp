@@ -212,8 +212,7 @@ void TestFeedMqtt::publishesTheBannersEvents()
             events.clear();
             for (const auto &[topic, message] : std::as_const(heard)) {
                 if (topic == u"vantrel/lobby")
-                    events.append(message.value("event").toString() + u' ' +
-                                  QString::number(message.value("pass").toInt()));
+                    events.append(eventSummary(message));
             }
             return events.contains(QStringLiteral("stopped 0"));
         },
@@ -278,8 +277,7 @@ void TestFeedMqtt::tellsTheStartOfABannerThatCameBackRunning()
             events.clear();
             for (const auto &[topic, message] : std::as_const(heard)) {
                 if (topic == u"vantrel/hall")
-                    events.append(message.value("event").toString() + u' ' +
-                                  QString::number(message.value("pass").toInt()));
+                    events.append(eventSummary(message));
             }
             return events.contains(QStringLiteral("stopped 0"));
         },

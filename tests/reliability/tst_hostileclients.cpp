@@ -102,7 +102,7 @@ bool peerClosed(int fd)
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("ok")).toBool();
+    return isOk(reply);
 }
 
 // What the banner said on a connection, line by line: "ok" or its error, " | " between lines.
@@ -122,7 +122,9 @@ QString summary(const QByteArray &received)
         else if (ok(reply))
             said.append(QStringLiteral("ok"));
         else
-            said.append(reply.value(QStringLiteral("error")).toString(QStringLiteral("(no reply)")));
+            said.append(Remote::failureOf(reply)->kind == Remote::Failure::Kind::Malformed
+                            ? QStringLiteral("(no reply)")
+                            : Remote::failureOf(reply)->message);
     }
     return said.join(QStringLiteral(" | "));
 }
@@ -459,12 +461,12 @@ public:
             else if (ok(m_client->lines.constFirst()))
                 ++answered;
             else
-                errors.append(m_client->lines.constFirst().value(QStringLiteral("error")).toString());
+                errors.append(failureIn(m_client->lines.constFirst()).message);
             m_client.reset();
         }
         if (!m_client) {
             m_client = std::make_unique<RemoteClient>(m_instance);
-            m_client->send(Request{Command::Status, {}, 0});
+            m_client->send(Request{.command = Command::Status});
         }
     }
 
@@ -480,7 +482,7 @@ private:
 QJsonObject askStatus(const QString &instance)
 {
     RemoteClient client(instance);
-    client.send(Request{Command::Status, {}, 0});
+    client.send(Request{.command = Command::Status});
     spinUntil([&] { return !client.lines.isEmpty() || !client.isConnected(); });
     return client.lines.value(0);
 }
@@ -545,7 +547,7 @@ void TestHostileClients::attacksWhileRunning_data()
 
     const QStringList notJson{QStringLiteral("a request is one JSON object on one line")};
     const QStringList idle{QStringLiteral("no request")};
-    const QByteArray status = Remote::encodeRequest({Command::Status, {}, 0});
+    const QByteArray status = Remote::encodeRequest({.command = Command::Status});
     QByteArray binary(16, '\0');
     for (int b = 0; b < 256; ++b) {
         if (b != '\n')
@@ -579,20 +581,20 @@ void TestHostileClients::attacksWhileRunning_data()
     QTest::newRow("hang up mid-request") << hangsUp(R"({"command":"sta)", 0) << 8 << QStringList();
     QTest::newRow("hang up before the reply") << hangsUp(status, 0) << 8 << QStringList();
     QTest::newRow("hang up waiting for a pass")
-        << hangsUp(Remote::encodeRequest({Command::WaitPass, {}, 1}), 60) << 8
+        << hangsUp(Remote::encodeRequest({.command = Command::WaitPass, .passes = 1}), 60) << 8
         << QStringList{QStringLiteral("ok")};
     QTest::newRow("hang up waiting for many passes")
-        << hangsUp(Remote::encodeRequest({Command::WaitPass, {}, Remote::MaxPasses}), 60) << 8
-        << QStringList();
+        << hangsUp(Remote::encodeRequest({.command = Command::WaitPass, .passes = Remote::MaxPasses}), 60)
+        << 8 << QStringList();
     QTest::newRow("hang up watching")
-        << hangsUp(Remote::encodeRequest({Command::Watch, {}, 0}), 60) << 8 << QStringList();
+        << hangsUp(Remote::encodeRequest({.command = Command::Watch}), 60) << 8 << QStringList();
     // Held sessions have places of their own: more of them than there are places for short
     // requests keep none out.
     QTest::newRow("watchers beyond the short places")
-        << hangsUp(Remote::encodeRequest({Command::Watch, {}, 0}), 200) << 2 * Remote::Server::MaxSessions
+        << hangsUp(Remote::encodeRequest({.command = Command::Watch}), 200) << 2 * Remote::Server::MaxSessions
         << QStringList();
     QTest::newRow("waiters beyond the short places")
-        << hangsUp(Remote::encodeRequest({Command::WaitPass, {}, Remote::MaxPasses}), 200)
+        << hangsUp(Remote::encodeRequest({.command = Command::WaitPass, .passes = Remote::MaxPasses}), 200)
         << 2 * Remote::Server::MaxSessions << QStringList();
 }
 
@@ -678,7 +680,7 @@ void TestHostileClients::hundredsOfConnectionsAtOnce()
         return t.connected == Crowd && t.answers.value(tooMany) == Crowd - Served && t.open == Served;
     }));
     // So is a well-behaved client now, at once.
-    QCOMPARE(askStatus(b.instance).value(QStringLiteral("error")).toString(), tooMany);
+    QCOMPARE(failureIn(askStatus(b.instance)).message, tooMany);
     QVERIFY(
         spinUntil([&] { return clock.elapsed() >= MeasureMs && b.frames() - framesBefore >= TicksDuring; }));
     const double during = double(b.frames() - framesBefore) * 1000 / double(clock.elapsed());
@@ -721,7 +723,7 @@ void TestHostileClients::aWatcherThatNeverReadsIsDropped()
     QVERIFY(writeFile(longText, QByteArray(MaxTextLength, '\x01')));
     const auto restartOnLongText = [&] {
         RemoteClient feeder(b.instance);
-        feeder.send(Request{Command::File, longText, 0});
+        feeder.send(Request{.command = Command::File, .path = longText});
         return spinUntil([&] { return !feeder.lines.isEmpty(); }) && ok(feeder.lines.constFirst());
     };
     // A pass of it outlasts the test: no pass ends while the watchers are connected.
@@ -729,7 +731,7 @@ void TestHostileClients::aWatcherThatNeverReadsIsDropped()
     const double before = b.ticksPerSecond(MeasureMs);
 
     const PeakGrowth growth;
-    const QByteArray watch = Remote::encodeRequest({Command::Watch, {}, 0});
+    const QByteArray watch = Remote::encodeRequest({.command = Command::Watch});
     const int deaf = connectTo(QFile::encodeName(b.server.path()));
     QVERIFY(deaf >= 0);
     const auto closeDeaf = qScopeGuard([deaf] { ::close(deaf); });
@@ -741,7 +743,7 @@ void TestHostileClients::aWatcherThatNeverReadsIsDropped()
     }));
     // A watcher that reads, for the same events.
     RemoteClient listener(b.instance);
-    listener.send(Request{Command::Watch, {}, 0});
+    listener.send(Request{.command = Command::Watch});
     QVERIFY(spinUntil([&] { return !listener.lines.isEmpty(); }));
     // Every event from here on goes to both.
     QSignalSpy started(&b.run, &RunController::started);
@@ -809,17 +811,17 @@ void TestHostileClients::aWatcherThatStopsReadingIsDroppedOnceItStalls()
     QVERIFY(writeFile(longText, QByteArray(MaxTextLength, '\x01')));
     const auto restartOnLongText = [&] {
         RemoteClient feeder(b.instance);
-        feeder.send(Request{Command::File, longText, 0});
+        feeder.send(Request{.command = Command::File, .path = longText});
         return spinUntil([&] { return !feeder.lines.isEmpty(); }) && ok(feeder.lines.constFirst());
     };
     QVERIFY(restartOnLongText());
-    const QByteArray watch = Remote::encodeRequest({Command::Watch, {}, 0});
+    const QByteArray watch = Remote::encodeRequest({.command = Command::Watch});
     const int deaf = connectTo(QFile::encodeName(b.server.path()));
     QVERIFY(deaf >= 0);
     const auto closeDeaf = qScopeGuard([deaf] { ::close(deaf); });
     QCOMPARE(::send(deaf, watch.constData(), std::size_t(watch.size()), MSG_NOSIGNAL), ssize_t(watch.size()));
     RemoteClient listener(b.instance);
-    listener.send(Request{Command::Watch, {}, 0});
+    listener.send(Request{.command = Command::Watch});
     QVERIFY(spinUntil([&] { return !listener.lines.isEmpty(); }));
 
     // Events for it until the system holds no more: far below the bound, but it takes none.

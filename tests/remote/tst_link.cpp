@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/link.h"
 #include "support/fakebanner.h"
+#include "support/remoteclient.h"
 #include "support/remoterun.h"
 
 #include <QFile>
@@ -14,11 +15,6 @@ using Remote::Command;
 using Remote::Link;
 
 namespace {
-
-bool ok(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("ok")).toBool();
-}
 
 using Answer = FakeBanner::Answer;
 
@@ -72,15 +68,15 @@ void TestLink::repliesAndEventsFromARealBanner()
 
     // Each request has its reply, told by its number, though a held one answers after a later one.
     r.startHeld(QStringLiteral("AB"));
-    const Link::Id waiting = link.send({.command = Command::WaitPass, .number = 1});
-    const Link::Id status = link.send({Command::Status, {}, 0});
+    const Link::Id waiting = link.send({.command = Command::WaitPass, .passes = 1});
+    const Link::Id status = link.send({.command = Command::Status});
     QVERIFY(waiting != status);
     QCOMPARE(link.inFlight(), 2);
     QVERIFY(QTest::qWaitFor([&] { return replied.size() == 1; }));
     QCOMPARE(replied.at(0).at(0).value<Link::Id>(), status);
     const QJsonObject reply = replied.at(0).at(1).toJsonObject();
-    QVERIFY(ok(reply));
-    QCOMPARE(reply.value(QStringLiteral("running")).toBool(), true);
+    QVERIFY(isOk(reply));
+    QCOMPARE(statusIn(reply).running, true);
     // The wait is answered once the pass has run out.
     for (int tick = 0; tick < 1000 && replied.size() < 2; ++tick) {
         r.run.tick();
@@ -88,22 +84,23 @@ void TestLink::repliesAndEventsFromARealBanner()
     }
     QVERIFY(QTest::qWaitFor([&] { return replied.size() == 2; }));
     QCOMPARE(replied.at(1).at(0).value<Link::Id>(), waiting);
-    QVERIFY(ok(replied.at(1).at(1).toJsonObject()));
+    QVERIFY(isOk(replied.at(1).at(1).toJsonObject()));
     QCOMPARE(link.inFlight(), 0);
     QCOMPARE(failed.size(), 0);
 
     // The run's events, in the order they happened.
     QVERIFY(QTest::qWaitFor([&] { return events.size() >= 3; }));
-    QStringList names;
+    using Kind = Remote::Event::Kind;
+    QList<Kind> kinds;
     for (const QList<QVariant> &event : std::as_const(events))
-        names.append(event.at(0).toJsonObject().value(QStringLiteral("event")).toString());
-    QCOMPARE(names.mid(0, 3), (QStringList{"started", "pass-started", "pass-ended"}));
+        kinds.append(eventIn(event.at(0).toJsonObject()).kind);
+    QCOMPARE(kinds.mid(0, 3), (QList<Kind>{Kind::Started, Kind::PassStarted, Kind::PassEnded}));
 
     // A refusal is a reply like any other.
-    const Link::Id bad = link.send({Command::File, QStringLiteral("relative.txt"), 0});
+    const Link::Id bad = link.send({.command = Command::File, .path = QStringLiteral("relative.txt")});
     QVERIFY(QTest::qWaitFor([&] { return replied.size() == 3; }));
     QCOMPARE(replied.at(2).at(0).value<Link::Id>(), bad);
-    QVERIFY(!ok(replied.at(2).at(1).toJsonObject()));
+    QVERIFY(!isOk(replied.at(2).at(1).toJsonObject()));
 
     // Closed, it says no more; opened again, it connects again.
     link.close();
@@ -125,7 +122,7 @@ void TestLink::aLostBannerFailsWhatIsInFlight()
     link.open();
     QVERIFY(connected.wait());
     r->startHeld(QStringLiteral("AB"));
-    const Link::Id waiting = link.send({.command = Command::WaitPass, .number = 5});
+    const Link::Id waiting = link.send({.command = Command::WaitPass, .passes = 5});
     // Taken and held by the banner before it goes.
     const QString instance = r->instance;
     QVERIFY(QTest::qWaitFor([&] { return r->server.findChildren<Remote::Session *>().size() >= 2; }));
@@ -151,12 +148,12 @@ void TestLink::aPeerThatNeverAnswers()
     Link link(instance);
     QSignalSpy replied(&link, &Link::replied);
     QSignalSpy failed(&link, &Link::failed);
-    const Link::Id waiting = link.send({Command::Status, {}, 0});
-    const Link::Id given = link.send({Command::Status, {}, 0});
+    const Link::Id waiting = link.send({.command = Command::Status});
+    const Link::Id given = link.send({.command = Command::Status});
     QVERIFY(QTest::qWaitFor([&] { return peer.lines.size() == 2; }));
     link.cancel(given);
     // Only one with a bound gives up by itself.
-    const Link::Id bounded = link.send({Command::Status, {}, 0}, 50);
+    const Link::Id bounded = link.send({.command = Command::Status}, 50);
     QCOMPARE(link.inFlight(), 2);
     QVERIFY(failed.wait());
     QCOMPARE(failed.size(), 1);
@@ -207,15 +204,14 @@ void TestLink::aPeerThatMisbehaves()
     Link link(instance);
     QSignalSpy replied(&link, &Link::replied);
     QSignalSpy failed(&link, &Link::failed);
-    const Link::Id id = link.send({Command::Status, {}, 0});
+    const Link::Id id = link.send({.command = Command::Status});
     // Nothing is said before the caller has the number.
     QCOMPARE(failed.size() + replied.size(), 0);
     QVERIFY(QTest::qWaitFor([&] { return failed.size() + replied.size() > 0; }));
     QCOMPARE(peer.lines, QList<QByteArray>{"{\"command\":\"status\"}"});
     if (answer == Answer::RefusesWatch) {
         QCOMPARE(replied.size(), 1);
-        QCOMPARE(replied.at(0).at(1).toJsonObject().value(QStringLiteral("error")).toString(),
-                 QStringLiteral("too many clients waiting or watching"));
+        QCOMPARE(failureIn(replied.at(0).at(1).toJsonObject()).kind, Remote::Failure::Kind::Busy);
     } else {
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.at(0).at(0).value<Link::Id>(), id);
@@ -248,7 +244,7 @@ void TestLink::noBannerIsTriedAgainLaterEachTimeUpToABound()
 
     // A request to no banner fails as such, once its number is known.
     QSignalSpy failed(&link, &Link::failed);
-    const Link::Id id = link.send({Command::Status, {}, 0});
+    const Link::Id id = link.send({.command = Command::Status});
     QCOMPARE(failed.size(), 0);
     QVERIFY(failed.wait());
     QCOMPARE(failed.at(0).at(0).value<Link::Id>(), id);
@@ -294,7 +290,7 @@ void TestLink::whatIsNotTheUsersOwnIsRefused()
     QCOMPARE(failureOf(disconnected, 0, 0), Link::Failure::Refused);
     QVERIFY2(disconnected.at(0).at(1).toString().endsWith(u"is not a socket: refused"),
              qPrintable(disconnected.at(0).at(1).toString()));
-    link.send({Command::Status, {}, 0});
+    link.send({.command = Command::Status});
     QVERIFY(failed.wait());
     QCOMPARE(failureOf(failed, 0, 1), Link::Failure::Refused);
     link.close();

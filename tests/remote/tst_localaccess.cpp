@@ -565,10 +565,11 @@ void TestLocalAccess::aClientTurnedAwayHearsWhy()
     QCOMPARE(connection.open(instance), Remote::Connection::Open::Connected);
     const int accepted = ::accept(listener, nullptr, nullptr);
     QVERIFY(accepted >= 0);
-    const QByteArray refusal = Remote::encodeLine(Remote::errorReply(QStringLiteral("too many connections")));
+    const QByteArray refusal = Remote::encodeLine(
+        Remote::encodeFailure({Remote::Failure::Kind::Busy, QStringLiteral("too many connections")}));
     QCOMPARE(::write(accepted, refusal.constData(), std::size_t(refusal.size())), ssize_t(refusal.size()));
     ::close(accepted);
-    QVERIFY(!connection.send(Remote::Request{Remote::Command::WaitPass, {}, 1}));
+    QVERIFY(!connection.send(Remote::Request{.command = Remote::Command::WaitPass, .passes = 1}));
     QCOMPARE(connection.errorString(), QStringLiteral("too many connections"));
 }
 

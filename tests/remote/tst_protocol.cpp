@@ -1,12 +1,64 @@
 // SPDX-License-Identifier: MIT
+#include "remote/instance.h"
 #include "remote/protocol.h"
 
 #include <QtTest>
+
+#include <set>
 
 using Remote::Command;
 using Remote::Request;
 
 Q_DECLARE_METATYPE(Request)
+
+namespace {
+
+// A request of each command, their arguments at their bounds and beside them.
+QList<Request> sampleRequests()
+{
+    return {
+        {.command = Command::Status},
+        {.command = Command::Text, .text = QStringLiteral("line\r\nbreak \"quoted\" \\ /n")},
+        {.command = Command::File, .path = QStringLiteral("/path/with spaces/ü.txt")},
+        {.command = Command::PictureFolder, .path = QStringLiteral("/glyphs")},
+        {.command = Command::PictureFolder, .path = QStringLiteral("/glyphs"), .force = true},
+        {.command = Command::Move, .point = QPoint(-1, 2)},
+        {.command = Command::OnTop, .onTop = true},
+        {.command = Command::At, .place = QStringLiteral("bottom"), .screen = QStringLiteral("HDMI-1")},
+        {.command = Command::Dock, .edge = QStringLiteral("off")},
+        {.command = Command::Dock,
+         .edge = QStringLiteral("top"),
+         .along = QStringLiteral("right"),
+         .screen = QStringLiteral("1")},
+        {.command = Command::Speed, .speed = 5},
+        {.command = Command::Cells, .cells = Remote::FillCells},
+        {.command = Command::Cells, .cells = 1000},
+        {.command = Command::Zoom, .zoom = 3},
+        {.command = Command::Motion, .motion = Remote::SmoothMotion},
+        {.command = Command::Motion, .motion = Remote::StepMotion},
+        {.command = Command::PixelsPerSecond},
+        {.command = Command::WaitPass, .passes = 1'000'000},
+        {.command = Command::WaitPass, .passes = 3, .before = Remote::MaxNoticeMs},
+        {.command = Command::NextText, .text = QStringLiteral("/n/d/t"), .literal = true},
+        {.command = Command::NextText, .text = QStringLiteral("/t")},
+        {.command = Command::Start},
+        {.command = Command::Stop},
+        {.command = Command::Shrink},
+        {.command = Command::Restore},
+        {.command = Command::Show},
+        {.command = Command::Pause},
+        {.command = Command::Resume},
+        {.command = Command::Watch},
+        {.command = Command::Quit},
+        {.command = Command::PixelsPerSecond, .pixelsPerSecond = Remote::MaxPixelsPerSecond},
+        {.command = Command::Stamps,
+         .dateFormat = QStringLiteral("d.M."),
+         .timeFormat = QStringLiteral("HH:mm")},
+        {.command = Command::Stamps, .desktopFormats = true},
+    };
+}
+
+} // namespace
 
 // The request lines a banner accepts and the ones it refuses, and the line splitting under them.
 class TestProtocol : public QObject
@@ -18,7 +70,9 @@ private Q_SLOTS:
     void parsesRequests();
     void refusesBadRequests_data();
     void refusesBadRequests();
+    void everyRequestSurvivesItsOwnEncoding_data();
     void everyRequestSurvivesItsOwnEncoding();
+    void everyCommandHasARequestThatSurvives();
     void splitsLines();
     void endlessLineOverflows_data();
     void endlessLineOverflows();
@@ -30,71 +84,75 @@ void TestProtocol::parsesRequests_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<Request>("request");
-    QTest::newRow("status") << QByteArray(R"({"command":"status"})") << Request{Command::Status, {}, 0};
+    QTest::newRow("status") << QByteArray(R"({"command":"status"})") << Request{.command = Command::Status};
     QTest::newRow("unknown fields are ignored")
-        << QByteArray(R"({"command":"start","x":[1,2]})") << Request{Command::Start, {}, 0};
+        << QByteArray(R"({"command":"start","x":[1,2]})") << Request{.command = Command::Start};
     QTest::newRow("text") << QByteArray(R"({"command":"text","text":"Hi /t\nthere"})")
-                          << Request{Command::Text, QStringLiteral("Hi /t\nthere"), 0};
+                          << Request{.command = Command::Text, .text = QStringLiteral("Hi /t\nthere")};
     QTest::newRow("empty text") << QByteArray(R"({"command":"text","text":""})")
-                                << Request{Command::Text, {}, 0};
+                                << Request{.command = Command::Text};
     QTest::newRow("non-ASCII text") << QByteArray(R"({"command":"text","text":"Caf\u00e9 \ud83d\ude00"})")
-                                    << Request{Command::Text, QStringLiteral("Café 😀"), 0};
+                                    << Request{.command = Command::Text, .text = QStringLiteral("Café 😀")};
     QTest::newRow("file") << QByteArray(R"({"command":"file","path":"/tmp/a b.txt"})")
-                          << Request{Command::File, QStringLiteral("/tmp/a b.txt"), 0};
+                          << Request{.command = Command::File, .path = QStringLiteral("/tmp/a b.txt")};
     QTest::newRow("picture folder") << QByteArray(R"({"command":"picture-folder","path":"/g"})")
-                                    << Request{Command::PictureFolder, QStringLiteral("/g"), 0};
+                                    << Request{.command = Command::PictureFolder,
+                                               .path = QStringLiteral("/g")};
     QTest::newRow("picture folder, forced")
         << QByteArray(R"({"command":"picture-folder","path":"/g","force":true})")
-        << Request{.command = Command::PictureFolder, .text = QStringLiteral("/g"), .force = true};
+        << Request{.command = Command::PictureFolder, .path = QStringLiteral("/g"), .force = true};
     QTest::newRow("slowest") << QByteArray(R"({"command":"speed","speed":0})")
-                             << Request{Command::Speed, {}, 0};
+                             << Request{.command = Command::Speed};
     QTest::newRow("fastest, written as 6.0")
-        << QByteArray(R"({"command":"speed","speed":6.0})") << Request{Command::Speed, {}, 6};
+        << QByteArray(R"({"command":"speed","speed":6.0})") << Request{.command = Command::Speed, .speed = 6};
     QTest::newRow("cells") << QByteArray(R"({"command":"cells","cells":57})")
-                           << Request{Command::Cells, {}, 57};
-    QTest::newRow("zoom") << QByteArray(R"({"command":"zoom","zoom":8})") << Request{Command::Zoom, {}, 8};
+                           << Request{.command = Command::Cells, .cells = 57};
+    QTest::newRow("zoom") << QByteArray(R"({"command":"zoom","zoom":8})")
+                          << Request{.command = Command::Zoom, .zoom = 8};
     QTest::newRow("smooth") << QByteArray(R"({"command":"motion","motion":"smooth"})")
-                            << Request{Command::Motion, {}, Remote::SmoothMotion};
+                            << Request{.command = Command::Motion, .motion = Remote::SmoothMotion};
     QTest::newRow("pixels a second") << QByteArray(R"({"command":"pixels-per-second","pixels":120})")
-                                     << Request{Command::PixelsPerSecond, {}, 120};
+                                     << Request{.command = Command::PixelsPerSecond, .pixelsPerSecond = 120};
     QTest::newRow("cells to fill") << QByteArray(R"({"command":"cells","cells":"fill"})")
-                                   << Request{Command::Cells, {}, Remote::FillCells};
+                                   << Request{.command = Command::Cells, .cells = Remote::FillCells};
     QTest::newRow("wait-pass, one by default")
-        << QByteArray(R"({"command":"wait-pass"})") << Request{Command::WaitPass, {}, 1};
+        << QByteArray(R"({"command":"wait-pass"})") << Request{.command = Command::WaitPass, .passes = 1};
     QTest::newRow("wait-pass 3") << QByteArray(R"({"command":"wait-pass","passes":3})")
-                                 << Request{Command::WaitPass, {}, 3};
-    QTest::newRow("watch") << QByteArray(R"( {"command":"watch"} )") << Request{Command::Watch, {}, 0};
+                                 << Request{.command = Command::WaitPass, .passes = 3};
+    QTest::newRow("watch") << QByteArray(R"( {"command":"watch"} )") << Request{.command = Command::Watch};
     QTest::newRow("move") << QByteArray(R"({"command":"move","x":-20,"y":1500})")
                           << Request{.command = Command::Move, .point = QPoint(-20, 1500)};
-    Request at{Command::At};
+    Request at{.command = Command::At};
     at.place = QStringLiteral("top-left");
     at.screen = QStringLiteral("2");
     QTest::newRow("at") << QByteArray(R"({"command":"at","place":"top-left","screen":"2"})") << at;
-    Request onTop{Command::OnTop};
-    onTop.on = true;
+    Request onTop{.command = Command::OnTop};
+    onTop.onTop = true;
     QTest::newRow("on-top") << QByteArray(R"({"command":"on-top","on":true})") << onTop;
-    Request dock{Command::Dock, QStringLiteral("bottom")};
-    dock.place = QStringLiteral("left");
+    Request dock{.command = Command::Dock, .edge = QStringLiteral("bottom")};
+    dock.along = QStringLiteral("left");
     QTest::newRow("dock") << QByteArray(R"({"command":"dock","edge":"bottom","along":"left"})") << dock;
-    Request stamps{Command::Stamps};
+    Request stamps{.command = Command::Stamps};
     stamps.timeFormat = QStringLiteral("HH:mm");
-    stamps.on = true;
+    stamps.desktopFormats = true;
     QTest::newRow("stamps") << QByteArray(R"({"command":"stamps","time":"HH:mm","locale":true})") << stamps;
     QTest::newRow("wait-pass 2, 1500 ms before")
         << QByteArray(R"({"command":"wait-pass","passes":2,"before":1500})")
-        << Request{.command = Command::WaitPass, .number = 2, .before = 1500};
+        << Request{.command = Command::WaitPass, .passes = 2, .before = 1500};
     QTest::newRow("next-text") << QByteArray(R"({"command":"next-text","text":"a/tb"})")
-                               << Request{Command::NextText, QStringLiteral("a/tb"), 0};
+                               << Request{.command = Command::NextText, .text = QStringLiteral("a/tb")};
     QTest::newRow("next-text, literal")
         << QByteArray(R"({"command":"next-text","text":"a/tb","literal":true})")
         << Request{.command = Command::NextText, .text = QStringLiteral("a/tb"), .literal = true};
     QTest::newRow("literal means nothing to text")
-        << QByteArray(R"({"command":"text","text":"x","literal":true})") << Request{Command::Text, "x", 0};
+        << QByteArray(R"({"command":"text","text":"x","literal":true})")
+        << Request{.command = Command::Text, .text = QStringLiteral("x")};
     // The longest line taken: the bound is the line's, not the text's.
     const QByteArray head(R"({"command":"text","text":")"), tail(R"("})");
     const qsizetype fill = Remote::MaxLineLength - head.size() - tail.size();
     QTest::newRow("exactly the longest line")
-        << head + QByteArray(fill, 'a') + tail << Request{Command::Text, QString(fill, u'a'), 0};
+        << head + QByteArray(fill, 'a') + tail
+        << Request{.command = Command::Text, .text = QString(fill, u'a')};
 }
 
 void TestProtocol::parsesRequests()
@@ -171,44 +229,32 @@ void TestProtocol::refusesBadRequests()
     QVERIFY(!std::get<QString>(parsed).isEmpty());
 }
 
+void TestProtocol::everyRequestSurvivesItsOwnEncoding_data()
+{
+    QTest::addColumn<Request>("request");
+    for (const Request &request : sampleRequests())
+        QTest::addRow("%s", qPrintable(QString::fromUtf8(Remote::encodeRequest(request)).trimmed()))
+            << request;
+}
+
 void TestProtocol::everyRequestSurvivesItsOwnEncoding()
 {
-    const QList<Request> requests = {
-        {Command::Status, {}, 0},
-        {Command::Text, QStringLiteral("line\r\nbreak \"quoted\" \\ /n"), 0},
-        {Command::File, QStringLiteral("/path/with spaces/ü.txt"), 0},
-        {Command::PictureFolder, QStringLiteral("/glyphs"), 0},
-        {.command = Command::PictureFolder, .text = QStringLiteral("/glyphs"), .force = true},
-        {.command = Command::Move, .point = QPoint(-1, 2)},
-        {.command = Command::OnTop, .on = true},
-        {.command = Command::At, .place = QStringLiteral("bottom"), .screen = QStringLiteral("HDMI-1")},
-        {Command::Dock, QStringLiteral("off")},
-        {.command = Command::Dock,
-         .text = QStringLiteral("top"),
-         .place = QStringLiteral("right"),
-         .screen = QStringLiteral("1")},
-        {Command::Speed, {}, 5},
-        {Command::Cells, {}, Remote::FillCells},
-        {Command::Cells, {}, 1000},
-        {Command::Zoom, {}, 3},
-        {Command::Motion, {}, Remote::SmoothMotion},
-        {Command::Motion, {}, Remote::StepMotion},
-        {Command::PixelsPerSecond, {}, 0},
-        {Command::WaitPass, {}, 1'000'000},
-        {.command = Command::WaitPass, .number = 3, .before = Remote::MaxNoticeMs},
-        {.command = Command::NextText, .text = QStringLiteral("/n/d/t"), .literal = true},
-        {Command::NextText, QStringLiteral("/t"), 0},
-        {Command::Restore, {}, 0},
-        {Command::Show, {}, 0},
-    };
-    for (const Request &request : requests) {
-        const QByteArray line = Remote::encodeRequest(request);
-        QVERIFY(line.endsWith('\n'));
-        QCOMPARE(line.count('\n'), 1);
-        const auto parsed = Remote::parseRequest(line.chopped(1));
-        QVERIFY(std::holds_alternative<Request>(parsed));
-        QCOMPARE(std::get<Request>(parsed), request);
-    }
+    QFETCH(Request, request);
+    const QByteArray line = Remote::encodeRequest(request);
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(line.count('\n'), 1);
+    const auto parsed = Remote::parseRequest(line.chopped(1));
+    QVERIFY(std::holds_alternative<Request>(parsed));
+    QCOMPARE(std::get<Request>(parsed), request);
+}
+
+void TestProtocol::everyCommandHasARequestThatSurvives()
+{
+    std::set<Command> tried;
+    for (const Request &request : sampleRequests())
+        tried.insert(request.command);
+    for (int command = 0; command < Remote::CommandCount; ++command)
+        QVERIFY2(tried.contains(Command(command)), qPrintable(Remote::commandName(Command(command))));
 }
 
 void TestProtocol::splitsLines()

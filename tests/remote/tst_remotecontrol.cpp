@@ -32,19 +32,19 @@ Q_DECLARE_METATYPE(Request)
 
 namespace {
 
-Request req(Command command, const QString &text = {}, int number = 0)
+Request req(Command command)
 {
-    return Request{command, text, number};
+    return Request{.command = command};
 }
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("ok")).toBool();
+    return isOk(reply);
 }
 
 QString error(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("error")).toString();
+    return failureIn(reply).message;
 }
 
 // One request on a connection of its own, and its reply.
@@ -163,30 +163,31 @@ void TestRemoteControl::initTestCase()
 void TestRemoteControl::statusDescribesTheRun()
 {
     RemoteRun r;
-    QJsonObject status = call(r.instance, req(Command::Status));
-    QVERIFY(ok(status));
-    QCOMPARE(status.value("running").toBool(), false);
-    QCOMPARE(status.value("paused").toBool(), false);
-    QCOMPARE(status.value("source").toString(), QStringLiteral("text"));
-    QCOMPARE(status.value("speed").toInt(), 300);
-    QCOMPARE(status.value("instance").toString(), r.instance);
-    QCOMPARE(status.value("pid").toInteger(), QCoreApplication::applicationPid());
-    QCOMPARE(status.value("pictureFolder").toString(), QStringLiteral("/glyphs/"));
-    QCOMPARE(status.value("compact").toBool(), false);
+    const QJsonObject reply = call(r.instance, req(Command::Status));
+    QVERIFY(ok(reply));
+    Remote::Status status = statusIn(reply);
+    QCOMPARE(status.running, false);
+    QCOMPARE(status.paused, false);
+    QCOMPARE(status.source, Remote::Status::Source::Text);
+    QCOMPARE(status.speed, 300);
+    QCOMPARE(status.instance, r.instance);
+    QCOMPARE(status.pid, QCoreApplication::applicationPid());
+    QCOMPARE(status.pictureFolder, QStringLiteral("/glyphs/"));
+    QCOMPARE(status.compact, false);
 
     r.startHeld(QStringLiteral("Hi /t"));
     for (int i = 0; i < 3; ++i)
         r.run.tick();
-    status = call(r.instance, req(Command::Status));
-    QCOMPARE(status.value("running").toBool(), true);
-    QCOMPARE(status.value("mode").toInt(), 1);
-    QCOMPARE(status.value("position").toInt(), 3);
-    QCOMPARE(status.value("text").toString(), QStringLiteral("Hi /t"));
-    QCOMPARE(status.value("prepared").toString(), QStringLiteral("Hi 9:05 AM"));
-    QCOMPARE(status.value("pass").toInt(), 1);
-    QCOMPARE(status.value("frames").toInt(), 10 + 19);
-    QCOMPARE(status.value("shown").toInt(), 3);
-    QCOMPARE(status.value("remainingMs").toInt(), (29 - 3) * 300);
+    status = statusIn(call(r.instance, req(Command::Status)));
+    QCOMPARE(status.running, true);
+    QCOMPARE(status.mode, 1);
+    QCOMPARE(status.position, 3);
+    QCOMPARE(status.text, QStringLiteral("Hi /t"));
+    QCOMPARE(status.prepared, QStringLiteral("Hi 9:05 AM"));
+    QCOMPARE(status.pass, 1);
+    QCOMPARE(status.frames, 10 + 19);
+    QCOMPARE(status.shown, 3);
+    QCOMPARE(status.remainingMs, qint64((29 - 3) * 300));
 }
 
 void TestRemoteControl::startAndStop()
@@ -237,7 +238,7 @@ void TestRemoteControl::textWhileRunningShowsFromTheNextPass()
 {
     RemoteRun r;
     r.startHeld(QStringLiteral("AB"));
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("XYZ")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("XYZ")})));
     QCOMPARE(r.run.typedText(), QStringLiteral("XYZ"));
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("AB"));
     QVERIFY(r.run.isRunning());
@@ -255,7 +256,7 @@ void TestRemoteControl::textSwitchesAFileSourceBack()
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("FILE"));
     r.run.tick();
     QSignalSpy sources(&r.run, &RunController::sourceChanged);
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("TYPED")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("TYPED")})));
     // As switching to Text does while running: stopped, switched, started again.
     QCOMPARE(r.run.source(), Source::Text);
     QCOMPARE(sources.size(), 1);
@@ -269,7 +270,7 @@ void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
     RemoteRun r;
     const QString path = writeTextFile(m_files, QStringLiteral("feed.txt"), "FED");
 
-    QVERIFY(ok(call(r.instance, req(Command::File, path))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::File, .path = path})));
     QCOMPARE(r.run.source(), Source::File);
     QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
     QVERIFY(!r.run.isRunning());
@@ -279,16 +280,18 @@ void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
     QVERIFY(r.run.start());
     QSignalSpy started(&r.run, &RunController::started);
     QSignalSpy stopped(&r.run, &RunController::stopped);
-    QVERIFY(ok(call(r.instance, req(Command::File, path))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::File, .path = path})));
     QVERIFY(r.run.isRunning());
     QCOMPARE(started.size(), 1);
     QCOMPARE(stopped.size(), 1);
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("FED"));
 
-    const QJsonObject reply = call(r.instance, req(Command::File, QStringLiteral("/no/such/file.txt")));
+    const QJsonObject reply =
+        call(r.instance, Request{.command = Command::File, .path = QStringLiteral("/no/such/file.txt")});
     QCOMPARE(error(reply), QStringLiteral("no such file: /no/such/file.txt"));
     const QString folder = QFileInfo(path).absolutePath();
-    QCOMPARE(error(call(r.instance, req(Command::File, folder))), folder + " is a folder, not a text file");
+    QCOMPARE(error(call(r.instance, Request{.command = Command::File, .path = folder})),
+             folder + " is a folder, not a text file");
     QCOMPARE(r.run.textFile(), QDir::toNativeSeparators(path));
     QVERIFY(r.run.isRunning());
 }
@@ -300,13 +303,13 @@ void TestRemoteControl::aFileThatStopsTheBannerSaysSo()
     r.startHeld(QStringLiteral("AB"));
     const QString fifo = m_files.filePath(QStringLiteral("fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QJsonObject reply = call(r.instance, req(Command::File, fifo));
+    const QJsonObject reply = call(r.instance, Request{.command = Command::File, .path = fifo});
     QVERIFY(!ok(reply));
     QCOMPARE(error(reply), QStringLiteral("Start failed: the text file cannot be read: ") + fifo);
     QVERIFY(!r.run.isRunning());
     QCOMPARE(r.run.textFile(), fifo);
     // While stopped, choosing it stops nothing and is no failure.
-    QVERIFY(ok(call(r.instance, req(Command::File, fifo))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::File, .path = fifo})));
 }
 
 void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
@@ -315,7 +318,7 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     const QString file = writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
     QVERIFY(r.run.useTextFile(file));
     QVERIFY(ok(call(r.instance, req(Command::Status))));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, std::nullopt);
     RemoteClient watcher(r.instance);
     watcher.send(req(Command::Watch));
     QVERIFY(watcher.waitForLines(1));
@@ -329,18 +332,18 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     const QString why = QStringLiteral("the text file is gone: ") + file;
     QVERIFY(watcher.waitForLines(5));
     const QJsonObject stopped = watcher.lines.at(4);
-    QCOMPARE(stopped.value("event").toString(), QStringLiteral("stopped"));
-    QCOMPARE(stopped.value("failure").toString(), why);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("failure").toString(), why);
+    QCOMPARE(eventIn(stopped).kind, Remote::Event::Kind::Stopped);
+    QCOMPARE(eventIn(stopped).failure, why);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, why);
 
     // Until a Start succeeds; a Stop of its own then says no failure.
     writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
     QVERIFY(ok(call(r.instance, req(Command::Start))));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, std::nullopt);
     QVERIFY(ok(call(r.instance, req(Command::Stop))));
     QVERIFY(watcher.waitForLines(8));
-    QCOMPARE(watcher.lines.at(7).value("event").toString(), QStringLiteral("stopped"));
-    QVERIFY(!watcher.lines.at(7).contains("failure"));
+    QCOMPARE(eventIn(watcher.lines.at(7)).kind, Remote::Event::Kind::Stopped);
+    QCOMPARE(eventIn(watcher.lines.at(7)).failure, std::nullopt);
 }
 
 void TestRemoteControl::statusNamesTheCharactersWithoutGlyphs()
@@ -349,11 +352,11 @@ void TestRemoteControl::statusNamesTheCharactersWithoutGlyphs()
     const GlyphFolder glyphs(QStringList{BlankGlyph.toString(), QStringLiteral("A.bmp")});
     r.run.setPictureFolder(glyphs.path());
     r.startHeld(QString::fromUtf8("A \u041f\u0440\u0438 A \u4f60"));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("missing").toString(),
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).missing,
              QString::fromUtf8("\u041f\u0440\u0438\u4f60"));
     r.run.stop();
     r.run.setPictureFolder(QDir(glyphs.path()).filePath(QStringLiteral("nowhere/")));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("missing").toString(),
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).missing,
              QString::fromUtf8("A\u041f\u0440\u0438\u4f60"));
 }
 
@@ -361,15 +364,16 @@ void TestRemoteControl::speedAndPictureFolder()
 {
     RemoteRun r;
     QSignalSpy speeds(&r.run, &RunController::speedChanged);
-    QVERIFY(ok(call(r.instance, req(Command::Speed, {}, 6))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Speed, .speed = 6})));
     QCOMPARE(r.run.speedIndex(), 6);
     QCOMPARE(r.run.state().speed, 1);
     QCOMPARE(speeds.size(), 1);
 
     GlyphFolder other;
-    QVERIFY(ok(call(r.instance, req(Command::PictureFolder, other.path()))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::PictureFolder, .path = other.path()})));
     QCOMPARE(r.run.pictureFolder(), Settings::folderValue(QDir(other.path()).absolutePath()));
-    QCOMPARE(error(call(r.instance, req(Command::PictureFolder, QStringLiteral("/no/such/dir")))),
+    QCOMPARE(error(call(r.instance,
+                        Request{.command = Command::PictureFolder, .path = QStringLiteral("/no/such/dir")})),
              QStringLiteral("no such folder: /no/such/dir"));
 
     // A folder the banner could not start from is taken only when forced.
@@ -392,7 +396,7 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     r.startHeld(QStringLiteral("ABC"));
     r.run.tick();
     QCOMPARE(runCtl({"--instance", r.instance, "cells", "30"}).exitCode, 0);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("cells").toInt(), 30);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).cells, 30);
     // The pass under way keeps its 20 cells to its last frame.
     QCOMPARE(r.row.cellCount(), 20);
     for (int frame = 1; frame < 3 + 19; ++frame)
@@ -404,12 +408,13 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     QCOMPARE(r.row.text(), QString(29, u' ') + u'A');
     // The window, where there is one, keeps whether its row fills its monitor: a number ends it.
     QCOMPARE(r.window.calls, QStringList{QStringLiteral("fill off")});
-    QVERIFY(ok(call(r.instance, req(Command::Cells, {}, Remote::FillCells))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Cells, .cells = Remote::FillCells})));
     QCOMPARE(r.window.calls.constLast(), QStringLiteral("fill on"));
     RemoteRun windowless(uniqueInstance(QStringLiteral("windowless")));
     Remote::Control bare(windowless.run, nullptr, windowless.instance);
-    QCOMPARE(bare.run(req(Command::Cells, {}, Remote::FillCells)).value("ok").toBool(), false);
-    QCOMPARE(bare.run(req(Command::Cells, {}, 7)).value("cells").toInt(), 7);
+    QCOMPARE(failureIn(bare.run(Request{.command = Command::Cells, .cells = Remote::FillCells})).kind,
+             Remote::Failure::Kind::NoWindow);
+    QCOMPARE(statusIn(bare.run(Request{.command = Command::Cells, .cells = 7})).cells, 7);
     QCOMPARE(windowless.row.cellCount(), 7);
     for (const char *bad : {"0", "1001", "many"})
         QCOMPARE(runCtl({"--instance", r.instance, "cells", bad}).exitCode, 2);
@@ -418,7 +423,7 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     // stopped one.
     QSignalSpy zooms(&r.run, &RunController::zoomChanged);
     QCOMPARE(runCtl({"--instance", r.instance, "zoom", "3"}).exitCode, 0);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("zoom").toInt(), 3);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).zoom, 3);
     QCOMPARE(r.run.shownZoom(), 1);
     const int pass = r.run.banner().pass();
     while (r.run.banner().pass() == pass)
@@ -426,7 +431,7 @@ void TestRemoteControl::cellsWidenTheRowFromTheNextPass()
     QCOMPARE(r.run.shownZoom(), 3);
     QCOMPARE(zooms.size(), 1);
     r.run.stop();
-    QVERIFY(ok(call(r.instance, req(Command::Zoom, {}, 2))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Zoom, .zoom = 2})));
     QCOMPARE(r.run.shownZoom(), 2);
     QCOMPARE(runCtl({"--instance", r.instance, "zoom", "9"}).exitCode, 2);
 }
@@ -435,29 +440,29 @@ void TestRemoteControl::windowCommandsReachTheWindow()
 {
     RemoteRun r;
     QVERIFY(ok(call(r.instance, req(Command::Shrink))));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), true);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).compact, true);
     QVERIFY(ok(call(r.instance, req(Command::Restore))));
     QVERIFY(ok(call(r.instance, req(Command::Show))));
     QCOMPARE(r.window.calls, (QStringList{"shrink", "restore", "show"}));
-    QCOMPARE(call(r.instance, req(Command::Status)).value("compact").toBool(), false);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).compact, false);
 
     // Where it stands, and what status says of it.
     QVERIFY(ok(call(r.instance, Request{.command = Command::Move, .point = QPoint(-5, 30)})));
     QVERIFY(ok(call(
         r.instance,
         Request{.command = Command::At, .place = QStringLiteral("top"), .screen = QStringLiteral("2")})));
-    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .on = true})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .onTop = true})));
     QVERIFY(ok(call(r.instance, Request{.command = Command::Dock,
-                                        .text = QStringLiteral("bottom"),
-                                        .place = QStringLiteral("left")})));
+                                        .edge = QStringLiteral("bottom"),
+                                        .along = QStringLiteral("left")})));
     QCOMPARE(r.window.calls.mid(3), (QStringList{"move -5,30", "at top 2", "on-top on", "dock bottom left"}));
-    const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
-    QCOMPARE(window.value("x").toInt(), -5);
-    QCOMPARE(window.value("y").toInt(), 30);
-    QCOMPARE(window.value("width").toInt(), 402);
-    QCOMPARE(window.value("screen").toString(), QStringLiteral("FAKE-1"));
-    QCOMPARE(window.value("onTop").toBool(), true);
-    QVERIFY(window.value("docked").isNull());
+    const Remote::WindowPlace window = statusIn(call(r.instance, req(Command::Status))).window.value();
+    QCOMPARE(window.x, -5);
+    QCOMPARE(window.y, 30);
+    QCOMPARE(window.width, 402);
+    QCOMPARE(window.screen, QStringLiteral("FAKE-1"));
+    QCOMPARE(window.onTop, true);
+    QCOMPARE(window.docked, QString());
     // What the window cannot do, it says, and the client hears.
     r.window.problem = QStringLiteral("no monitor \"7\"");
     QCOMPARE(error(call(r.instance, Request{.command = Command::At,
@@ -476,21 +481,21 @@ void TestRemoteControl::aWindowThatCannotBePlacedRefusesOnlyPlacing()
     const Request placing[] = {
         {.command = Command::Move, .point = QPoint(1, 2)},
         {.command = Command::At, .place = QStringLiteral("top")},
-        {.command = Command::OnTop, .on = true},
+        {.command = Command::OnTop, .onTop = true},
         {.command = Command::Dock, .text = QStringLiteral("top")},
     };
     for (const Request &request : placing)
         QCOMPARE(error(call(r.instance, request)), QStringLiteral("placing windows needs X11"));
     // What asks for no place is taken: it holds already.
-    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .on = false})));
-    QVERIFY(ok(call(r.instance, Request{.command = Command::Dock, .text = QStringLiteral("off")})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::OnTop, .onTop = false})));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Dock, .edge = QStringLiteral("off")})));
     QVERIFY(ok(call(r.instance, req(Command::Shrink))));
     QCOMPARE(r.window.calls, (QStringList{"on-top off", "dock off", "shrink"}));
     // Its size it knows, its place it does not.
-    const QJsonObject window = call(r.instance, req(Command::Status)).value("window").toObject();
-    QVERIFY(window.value("x").isNull());
-    QVERIFY(window.value("y").isNull());
-    QCOMPARE(window.value("width").toInt(), 402);
+    const Remote::WindowPlace window = statusIn(call(r.instance, req(Command::Status))).window.value();
+    QCOMPARE(window.x, std::nullopt);
+    QCOMPARE(window.y, std::nullopt);
+    QCOMPARE(window.width, 402);
 }
 
 void TestRemoteControl::quitClosesTheWindowOnceAnswered()
@@ -516,8 +521,8 @@ void TestRemoteControl::pauseKeepsTheFrameAndGoesOn()
     QSignalSpy paused(&r.run, &RunController::paused);
     QJsonObject reply = call(r.instance, req(Command::Pause));
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("paused").toBool(), true);
-    QCOMPARE(reply.value("running").toBool(), true);
+    QCOMPARE(statusIn(reply).paused, true);
+    QCOMPARE(statusIn(reply).running, true);
     QCOMPARE(paused.size(), 1);
     QVERIFY(!r.run.timer()->isActive());
     // A tick that still comes changes nothing: the frame and the position stay.
@@ -530,12 +535,12 @@ void TestRemoteControl::pauseKeepsTheFrameAndGoesOn()
     // Pausing a paused banner is no failure; speed may change meanwhile.
     QVERIFY(ok(call(r.instance, req(Command::Pause))));
     QCOMPARE(paused.size(), 1);
-    QVERIFY(ok(call(r.instance, req(Command::Speed, {}, 5))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Speed, .speed = 5})));
     QVERIFY(!r.run.timer()->isActive());
 
     QSignalSpy ticks(r.run.timer(), &QTimer::timeout);
     reply = call(r.instance, req(Command::Resume));
-    QCOMPARE(reply.value("paused").toBool(), false);
+    QCOMPARE(statusIn(reply).paused, false);
     QVERIFY(r.run.timer()->isActive());
     QCOMPARE(r.run.timer()->interval(), 100);
     r.run.timer()->stop();
@@ -582,7 +587,7 @@ void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
     r.startHeld(text);
     const int framesPerPass = Banner::framesPerPass(r.run.state().position, int(text.size()));
     RemoteClient waiter(r.instance);
-    waiter.send(req(Command::WaitPass, {}, passes));
+    waiter.send(Request{.command = Command::WaitPass, .passes = passes});
     // The request is in once a later one on another connection has been answered.
     QVERIFY(ok(call(r.instance, req(Command::Status))));
 
@@ -598,7 +603,7 @@ void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
     QCOMPARE(ticks, passes * framesPerPass);
     QCOMPARE(ended.size(), passes);
     QVERIFY(ok(waiter.lines.constFirst()));
-    QCOMPARE(waiter.lines.constFirst().value("pass").toInt(), passes);
+    QCOMPARE(reachedIn(waiter.lines.constFirst()).pass, passes);
     QVERIFY(waiter.waitForClose());
 }
 
@@ -607,7 +612,7 @@ void TestRemoteControl::waitPassWaitsThroughAPause()
     RemoteRun r;
     r.startHeld(QStringLiteral("A"));
     RemoteClient waiter(r.instance);
-    waiter.send(req(Command::WaitPass, {}, 1));
+    waiter.send(Request{.command = Command::WaitPass, .passes = 1});
     QVERIFY(ok(call(r.instance, req(Command::Pause))));
     QVERIFY(ok(call(r.instance, req(Command::Resume))));
     QVERIFY(ok(call(r.instance, req(Command::Status))));
@@ -622,12 +627,12 @@ void TestRemoteControl::waitPassWaitsThroughAPause()
 void TestRemoteControl::waitPassFailsWhenTheBannerStops()
 {
     RemoteRun r;
-    QCOMPARE(error(call(r.instance, req(Command::WaitPass, {}, 1))),
+    QCOMPARE(error(call(r.instance, Request{.command = Command::WaitPass, .passes = 1})),
              QStringLiteral("the banner is not running"));
 
     r.startHeld(QStringLiteral("AB"));
     RemoteClient waiter(r.instance);
-    waiter.send(req(Command::WaitPass, {}, 1));
+    waiter.send(Request{.command = Command::WaitPass, .passes = 1});
     QVERIFY(ok(call(r.instance, req(Command::Status))));
     r.run.tick();
     r.run.stop();
@@ -652,13 +657,12 @@ void TestRemoteControl::watchReportsTheRunInOrder()
     QVERIFY(watcher.waitForLines(8));
     QStringList events;
     for (qsizetype i = 1; i < watcher.lines.size(); ++i)
-        events.append(watcher.lines.at(i).value("event").toString() + u' ' +
-                      QString::number(watcher.lines.at(i).value("pass").toInt()));
+        events.append(eventSummary(watcher.lines.at(i)));
     QCOMPARE(events, (QStringList{"started 0", "pass-started 1", "pass-ended 1", "pass-started 2", "paused 0",
                                   "resumed 0", "stopped 0"}));
-    const QJsonObject second = watcher.lines.at(4);
-    QCOMPARE(second.value("prepared").toString(), QStringLiteral("A"));
-    QCOMPARE(second.value("frames").toInt(), 21);
+    const Remote::Event second = eventIn(watcher.lines.at(4));
+    QCOMPARE(second.prepared, QStringLiteral("A"));
+    QCOMPARE(second.frames, 21);
     QVERIFY(watcher.isConnected());
 }
 
@@ -693,7 +697,7 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
     for (; shown < ticksFirst; ++shown)
         r.run.tick();
     RemoteClient waiter(r.instance);
-    Request request = req(Command::WaitPass, {}, passes);
+    Request request = Request{.command = Command::WaitPass, .passes = passes};
     request.before = before;
     waiter.send(request);
     QVERIFY(ok(call(r.instance, req(Command::Status))));
@@ -706,8 +710,8 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
     QCOMPARE(shown, ticks);
     const QJsonObject reply = waiter.lines.constFirst();
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("pass").toInt(), pass);
-    QCOMPARE(reply.value("remainingMs").toInt(), remaining);
+    QCOMPARE(reachedIn(reply).pass, pass);
+    QCOMPARE(reachedIn(reply).remainingMs, qint64(remaining));
 }
 
 void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared_data()
@@ -739,7 +743,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     QSignalSpy stopped(&r.run, &RunController::stopped);
     QSignalSpy passes(&r.run, &RunController::passStarted);
     RemoteClient feeder(r.instance);
-    Request request = req(Command::NextText, QStringLiteral("new /t"));
+    Request request = Request{.command = Command::NextText, .text = QStringLiteral("new /t")};
     request.literal = true;
     feeder.send(request);
     QVERIFY(ok(call(r.instance, req(Command::Status))));
@@ -757,7 +761,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     }
     QCOMPARE(shown, 21);
     QVERIFY(ok(feeder.lines.constFirst()));
-    QCOMPARE(feeder.lines.constFirst().value("pass").toInt(), pass);
+    QCOMPARE(reachedIn(feeder.lines.constFirst()).pass, pass);
     QCOMPARE(r.run.banner().pass(), pass);
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("new /t"));
     QCOMPARE(r.run.source(), Source::Text);
@@ -767,9 +771,9 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     // Every pass that began showed the new text; none the file's.
     QCOMPARE(passes.size(), 1);
     QCOMPARE(passes.constFirst().at(1).toString(), QStringLiteral("new /t"));
-    const QJsonObject status = call(r.instance, req(Command::Status));
-    QCOMPARE(status.value("literal").toBool(), true);
-    QCOMPARE(status.value("shown").toInt(), 0);
+    const Remote::Status status = statusIn(call(r.instance, req(Command::Status)));
+    QCOMPARE(status.literal, true);
+    QCOMPARE(status.shown, 0);
     QVERIFY(r.run.isRunning());
     // It stays for the passes after, as a typed text does.
     for (int i = 0; i < 30; ++i)
@@ -807,7 +811,7 @@ void TestRemoteControl::nextTextAcrossTheLineEntersAsAStartWould()
     RemoteRun r;
     r.startHeld(before);
     RemoteClient feeder(r.instance);
-    Request request = req(Command::NextText, after);
+    Request request = Request{.command = Command::NextText, .text = after};
     request.literal = true;
     feeder.send(request);
     QTRY_VERIFY(r.run.hasPendingHandOver());
@@ -820,25 +824,27 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
 {
     RemoteRun r;
     // Stopped: taken at once, and the next Start shows it, its tokens expanded unless literal.
-    QJsonObject reply = call(r.instance, req(Command::NextText, QStringLiteral("at /t")));
+    QJsonObject reply =
+        call(r.instance, Request{.command = Command::NextText, .text = QStringLiteral("at /t")});
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("pass").toInt(), 0);
+    QCOMPARE(reachedIn(reply).pass, 0);
     QVERIFY(r.run.start());
     r.run.timer()->stop();
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("at 9:05 AM"));
 
     // A later hand-over replaces one still waiting; the run stopping takes the later one.
     RemoteClient first(r.instance), second(r.instance);
-    first.send(req(Command::NextText, QStringLiteral("first")));
+    first.send(Request{.command = Command::NextText, .text = QStringLiteral("first")});
     QVERIFY(ok(call(r.instance, req(Command::Status))));
-    second.send(req(Command::NextText, QStringLiteral("second")));
+    second.send(Request{.command = Command::NextText, .text = QStringLiteral("second")});
     QVERIFY(first.waitForLines(1));
     QCOMPARE(error(first.lines.constFirst()), QStringLiteral("replaced by a later text"));
+    QCOMPARE(failureIn(first.lines.constFirst()).kind, Remote::Failure::Kind::Replaced);
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("at 9:05 AM"));
     QVERIFY(ok(call(r.instance, req(Command::Stop))));
     QVERIFY(second.waitForLines(1));
     QVERIFY(ok(second.lines.constFirst()));
-    QCOMPARE(second.lines.constFirst().value("pass").toInt(), 0);
+    QCOMPARE(reachedIn(second.lines.constFirst()).pass, 0);
     QCOMPARE(r.run.typedText(), QStringLiteral("second"));
 
     // As vantrel-ctl says it.
@@ -886,14 +892,14 @@ void TestRemoteControl::clientsThatTakeNoReplyGiveTheirPlaceUp()
             return ok(status);
         },
         30'000));
-    QCOMPARE(status.value("text").toString().size(), 32765);
+    QCOMPARE(statusIn(status).text.size(), 32765);
 }
 
 void TestRemoteControl::heldSessionsHaveTheirOwnBound_data()
 {
     QTest::addColumn<Request>("held");
     QTest::newRow("watchers") << req(Command::Watch);
-    QTest::newRow("waiters") << req(Command::WaitPass, {}, Remote::MaxPasses);
+    QTest::newRow("waiters") << Request{.command = Command::WaitPass, .passes = Remote::MaxPasses};
 }
 
 void TestRemoteControl::heldSessionsHaveTheirOwnBound()
@@ -915,7 +921,7 @@ void TestRemoteControl::heldSessionsHaveTheirOwnBound()
     }
     // Short requests still get through.
     QVERIFY(ok(call(r.instance, req(Command::Status))));
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("still heard")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("still heard")})));
     QCOMPARE(r.run.typedText(), QStringLiteral("still heard"));
     // One held client too many is told so; the others stay.
     RemoteClient over(r.instance);
@@ -937,7 +943,8 @@ void TestRemoteControl::aFirstLineBeyondTheShortPlaces_data()
     QTest::addColumn<QByteArray>("line"); // sent once the banner has taken the connection
     QTest::addColumn<QString>("answer");
     QTest::newRow("watch") << Remote::encodeRequest(req(Command::Watch)) << "";
-    QTest::newRow("wait-pass") << Remote::encodeRequest(req(Command::WaitPass, {}, 1)) << "";
+    QTest::newRow("wait-pass") << Remote::encodeRequest(Request{.command = Command::WaitPass, .passes = 1})
+                               << "";
     QTest::newRow("a short request") << Remote::encodeRequest(req(Command::Status)) << "too many connections";
     QTest::newRow("nothing") << QByteArray() << "too many connections";
 }
@@ -1014,8 +1021,8 @@ void TestRemoteControl::twoInstancesSideBySide()
 {
     RemoteRun a;
     RemoteRun b;
-    QVERIFY(ok(call(a.instance, req(Command::Text, QStringLiteral("for A")))));
-    QVERIFY(ok(call(b.instance, req(Command::Speed, {}, 0))));
+    QVERIFY(ok(call(a.instance, Request{.command = Command::Text, .text = QStringLiteral("for A")})));
+    QVERIFY(ok(call(b.instance, Request{.command = Command::Speed})));
     QCOMPARE(a.run.typedText(), QStringLiteral("for A"));
     QCOMPARE(b.run.typedText(), QString());
     QCOMPARE(a.run.state().speed, 300);
@@ -1156,7 +1163,7 @@ void TestRemoteControl::aDeletedSocketIsMadeAgain()
     QVERIFY(watcher.isConnected());
     QVERIFY(r.run.start());
     QVERIFY(watcher.waitForLines(2));
-    QCOMPARE(watcher.lines.at(1).value("event").toString(), QStringLiteral("started"));
+    QCOMPARE(eventIn(watcher.lines.at(1)).kind, Remote::Event::Kind::Started);
 }
 
 void TestRemoteControl::aNameTakenMeanwhileIsLeftToItsBanner()
@@ -1169,7 +1176,7 @@ void TestRemoteControl::aNameTakenMeanwhileIsLeftToItsBanner()
     RemoteRun other(r.instance);
     QVERIFY(lost.wait(30'000));
     // Its socket stays where it is, and the name is its own.
-    QVERIFY(ok(call(r.instance, req(Command::Text, QStringLiteral("for the other")))));
+    QVERIFY(ok(call(r.instance, Request{.command = Command::Text, .text = QStringLiteral("for the other")})));
     QCOMPARE(other.run.typedText(), QStringLiteral("for the other"));
     QCOMPARE(r.run.typedText(), QString());
 }
@@ -1200,7 +1207,7 @@ void TestRemoteControl::aRunningInstanceIsNotTakenOver()
     RemoteRun r;
     Remote::Server second;
     QCOMPARE(second.listen(r.instance), Remote::Server::Listen::AlreadyRunning);
-    QCOMPARE(call(r.instance, req(Command::Status)).value("instance").toString(), r.instance);
+    QCOMPARE(statusIn(call(r.instance, req(Command::Status))).instance, r.instance);
 }
 
 namespace {
@@ -1337,7 +1344,7 @@ void TestRemoteControl::aCrowdOfLaunchesMakesOneBanner()
     // The banner took every text handed over; the last it took is one of them.
     const Ctl status = runCtl({"--instance", instance, "status"});
     QCOMPARE(status.exitCode, 0);
-    const QString text = QJsonDocument::fromJson(status.out).object().value("text").toString();
+    const QString text = statusIn(QJsonDocument::fromJson(status.out).object()).text;
     QVERIFY2(text.startsWith(QStringLiteral("launch ")), qPrintable(text));
 }
 

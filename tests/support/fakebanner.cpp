@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/fakebanner.h"
 
+#include "remote/instance.h"
+#include "remote/messages.h"
 #include "remote/protocol.h"
 
 #include <QLocalSocket>
@@ -37,7 +39,7 @@ void FakeBanner::read(QLocalSocket *socket)
             break;
         case Answer::WatchOnly:
             if (line == Remote::encodeRequest({.command = Remote::Command::Watch}).trimmed())
-                socket->write(Remote::encodeLine(Remote::okReply()));
+                socket->write(Remote::encodeLine(Remote::encodeDone()));
             break;
         case Answer::HalfAndClose:
             socket->write("{\"ok\":true,\"pass");
@@ -48,8 +50,8 @@ void FakeBanner::read(QLocalSocket *socket)
             socket->write("this is no reply\n");
             break;
         case Answer::RefusesWatch:
-            socket->write(Remote::encodeLine(
-                Remote::errorReply(QStringLiteral("too many clients waiting or watching"))));
+            socket->write(Remote::encodeLine(Remote::encodeFailure(
+                {Remote::Failure::Kind::Busy, QStringLiteral("too many clients waiting or watching")})));
             socket->disconnectFromServer();
             break;
         }

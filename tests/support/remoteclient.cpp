@@ -49,6 +49,42 @@ QJsonObject RemoteClient::call(const Remote::Request &request)
     return waitForLines(before + 1) ? lines.at(before) : QJsonObject();
 }
 
+bool isOk(const QJsonObject &reply)
+{
+    return !Remote::failureOf(reply);
+}
+
+Remote::Failure failureIn(const QJsonObject &reply)
+{
+    return Remote::failureOf(reply).value_or(Remote::Failure{});
+}
+
+Remote::Event eventIn(const QJsonObject &line)
+{
+    const auto parsed = Remote::parseEvent(line);
+    return std::holds_alternative<Remote::Event>(parsed) ? std::get<Remote::Event>(parsed) : Remote::Event{};
+}
+
+Remote::Status statusIn(const QJsonObject &reply)
+{
+    const auto parsed = Remote::parseStatus(reply);
+    return std::holds_alternative<Remote::Status>(parsed) ? std::get<Remote::Status>(parsed)
+                                                          : Remote::Status{};
+}
+
+Remote::Reached reachedIn(const QJsonObject &reply)
+{
+    const auto parsed = Remote::parseReached(reply);
+    return std::holds_alternative<Remote::Reached>(parsed) ? std::get<Remote::Reached>(parsed)
+                                                           : Remote::Reached{.pass = -1};
+}
+
+QString eventSummary(const QJsonObject &line)
+{
+    const Remote::Event event = eventIn(line);
+    return Remote::eventName(event.kind) + u' ' + QString::number(event.pass);
+}
+
 RuntimeDir::RuntimeDir()
     : m_old(qgetenv("XDG_RUNTIME_DIR"))
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "remote/instance.h"
+#include "remote/messages.h"
 #include "remote/protocol.h"
 
 #include <QJsonObject>
@@ -34,6 +36,18 @@ private:
     QLocalSocket m_socket;
     Remote::LineReader m_reader{Remote::MaxReplyLength};
 };
+
+// A reply or event read as the banner's clients read it. A test that expects a failure has one
+// with an empty message where the reply says ok; one that expects an event, an Other without a
+// name where the line is none; one that expects a status or a pass, a default one (pass -1)
+// where the reply is none.
+bool isOk(const QJsonObject &reply);
+Remote::Failure failureIn(const QJsonObject &reply);
+Remote::Event eventIn(const QJsonObject &line);
+Remote::Status statusIn(const QJsonObject &reply);
+Remote::Reached reachedIn(const QJsonObject &reply);
+// An event line as "NAME PASS" ("pass-ended 2", "stopped 0"), for a test to list in order.
+QString eventSummary(const QJsonObject &line);
 
 // Points the user's runtime directory, where the banners' sockets live, at a fresh folder that
 // only this user can enter, for as long as it lives.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/standardoptions.h"
+#include "remote/instance.h"
 #include "remote/protocol.h"
 
 #include <QString>

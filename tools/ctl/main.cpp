@@ -3,6 +3,7 @@
 
 #include "ctl/ctlcommand.h"
 #include "remote/client.h"
+#include "remote/commands.h"
 #include "remote/localaccess.h"
 #include "text/filenames.h"
 
@@ -38,13 +39,16 @@ int listBanners()
     if (const QString problem = Remote::runtimeFolder().problem; !problem.isEmpty())
         return fail(problem, Failed);
     for (const QString &instance : Remote::instancesWithLocks()) {
-        const std::optional<QJsonObject> status =
-            Remote::call(instance, {Remote::Command::Status, {}, 0}, 2000);
-        if (!status || !status->value(QStringLiteral("ok")).toBool())
+        const std::optional<QJsonObject> reply =
+            Remote::call(instance, {.command = Remote::Command::Status}, 2000);
+        const auto status =
+            reply ? Remote::parseStatus(*reply) : std::variant<Remote::Status, Remote::Failure>();
+        if (!reply || !std::holds_alternative<Remote::Status>(status))
             continue;
+        const QJsonObject all = Remote::encodeStatus(std::get<Remote::Status>(status));
         QJsonObject line;
         for (const QString &field : fields)
-            line.insert(field, status->value(field));
+            line.insert(field, all.value(field));
         printLine(stdout, QJsonDocument(line).toJson(QJsonDocument::Compact));
     }
     return Done;
@@ -79,18 +83,18 @@ int main(int argc, char *argv[])
     const std::optional<QJsonObject> reply = connection.readLine();
     if (!reply)
         return fail(connection.errorString(), Failed);
-    if (!reply->value(QStringLiteral("ok")).toBool())
-        return fail(reply->value(QStringLiteral("error")).toString(), Failed);
-    switch (command.request.command) {
-    case Remote::Command::Status:
+    if (const std::optional<Remote::Failure> failure = Remote::answerFailure(command.request.command, *reply))
+        return fail(failure->message, Failed);
+    switch (Remote::spec(command.request.command).prints) {
+    case Remote::Prints::Reply:
         printLine(stdout, QJsonDocument(*reply).toJson(QJsonDocument::Compact));
         break;
-    case Remote::Command::Watch:
+    case Remote::Prints::Events:
         // Until the banner closes; an interrupted watch simply ends.
         while (const std::optional<QJsonObject> event = connection.readLine())
             printLine(stdout, QJsonDocument(*event).toJson(QJsonDocument::Compact));
         break;
-    default:
+    case Remote::Prints::Nothing:
         break;
     }
     return Done;

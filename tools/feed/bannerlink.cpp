@@ -2,37 +2,11 @@
 #include "feed/bannerlink.h"
 
 #include "feed/log.h"
+#include "remote/messages.h"
 
 namespace Feed {
 
 namespace {
-
-// All the feeder reads of the banner's replies and events.
-bool ok(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("ok")).toBool();
-}
-QString errorOf(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("error")).toString();
-}
-int passOf(const QJsonObject &line)
-{
-    return line.value(QStringLiteral("pass")).toInt();
-}
-QString eventName(const QJsonObject &event)
-{
-    return event.value(QStringLiteral("event")).toString();
-}
-bool isRunning(const QJsonObject &status)
-{
-    return status.value(QStringLiteral("running")).toBool();
-}
-// A later hand-over took the place of this one, which is no refusal.
-bool isReplaced(const QJsonObject &reply)
-{
-    return errorOf(reply) == u"replaced by a later text";
-}
 
 // How long the status that follows the watch, and the one --once asks first, may take.
 constexpr int StatusMs = 5000;
@@ -64,7 +38,7 @@ void BannerLink::start()
 
 void BannerLink::checkPresence()
 {
-    send({Remote::Command::Status, {}, 0}, Asked::Presence, StatusMs);
+    send({.command = Remote::Command::Status}, Asked::Presence, StatusMs);
 }
 
 void BannerLink::setState(State state)
@@ -83,7 +57,7 @@ void BannerLink::connected()
     // Whether it runs now; later changes come as events on the watch, which is open already.
     m_asking = true;
     m_early.clear();
-    send({Remote::Command::Status, {}, 0}, Asked::Status, StatusMs);
+    send({.command = Remote::Command::Status}, Asked::Status, StatusMs);
 }
 
 void BannerLink::disconnected(Remote::Link::Failure failure, const QString &reason)
@@ -114,12 +88,12 @@ void BannerLink::lost()
         Log::failure(QStringLiteral("the banner \"%1\" went away; waiting for it").arg(m_instance));
 }
 
-void BannerLink::statusCame(const QJsonObject &status)
+void BannerLink::statusCame(const Remote::Status &status)
 {
     m_asking = false;
     if (std::exchange(m_absentSaid, false))
         Log::info(QStringLiteral("the banner \"%1\" is here").arg(m_instance));
-    const bool running = isRunning(status);
+    const bool running = status.running;
     if (running)
         tellRunUnderWay(status);
     setState(running ? State::Running : State::Stopped);
@@ -140,24 +114,27 @@ void BannerLink::watched(const QJsonObject &event)
         return;
     // The event first, then what it changes: a listener hears "stopped" before the state says so.
     Q_EMIT this->event(event);
-    const QString name = eventName(event);
-    if (name == u"started")
+    const auto parsed = Remote::parseEvent(event);
+    const Remote::Event::Kind kind = std::holds_alternative<Remote::Event>(parsed)
+                                         ? std::get<Remote::Event>(parsed).kind
+                                         : Remote::Event::Kind::Other;
+    if (kind == Remote::Event::Kind::Started)
         setState(State::Running);
-    else if (name == u"stopped")
+    else if (kind == Remote::Event::Kind::Stopped)
         setState(State::Stopped);
 }
 
-void BannerLink::tellRunUnderWay(const QJsonObject &status)
+void BannerLink::tellRunUnderWay(const Remote::Status &status)
 {
     // A run that began before the watch (a banner started again with --start, or one that ran
     // before the feeder came) is told as a run begun under it: its start, then its pass.
-    Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("started")}});
-    m_toldPass = passOf(status);
+    Q_EMIT event(Remote::encodeEvent({.kind = Remote::Event::Kind::Started}));
+    m_toldPass = status.pass;
     if (m_toldPass > 0)
-        Q_EMIT event(QJsonObject{{QStringLiteral("event"), QStringLiteral("pass-started")},
-                                 {QStringLiteral("pass"), m_toldPass},
-                                 {QStringLiteral("prepared"), status.value(QStringLiteral("prepared"))},
-                                 {QStringLiteral("frames"), status.value(QStringLiteral("frames"))}});
+        Q_EMIT event(Remote::encodeEvent({.kind = Remote::Event::Kind::PassStarted,
+                                          .pass = m_toldPass,
+                                          .prepared = status.prepared,
+                                          .frames = status.frames}));
     m_told = true;
 }
 
@@ -166,12 +143,16 @@ bool BannerLink::alreadyTold(const QJsonObject &event)
     if (!m_told)
         return false;
     // The watch began before the status was asked: what came between is in both.
-    const QString name = eventName(event);
-    const int pass = passOf(event);
-    if (name == u"started" || (name == u"pass-started" && pass <= m_toldPass) ||
-        (name == u"pass-ended" && pass < m_toldPass))
+    using Kind = Remote::Event::Kind;
+    const auto parsed = Remote::parseEvent(event);
+    if (!std::holds_alternative<Remote::Event>(parsed))
+        return false;
+    const Kind kind = std::get<Remote::Event>(parsed).kind;
+    const int pass = std::get<Remote::Event>(parsed).pass;
+    if (kind == Kind::Started || (kind == Kind::PassStarted && pass <= m_toldPass) ||
+        (kind == Kind::PassEnded && pass < m_toldPass))
         return true;
-    if (name == u"stopped" || name == u"pass-started" || name == u"pass-ended")
+    if (kind == Kind::Stopped || kind == Kind::PassStarted || kind == Kind::PassEnded)
         m_told = false;
     return false;
 }
@@ -191,7 +172,7 @@ void BannerLink::askNotice(int beforeMs)
         if (asked == Asked::Notice)
             return;
     }
-    send({.command = Remote::Command::WaitPass, .number = 1, .before = beforeMs}, Asked::Notice);
+    send({.command = Remote::Command::WaitPass, .passes = 1, .before = beforeMs}, Asked::Notice);
 }
 
 void BannerLink::send(const Remote::Request &request, Asked asked, int timeoutMs)
@@ -209,12 +190,17 @@ void BannerLink::replied(Remote::Link::Id id, const QJsonObject &reply)
     const Asked asked = it->second;
     m_pending.erase(it);
     switch (asked) {
-    case Asked::Presence:
-        Q_EMIT presence(ok(reply) ? Presence::Here : Presence::Refused, errorOf(reply));
+    case Asked::Presence: {
+        // A banner of another protocol is as good as none that answers.
+        const auto status = Remote::parseStatus(reply);
+        const Remote::Failure *failure = std::get_if<Remote::Failure>(&status);
+        Q_EMIT presence(failure ? Presence::Refused : Presence::Here, failure ? failure->message : QString());
         break;
+    }
     case Asked::Status:
-        if (ok(reply)) {
-            statusCame(reply);
+        if (const auto status = Remote::parseStatus(reply);
+            const auto *here = std::get_if<Remote::Status>(&status)) {
+            statusCame(*here);
         } else {
             // The watch is there but the banner says no more: it is looked for again.
             lost();
@@ -226,8 +212,9 @@ void BannerLink::replied(Remote::Link::Id id, const QJsonObject &reply)
         textAnswered(reply);
         break;
     case Asked::Notice:
-        if (ok(reply))
-            Q_EMIT notice(passOf(reply));
+        if (const auto reached = Remote::parseReached(reply);
+            const auto *pass = std::get_if<Remote::Reached>(&reached))
+            Q_EMIT notice(pass->pass);
         break;
     }
 }
@@ -258,14 +245,18 @@ void BannerLink::failed(Remote::Link::Id id, Remote::Link::Failure failure, cons
 
 void BannerLink::textAnswered(const QJsonObject &reply)
 {
-    if (ok(reply)) {
-        const int pass = passOf(reply);
+    const auto reached = Remote::parseReached(reply);
+    if (const auto *taken = std::get_if<Remote::Reached>(&reached)) {
+        const int pass = taken->pass;
         Log::info(pass > 0 ? QStringLiteral("the banner took the text for pass %1").arg(pass)
                            : QStringLiteral("the banner, stopped, took the text"));
-        Q_EMIT taken(pass);
-    } else if (!isReplaced(reply)) {
-        Log::failure(QStringLiteral("the banner refused the text: %1").arg(errorOf(reply)));
+        Q_EMIT this->taken(pass);
+        return;
     }
+    // A later hand-over took the place of this one, which is no refusal.
+    if (const auto &failure = std::get<Remote::Failure>(reached);
+        failure.kind != Remote::Failure::Kind::Replaced)
+        Log::failure(QStringLiteral("the banner refused the text: %1").arg(failure.message));
 }
 
 } // namespace Feed

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "remote/link.h"
+#include "remote/messages.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -58,10 +59,10 @@ private:
     void replied(Remote::Link::Id id, const QJsonObject &reply);
     void failed(Remote::Link::Id id, Remote::Link::Failure failure, const QString &reason);
     void watched(const QJsonObject &event);
-    void statusCame(const QJsonObject &status);
+    void statusCame(const Remote::Status &status);
     void lost();
     void setState(State state);
-    void tellRunUnderWay(const QJsonObject &status);
+    void tellRunUnderWay(const Remote::Status &status);
     bool alreadyTold(const QJsonObject &event);
     void send(const Remote::Request &request, Asked asked, int timeoutMs = -1);
     void textAnswered(const QJsonObject &reply);

@@ -49,10 +49,14 @@ void EventPublisher::publishStatus(const QString &state)
 
 void EventPublisher::bannerEvent(const QJsonObject &event)
 {
-    static const QStringList published = {QStringLiteral("started"), QStringLiteral("stopped"),
-                                          QStringLiteral("pass-started"), QStringLiteral("pass-ended")};
-    if (!published.contains(event.value(QStringLiteral("event")).toString()))
+    using Kind = Remote::Event::Kind;
+    const auto parsed = Remote::parseEvent(event);
+    const Kind kind =
+        std::holds_alternative<Remote::Event>(parsed) ? std::get<Remote::Event>(parsed).kind : Kind::Other;
+    if (kind != Kind::Started && kind != Kind::Stopped && kind != Kind::PassStarted &&
+        kind != Kind::PassEnded)
         return;
+    // As the banner said it, members this feeder does not know included.
     QJsonObject message = event;
     message.insert(QStringLiteral("instance"), m_instance);
     m_client->publish(m_address.topic, QJsonDocument(message).toJson(QJsonDocument::Compact), false);

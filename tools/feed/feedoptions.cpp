@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feed/feedoptions.h"
 
+#include "remote/instance.h"
 #include "remote/protocol.h"
 
 #include <QCommandLineParser>

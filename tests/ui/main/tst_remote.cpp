@@ -45,14 +45,14 @@ struct RemoteFixture
     Remote::Control control{f.form->run(), &window, instance};
 };
 
-Request req(Command command, const QString &text = {}, int number = 0)
+Request req(Command command)
 {
-    return Request{command, text, number};
+    return Request{.command = command};
 }
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("ok")).toBool();
+    return !Remote::failureOf(reply);
 }
 
 } // namespace
@@ -127,7 +127,7 @@ void TestRemote::textShowsInTheBoxAndSwitchesTheSourceBack()
     RemoteFixture r;
     r.f.chooseTextFile(QStringLiteral("t.txt"), "FILE");
     r.w().cmdStart_Click();
-    QVERIFY(ok(r.call(req(Command::Text, QStringLiteral("TYPED")))));
+    QVERIFY(ok(r.call(Request{.command = Command::Text, .text = QStringLiteral("TYPED")})));
     QCOMPARE(r.w().txtVantrel->toPlainText(), QStringLiteral("TYPED"));
     // As the menu's Text does while running: stopped, switched, started again.
     QVERIFY(r.w().optUse[1]->isChecked());
@@ -148,7 +148,7 @@ void TestRemote::nextTextFromAFileShowsAsARunAgain()
     RunController &run = r.w().run();
     run.timer()->stop();
     RemoteClient feeder(r.instance);
-    Request request = req(Command::NextText, QStringLiteral("FED"));
+    Request request = Request{.command = Command::NextText, .text = QStringLiteral("FED")};
     request.literal = true;
     feeder.send(request);
     QVERIFY(ok(r.call(req(Command::Status))));
@@ -170,7 +170,7 @@ void TestRemote::fileShowsAsBrowseChoosesIt()
 {
     RemoteFixture r;
     const QString path = r.f.writeTextFile(QStringLiteral("feed.txt"), "FED");
-    QVERIFY(ok(r.call(req(Command::File, path))));
+    QVERIFY(ok(r.call(Request{.command = Command::File, .path = path})));
     QVERIFY(r.w().optUse[0]->isChecked());
     QVERIFY(r.w().mnuSwitchToFile->isChecked());
     QCOMPARE(r.w().txtFile->text(), QDir::toNativeSeparators(path));
@@ -181,7 +181,7 @@ void TestRemote::fileShowsAsBrowseChoosesIt()
     // While running: started again, with the file in the caption.
     r.w().cmdStart_Click();
     const QString other = r.f.writeTextFile(QStringLiteral("other.txt"), "OTHER");
-    QVERIFY(ok(r.call(req(Command::File, other))));
+    QVERIFY(ok(r.call(Request{.command = Command::File, .path = other})));
     QCOMPARE(r.w().windowTitle(), QStringLiteral("Vantrel - Running [") + other + u']');
     QCOMPARE(r.w().txtFile->text(), QDir::toNativeSeparators(other));
     QVERIFY(!r.w().cmdBrowse->isEnabled());
@@ -190,14 +190,14 @@ void TestRemote::fileShowsAsBrowseChoosesIt()
 void TestRemote::speedMovesTheListAndTheCheckMark()
 {
     RemoteFixture r;
-    QVERIFY(ok(r.call(req(Command::Speed, {}, 6))));
+    QVERIFY(ok(r.call(Request{.command = Command::Speed, .speed = 6})));
     QCOMPARE(r.w().cboSpeed->currentIndex(), 6);
     QVERIFY(r.w().mnuSpeed[6]->isChecked());
     QVERIFY(!r.w().mnuSpeed[3]->isChecked());
     // The list's own choice leaves the check mark; a script's choice of the same speed moves it.
     r.w().cboSpeed->setCurrentIndex(2);
     QVERIFY(r.w().mnuSpeed[6]->isChecked());
-    QVERIFY(ok(r.call(req(Command::Speed, {}, 2))));
+    QVERIFY(ok(r.call(Request{.command = Command::Speed, .speed = 2})));
     QVERIFY(r.w().mnuSpeed[2]->isChecked());
     QCOMPARE(r.w().run().state().speed, 500);
 }
@@ -208,14 +208,14 @@ void TestRemote::shrinkRestoreAndPictureFolder()
     QVERIFY(ok(r.call(req(Command::Shrink))));
     QVERIFY(r.w().isCompact());
     QCOMPARE(r.w().picVantrel->cellToolTip(0), QStringLiteral("Click to restore window."));
-    QCOMPARE(r.call(req(Command::Status)).value("compact").toBool(), true);
+    QCOMPARE(statusIn(r.call(req(Command::Status))).compact, true);
     QVERIFY(ok(r.call(req(Command::Restore))));
     QVERIFY(!r.w().isCompact());
     QCOMPARE(r.w().picVantrel->cellToolTip(0), QString());
 
     GlyphFolder other;
     const QString stored = r.f.settings.picPath();
-    QVERIFY(ok(r.call(req(Command::PictureFolder, other.path()))));
+    QVERIFY(ok(r.call(Request{.command = Command::PictureFolder, .path = other.path()})));
     QCOMPARE(r.w().txtPicPath->text(), Settings::folderValue(QDir(other.path()).absolutePath()));
     // For this run only.
     QCOMPARE(r.f.settings.picPath(), stored);
