@@ -353,7 +353,7 @@ FirstLaunch firstLaunch(const QList<Remote::Request> &requests)
     for (const Remote::Request &request : requests) {
         switch (request.command) {
         case Command::PictureFolder:
-            launch.pictureFolder = request.text;
+            launch.pictureFolder = request.path;
             break;
         case Command::Show:
             break;

@@ -396,10 +396,10 @@ void TestCommandLine::bothLaunchesRunTheSameRequests()
     const FirstLaunch launch = firstLaunch(handedOver);
     QList<Remote::Request> run;
     if (launch.pictureFolder)
-        run.append({Remote::Command::PictureFolder, *launch.pictureFolder, 0, true});
+        run.append({.command = Remote::Command::PictureFolder, .path = *launch.pictureFolder, .force = true});
     run += launch.beforeShow;
     run += launch.afterShow;
-    run.append({Remote::Command::Show, {}, 0});
+    run.append({.command = Remote::Command::Show});
     QCOMPARE(run, handedOver);
     QCOMPARE(launch.placed, placed);
     for (const Remote::Request &request : launch.afterShow)

@@ -482,7 +482,7 @@ void TestRemoteControl::aWindowThatCannotBePlacedRefusesOnlyPlacing()
         {.command = Command::Move, .point = QPoint(1, 2)},
         {.command = Command::At, .place = QStringLiteral("top")},
         {.command = Command::OnTop, .onTop = true},
-        {.command = Command::Dock, .text = QStringLiteral("top")},
+        {.command = Command::Dock, .edge = QStringLiteral("top")},
     };
     for (const Request &request : placing)
         QCOMPARE(error(call(r.instance, request)), QStringLiteral("placing windows needs X11"));
