@@ -136,10 +136,11 @@ bool WindowPlacer::setFlagsKeepingVisibility(Qt::WindowFlags flags)
     if (visible) {
         m_window.show();
         // Where Qt made a new window for the flags, the window manager frames it only once it is
-        // mapped, and the window stood where its frame should: put the frame back there.
+        // mapped, and the window stood where its frame should: put the frame back there, or where
+        // it was put since (a restored strip lifted onto its monitor).
         if (!flags.testFlag(Qt::FramelessWindowHint))
             whenFrameSettles([this] { return m_window.frameGeometry() != m_window.geometry(); },
-                             [this, at] { moveOuterTo(at); });
+                             [this] { moveOuterTo(m_putAt); });
     }
     return true;
 }
@@ -176,6 +177,9 @@ void WindowPlacer::whenFrameSettles(std::function<bool()> done, std::function<vo
                 if (settledNow)
                     then();
                 if (settledNow || ++tries >= 100) {
+                    // Stopped as well: a loop of a menu or a dialog opened meanwhile deletes it only
+                    // once it ends, and would have it placing the window again.
+                    wait->stop();
                     wait->deleteLater();
                     Q_EMIT settled();
                 }
@@ -192,6 +196,7 @@ QRect WindowPlacer::outerGeometry() const
 void WindowPlacer::moveOuterTo(const QPoint &topLeft)
 {
     // A top-level widget's position is its frame's top-left corner.
+    m_putAt = topLeft;
     m_window.move(topLeft);
 }
 
@@ -206,6 +211,10 @@ void WindowPlacer::liftInto(const QRect &area)
     if (!lifted)
         return;
     moveOuterTo(*lifted);
+    // A window that stands at a point stands at this one now, should it be placed again when its
+    // frame comes.
+    if (m_placement.kind == Placement::Kind::Position)
+        m_placement.position = *lifted;
 }
 
 void WindowPlacer::keepOnScreens()

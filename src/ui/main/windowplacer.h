@@ -106,4 +106,5 @@ private:
     QList<QRect> m_others;
     bool m_onTop = false; // asked for, beside docking
     bool m_shownBefore = false;
+    QPoint m_putAt; // where the frame was last put
 };
