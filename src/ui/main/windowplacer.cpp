@@ -176,7 +176,7 @@ void WindowPlacer::whenFrameSettles(std::function<bool()> done, std::function<vo
                 const bool settledNow = done();
                 if (settledNow)
                     then();
-                if (settledNow || ++tries >= 500) {
+                if (settledNow || ++tries >= 100) {
                     // Stopped as well: a loop of a menu or a dialog opened meanwhile deletes it only
                     // once it ends, and would have it placing the window again.
                     wait->stop();

@@ -96,7 +96,7 @@ private:
     // Whether the flags changed.
     bool setFlagsKeepingVisibility(Qt::WindowFlags flags);
     Qt::WindowFlags ownFlags() const;
-    // Calls then as soon as done holds, polled for up to ten seconds: the window manager's frame
+    // Calls then as soon as done holds, polled for up to two seconds: the window manager's frame
     // is known only some time after a window is mapped, later on a busy machine.
     void whenFrameSettles(std::function<bool()> done, std::function<void()> then);
 
