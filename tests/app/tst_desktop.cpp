@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/prctl.h>
 
 namespace {
@@ -52,6 +53,16 @@ private:
     QStringList workAreas();
     // The pointer pressed and released at the middle of a banner's window.
     void click(const QJsonObject &window, int button);
+    // A banner's window as the X server and the window manager have it: the one shown by that title,
+    // once the window manager frames it; nothing while there is none, or more than one. Where the
+    // banner says its frame stands is only the banner's word.
+    struct Shown
+    {
+        QString id;
+        QPoint frameTopLeft;
+        QSize frameSize;
+    };
+    std::optional<Shown> shownWindow(const QString &instance, QString *seen);
     // Whether a banner's pop-up menu is open: a window of the program's that the window manager
     // does not frame, too tall for a tool tip.
     bool popUpMenuIsOpen();
@@ -81,10 +92,19 @@ void TestDesktop::initTestCase()
     m_xvfb.start(QStringLiteral("Xvfb"),
                  {"-displayfd", "1", "-screen", "0",
                   QStringLiteral("%1x%2x24").arg(Screen.width()).arg(Screen.height()), "-nolisten", "tcp"});
-    QVERIFY(QTest::qWaitFor([&] { return m_xvfb.canReadLine() || m_xvfb.state() == QProcess::NotRunning; },
-                            AnswerMs));
+    // Whether or not it told one, in time: the display below says which.
+    (void)QTest::qWaitFor([&] { return m_xvfb.canReadLine() || m_xvfb.state() == QProcess::NotRunning; },
+                          AnswerMs);
     const QString display = u':' + QString::fromLatin1(m_xvfb.readLine()).trimmed();
-    QVERIFY2(display.size() > 1, "Xvfb told no display");
+    if (display.size() == 1) {
+        const QString state =
+            m_xvfb.state() == QProcess::NotRunning
+                ? QStringLiteral("exited with status %1").arg(m_xvfb.exitCode())
+                : QStringLiteral("running, but no display told after %1 s").arg(AnswerMs / 1000);
+        QFAIL(qPrintable(
+            QStringLiteral("Xvfb %1; it said: %2")
+                .arg(state, QString::fromLocal8Bit(m_xvfb.readAllStandardError().right(1024)).trimmed())));
+    }
     m_xSocket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("DISPLAY"), display);
@@ -202,6 +222,37 @@ QStringList TestDesktop::workAreas()
     return areas;
 }
 
+std::optional<TestDesktop::Shown> TestDesktop::shownWindow(const QString &instance, QString *seen)
+{
+    const QStringList ids =
+        run(QStringLiteral("xdotool"),
+            {"search", "--onlyvisible", "--name", QStringLiteral("^Vantrel \\[%1\\]").arg(instance)})
+            .split(u'\n', Qt::SkipEmptyParts);
+    *seen = QStringLiteral("shown windows of %1: %2")
+                .arg(instance, ids.isEmpty() ? QStringLiteral("none") : ids.join(u' '));
+    if (ids.size() != 1)
+        return std::nullopt;
+    // Left, right, top, bottom: there once the window manager manages the window.
+    const QString extents = run(QStringLiteral("xprop"), {"-id", ids[0], "_NET_FRAME_EXTENTS"});
+    const QStringList sides = extents.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    const QString info = run(QStringLiteral("xwininfo"), {"-id", ids[0]});
+    auto number = [&info](const char *label) {
+        return QRegularExpression(QLatin1String(label) + QStringLiteral(": *(-?\\d+)"))
+            .match(info)
+            .captured(1)
+            .toInt();
+    };
+    *seen += QStringLiteral("; %1; %2").arg(extents.trimmed(), info.simplified().left(300));
+    if (sides.size() != 4)
+        return std::nullopt;
+    const QMargins frame(sides[0].trimmed().toInt(), sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
+                         sides[3].trimmed().toInt());
+    const QRect client(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                       number("Height"));
+    const QRect outer = client.marginsAdded(frame);
+    return Shown{ids[0], outer.topLeft(), outer.size()};
+}
+
 void TestDesktop::click(const QJsonObject &window, int button)
 {
     const int x = window.value("x").toInt() + window.value("width").toInt() / 2;
@@ -274,16 +325,23 @@ void TestDesktop::aBannerGoesWhereItIsPut()
         QTest::qWaitFor([&] { return window(QStringLiteral("corner")).value("x").toInt() == 30; }, AnswerMs));
     QCOMPARE(window(QStringLiteral("corner")).value("y").toInt(), 40);
     // Off top and on again: each time a new window to the desktop, framed anew where the old frame
-    // stood.
+    // stood. Once the window manager has framed the new window, nothing moves it any more: it must
+    // stand there then, as the X server has it and as the banner says.
     for (const bool on : {false, true, false, true, false}) {
         run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "on-top", on ? "on" : "off"});
-        QVERIFY(QTest::qWaitFor(
-            [&] { return window(QStringLiteral("corner")).value("onTop").toBool() == on; }, AnswerMs));
-        // Time for the new frame (a healthy window never moves, however long this is).
-        QTest::qWait(500);
-        place = window(QStringLiteral("corner"));
-        QCOMPARE(place.value("x").toInt(), 30);
-        QCOMPARE(place.value("y").toInt(), 40);
+        QString seen;
+        const bool framedThere = QTest::qWaitFor(
+            [&] {
+                place = window(QStringLiteral("corner"));
+                if (place.value("onTop").toBool() != on)
+                    return false;
+                const std::optional<Shown> shown = shownWindow(QStringLiteral("corner"), &seen);
+                return shown && shown->frameTopLeft == QPoint(30, 40) && place.value("x").toInt() == 30 &&
+                       place.value("y").toInt() == 40;
+            },
+            AnswerMs);
+        QVERIFY2(framedThere, qPrintable(seen + QStringLiteral("; the banner says ") +
+                                         QJsonDocument(place).toJson(QJsonDocument::Compact)));
     }
     run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "quit"});
 }
@@ -300,21 +358,31 @@ void TestDesktop::aDockedStripKeepsItsSpace()
         },
         AnswerMs));
     // The strip alone, no title bar, in the middle of the bottom edge.
-    QCOMPARE(place.value("height").toInt(), 26);
-    QCOMPARE(place.value("width").toInt(), 400);
-    QCOMPARE(place.value("x").toInt(), (Screen.width() - 400) / 2);
-    // Its space asked for in the window's properties, on every virtual desktop, and kept by the
-    // window manager on each: the work area that maximised windows fill stops short of it.
-    const QString id =
-        run(QStringLiteral("xdotool"), {"search", "--name", "^Vantrel \\[docked\\]"}).section(u'\n', 0, 0);
-    QVERIFY(!id.isEmpty());
-    QCOMPARE(run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STRUT_PARTIAL"}).trimmed(),
-             QStringLiteral("_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 440, 839"));
+    const int height = place.value("height").toInt();
+    const int width = place.value("width").toInt();
+    QCOMPARE(height, 26);
+    QCOMPARE(width, 400);
+    QCOMPARE(place.value("x").toInt(), (Screen.width() - width) / 2);
+    // Its space asked for in the properties of the one window shown by its title, on every virtual
+    // desktop, and kept by the window manager on each: the work area that maximised windows fill
+    // stops short of it.
+    const QStringList ids =
+        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vantrel \\[docked\\]"})
+            .split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(ids.size() == 1,
+             qPrintable(QStringLiteral("shown windows of the docked banner: ") + ids.join(u' ')));
+    const QString id = ids[0];
+    const QString strut =
+        QStringLiteral("_NET_WM_STRUT_PARTIAL(CARDINAL) = 0, 0, 0, %1, 0, 0, 0, 0, 0, 0, %2, %3")
+            .arg(height)
+            .arg((Screen.width() - width) / 2)
+            .arg((Screen.width() - width) / 2 + width - 1);
+    QCOMPARE(run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STRUT_PARTIAL"}).trimmed(), strut);
     QCOMPARE(run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_DESKTOP"}).trimmed(),
              QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"));
     const QString whole = QStringLiteral("0, 0, %1, %2").arg(Screen.width()).arg(Screen.height());
     const QString aboveTheStrip =
-        QStringLiteral("0, 0, %1, %2").arg(Screen.width()).arg(Screen.height() - 26);
+        QStringLiteral("0, 0, %1, %2").arg(Screen.width()).arg(Screen.height() - height);
     auto everyDesktopHas = [this](const QString &area) {
         return QTest::qWaitFor(
             [&] {
@@ -352,11 +420,13 @@ void TestDesktop::aDockedStripKeepsItsSpace()
         [&] {
             place = window(QStringLiteral("docked"));
             return place.value("docked").toString() == u"top" && place.value("y").toInt() == 0 &&
-                   place.value("height").toInt() == 26;
+                   place.value("height").toInt() == height;
         },
         AnswerMs));
-    QVERIFY2(everyDesktopHas(QStringLiteral("0, 26, %1, %2").arg(Screen.width()).arg(Screen.height() - 26)),
-             qPrintable(workAreas().join(u'/')));
+    QVERIFY2(
+        everyDesktopHas(
+            QStringLiteral("0, %1, %2, %3").arg(height).arg(Screen.width()).arg(Screen.height() - height)),
+        qPrintable(workAreas().join(u'/')));
     // Restoring the window ends the docking too.
     run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "restore"});
     QVERIFY(

@@ -2,6 +2,8 @@
 #include "support/formfixture.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QWindow>
 
 FormFixture::FormFixture()
 {
@@ -35,6 +37,25 @@ QStringList FormFixture::cellNames() const
     for (int i = 0; i < CellRow::CellCount; ++i)
         names.append(glyphs.nameOf(form->picVantrel->picture(i)));
     return names;
+}
+
+bool showPlaced(Form1 &window)
+{
+    // Waits only decide failure; a healthy window settles in a fraction of this.
+    constexpr int SettleMs = 30'000;
+    QSignalSpy settled(&window.placer(), &WindowPlacer::settled);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window, SettleMs) && (!settled.isEmpty() || settled.wait(SettleMs));
+}
+
+bool moveAndWait(Form1 &window, const QPoint &topLeft)
+{
+    // The window's own geometry follows the move at once; its native window's, only once the
+    // platform says where the window now stands.
+    const QRect before = window.windowHandle() ? window.windowHandle()->geometry() : QRect();
+    window.move(topLeft);
+    return QTest::qWaitFor(
+        [&] { return window.windowHandle() && window.windowHandle()->geometry() != before; });
 }
 
 FormTest::FormTest()

@@ -59,6 +59,14 @@ struct FormFixture
     std::unique_ptr<Form1> form;
 };
 
+// Shows the window for the first time and waits until it is exposed and stands where its placer
+// put it once the frame was known: before that, the placer may still move it. False on a timeout.
+bool showPlaced(Form1 &window);
+// Moves the window's frame to topLeft, away from where it stands, and waits until the platform has answered
+// with where the window stands (not always quite there, as a window manager may keep it from an edge), so
+// that what the window then reads of its place is the platform's word. False on a timeout.
+bool moveAndWait(Form1 &window, const QPoint &topLeft);
+
 // The base of the window's tests: a settings store of the test's own for the whole run, and before
 // each test function (each row of its data) a window started up as FormFixture does, gone after it.
 // A test that needs another start-up (a first run, a folder without glyphs) makes a FormFixture of

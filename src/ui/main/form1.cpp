@@ -11,16 +11,13 @@
 #include "ui/dialogs/frmpicpath.h"
 #include "ui/dialogs/frmpreview.h"
 #include "ui/dialogs/textfilechooser.h"
-#include "ui/geometry/screens.h"
-#include "ui/geometry/windowgeometry.h"
 #include "ui/main/banneraccessibility.h"
-#include "ui/main/dockstrut.h"
+#include "ui/main/windowplacer.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
@@ -81,6 +77,11 @@ Form1::Form1(Settings &settings, QWidget *parent)
 {
     // Before anything asks for the window's accessible interface, which is then kept.
     BannerAccessibility::install();
+    // Before the controls: a change of the row's cells has a docked strip placed again.
+    m_placer = new WindowPlacer(*this, WindowFlags);
+    connect(m_placer, &WindowPlacer::docking, this, &Form1::showDocked);
+    connect(m_placer, &WindowPlacer::fitting, this, &Form1::fitRowToPlace);
+    connect(m_placer, &WindowPlacer::undocked, this, &Form1::showUndocked);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption(false));
     setFixedSize(Twips(ClientWidth), Twips(ClientHeight));
@@ -202,7 +203,7 @@ bool Form1::Load(const std::optional<QString> &pictureFolder)
     m_run->blankRow();
     selectSpeed(DefaultSpeedIndex);
 
-    applyPlacement();
+    m_placer->apply();
     Timer2->start();
     return true;
 }
@@ -456,101 +457,40 @@ void Form1::setInstanceName(const QString &name)
 
 void Form1::setPlacement(const Placement &placement)
 {
-    if (m_placement.kind == Placement::Kind::Docked && placement.kind != Placement::Kind::Docked)
-        endDocking();
-    m_placement = placement;
-    applyPlacement();
+    m_placer->setPlacement(placement);
+}
+
+const Form1::Placement &Form1::placement() const
+{
+    return m_placer->placement();
 }
 
 void Form1::setOtherWindows(const QList<QRect> &others)
 {
-    m_others = others;
+    m_placer->setOtherWindows(others);
 }
 
-QScreen *Form1::placementScreen() const
-{
-    return m_placement.screen ? m_placement.screen.data() : QGuiApplication::primaryScreen();
-}
-
-void Form1::applyPlacement()
-{
-    // A row that fills its monitor takes the width of the monitor it is placed on.
-    if (m_fillRow && m_placement.kind != Placement::Kind::Docked)
-        m_run->setCellCount(cellsToFill(m_run->zoom()));
-    const QRect outer = outerGeometry();
-    QScreen *screen = placementScreen();
-    switch (m_placement.kind) {
-    case Placement::Kind::Centred: {
-        // Where the window first appears: the whole primary screen, as the first-run chooser does;
-        // beside another banner's window that stands there already.
-        const QPoint centred = WindowGeometry::centreOn(outer, screen->geometry());
-        moveOuterTo(WindowGeometry::besideOthers(QRect(centred, outer.size()), m_others,
-                                                 screen->availableGeometry()));
-        break;
-    }
-    case Placement::Kind::Position:
-        moveOuterTo(m_placement.position);
-        break;
-    case Placement::Kind::At:
-        moveOuterTo(WindowGeometry::placeIn(outer.size(), screen->availableGeometry(), m_placement.place));
-        break;
-    case Placement::Kind::Docked:
-        dockNow();
-        break;
-    }
-}
-
-void Form1::dockNow()
+void Form1::showDocked()
 {
     if (!m_compact)
         Shrink();
     showCellTips();
     if (!mnuPopUp->actions().contains(mnuUndock))
         mnuPopUp->insertAction(mnuChangeSpeed->menuAction(), mnuUndock);
-    // A strip of its own at the screen's edge: no title bar, above the other windows. (Qt drops the
-    // frameless hint from flags that ask for a title.)
-    const bool changed =
-        setFlagsKeepingVisibility(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+void Form1::fitRowToPlace()
+{
     if (m_fillRow)
         m_run->setCellCount(cellsToFill(m_run->zoom()));
-    fitToRow();
-    placeDockedStrip();
-    // A shown window whose flags changed is a new window to the desktop: until the window manager
-    // has let go of the old one's frame, the frame Qt knows, the place and the strut made from it
-    // are the old ones. Place it once more when the frame is gone.
-    if (changed && isVisible())
-        whenFrameSettles([this] { return frameGeometry() == geometry(); },
-                         [this] {
-                             if (isDocked())
-                                 placeDockedStrip();
-                         });
+    // A strip docked at an edge spans it or stands along it at the size it has there.
+    if (isDocked())
+        fitToRow();
 }
 
-void Form1::placeDockedStrip()
+void Form1::showUndocked()
 {
-    QScreen *screen = placementScreen();
-    const QRect outer = outerGeometry();
-    moveOuterTo(
-        WindowGeometry::dockedAt(outer.size(), screen->geometry(), m_placement.edge, m_placement.place));
-    // What the desktop keeps free for it, in the root window's device pixels.
-    const qreal ratio = devicePixelRatioF();
-    const QRect device(QPointF(outerGeometry().topLeft() * ratio).toPoint(),
-                       QSizeF(outer.size() * ratio).toSize());
-    const QSize root = (QSizeF(screen->virtualGeometry().size()) * ratio).toSize();
-    setDockStrut(*this, WindowGeometry::strutFor(device, root, m_placement.edge));
-    // A dock is part of the desktop, whichever virtual desktop is shown. On the window the desktop
-    // has now: changed flags may have made a new one.
-    setOnAllDesktops(*this, true);
-}
-
-void Form1::endDocking()
-{
-    setDockStrut(*this, std::nullopt);
-    setOnAllDesktops(*this, false);
     mnuPopUp->removeAction(mnuUndock);
-    setFlagsKeepingVisibility(m_onTop ? WindowFlags | Qt::WindowStaysOnTopHint : WindowFlags);
-    // From here the window stays where it is, as a window the user has moved.
-    m_placement = Placement::at(outerGeometry().topLeft());
     showCellTips();
 }
 
@@ -567,41 +507,19 @@ void Form1::showCellTips()
         picVantrel->setCellToolTip(i, tip);
 }
 
-bool Form1::setFlagsKeepingVisibility(Qt::WindowFlags flags)
-{
-    if (windowFlags() == flags)
-        return false;
-    const bool visible = isVisible();
-    const QPoint at = outerGeometry().topLeft();
-    // Changing a top-level window's flags hides it: show it again, where it was.
-    setWindowFlags(flags);
-    moveOuterTo(at);
-    if (visible) {
-        show();
-        // Where Qt made a new window for the flags, the window manager frames it only once it is
-        // mapped, and the window stood where its frame should: put the frame back there.
-        if (!flags.testFlag(Qt::FramelessWindowHint))
-            whenFrameSettles([this] { return frameGeometry() != geometry(); },
-                             [this, at] { moveOuterTo(at); });
-    }
-    return true;
-}
-
 void Form1::setOnTop(bool on)
 {
-    m_onTop = on;
-    if (!isDocked())
-        setFlagsKeepingVisibility(on ? WindowFlags | Qt::WindowStaysOnTopHint : WindowFlags);
+    m_placer->setOnTop(on);
 }
 
 bool Form1::isOnTop() const
 {
-    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    return m_placer->isOnTop();
 }
 
 bool Form1::isDocked() const
 {
-    return m_placement.kind == Placement::Kind::Docked;
+    return m_placer->isDocked();
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -612,28 +530,7 @@ void Form1::showEvent(QShowEvent *event)
         if (windowHandle()->isExposed())
             resumeRowFrames();
     }
-    if (m_shownBefore)
-        return;
-    m_shownBefore = true;
-    // A window manager adds its frame only after the window is mapped, and the window was centred
-    // without it. Centre once more as soon as the frame is known, so the title bar counts too
-    // (never, with no window manager or one that draws no frame).
-    whenFrameSettles([this] { return frameGeometry() != geometry(); }, [this] { applyPlacement(); });
-}
-
-void Form1::whenFrameSettles(std::function<bool()> settled, std::function<void()> then)
-{
-    auto *wait = new QTimer(this);
-    wait->setInterval(20);
-    connect(wait, &QTimer::timeout, this,
-            [wait, settled = std::move(settled), then = std::move(then), tries = 0]() mutable {
-                const bool done = settled();
-                if (done)
-                    then();
-                if (done || ++tries >= 100)
-                    wait->deleteLater();
-            });
-    wait->start();
+    m_placer->shown();
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -678,10 +575,9 @@ void Form1::Shrink()
 void Form1::Restore()
 {
     // A docked strip is a window again once restored.
-    if (isDocked())
-        endDocking();
+    m_placer->endDocking();
     // The work area of the monitor the strip is on, taken before it grows down onto another one.
-    const QRect area = Screens::workAreaOf(outerGeometry());
+    const QRect area = m_placer->workArea();
     const bool wasCompact = std::exchange(m_compact, false);
     fitToRow();
     showCellTips();
@@ -694,8 +590,7 @@ void Form1::Restore()
         else
             focusNextChild();
     }
-    if (const std::optional<QPoint> lifted = WindowGeometry::liftIntoScreen(outerGeometry(), area))
-        moveOuterTo(*lifted);
+    m_placer->liftInto(area);
 }
 
 void Form1::setRowCells(int cells)
@@ -774,8 +669,8 @@ void Form1::setRowZoom(int zoom)
 
 int Form1::cellsToFill(int zoom) const
 {
-    const QScreen *screen = placementScreen();
-    const bool docked = m_placement.kind == Placement::Kind::Docked;
+    const QScreen *screen = m_placer->screen();
+    const bool docked = isDocked();
     const int pitch = Twips(CellWidth) * zoom;
     // A window holds whole cells; a docked strip spans its edge, its last cell cut off there.
     const int cells = docked ? (screen->geometry().width() + pitch - 1) / pitch
@@ -793,7 +688,7 @@ void Form1::fitToRow()
     // edge, shows what part of a glyph fits, as a sign's edge does.
     const bool spanning = m_fillRow && isDocked();
     if (spanning)
-        rowWidth = placementScreen()->geometry().width();
+        rowWidth = m_placer->screen()->geometry().width();
     picVantrel->setCellPitch(pitch);
     picVantrel->setGeometry(0, 0, rowWidth, rowHeight);
     // The controls keep their places relative to the row's bottom edge.
@@ -814,8 +709,7 @@ void Form1::fitToRow()
 void Form1::rowCellsChanged()
 {
     fitToRow();
-    if (isDocked())
-        placeDockedStrip();
+    m_placer->sizeChanged();
 }
 
 void Form1::picVantrel_Click(int)
@@ -874,21 +768,12 @@ void Form1::contextMenuEvent(QContextMenuEvent *event)
 
 QRect Form1::outerGeometry() const
 {
-    // The frame as the window manager drew it; with no window manager it is the window itself.
-    return frameGeometry();
-}
-
-void Form1::moveOuterTo(const QPoint &topLeft)
-{
-    // A top-level widget's position is its frame's top-left corner.
-    move(topLeft);
+    return m_placer->outerGeometry();
 }
 
 void Form1::Timer2_Timer()
 {
-    if (const std::optional<QPoint> corrected =
-            WindowGeometry::keepOnScreens(outerGeometry(), Screens::geometries()))
-        moveOuterTo(*corrected);
+    m_placer->keepOnScreens();
     if (m_run->isRunning())
         return;
     if (m_run->source() == Source::Text)

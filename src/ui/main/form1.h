@@ -2,15 +2,13 @@
 #pragma once
 
 #include "run/runcontroller.h"
-#include "ui/geometry/windowgeometry.h"
 #include "ui/main/glyphrow.h"
+#include "ui/main/windowplacer.h"
 
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +31,8 @@ class WrapLabel;
 // folder, and the commands that run the banner. The run itself is its controller's: the window's
 // handlers hand the user's choices to it, and the controls follow what it announces. The window
 // keeps what is the window's alone: which controls are enabled when, the captions and check marks,
-// the compact strip, the watchdog and the dialogs.
+// the compact strip, the watchdog and the dialogs. Where the window stands, docked or on top, is its
+// placer's (WindowPlacer), which the procedures that move the window ask.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -156,33 +155,11 @@ public Q_SLOTS:
     void Undock();
 
 public:
-    // Where the window stands: centred on its screen, as always, unless told otherwise, and beside
-    // another banner's window that stands there (setOtherWindows); at a point; at one of the
-    // places of a monitor's work area; or the compact strip docked at an edge of a monitor, along
-    // it at place (left, centre or right), above other windows, on every virtual desktop and keeping
-    // its space on desktops that allow it. A click leaves a docked strip docked; Restore and Undock
-    // end the docking.
-    struct Placement
-    {
-        enum class Kind { Centred, Position, At, Docked };
-        Kind kind = Kind::Centred;
-        QPoint position; // Position: the frame's top-left
-        WindowGeometry::Place place = WindowGeometry::Place::Centre;
-        WindowGeometry::Edge edge = WindowGeometry::Edge::Top;
-        QPointer<QScreen> screen; // the primary when null
-
-        static Placement at(const QPoint &topLeft) { return {Kind::Position, topLeft, {}, {}, {}}; }
-        static Placement at(WindowGeometry::Place place, QScreen *screen)
-        {
-            return {Kind::At, {}, place, {}, screen};
-        }
-        static Placement docked(WindowGeometry::Edge edge, WindowGeometry::Place along, QScreen *screen)
-        {
-            return {Kind::Docked, {}, along, edge, screen};
-        }
-    };
+    // Where the window stands, as its placer has it (windowplacer.h). A click leaves a docked strip
+    // docked; Restore and Undock end the docking.
+    using Placement = WindowPlacer::Placement;
     void setPlacement(const Placement &placement);
-    const Placement &placement() const { return m_placement; }
+    const Placement &placement() const;
     // Frames of other banners' windows, as they stood when this one started.
     void setOtherWindows(const QList<QRect> &others);
     // Above other windows (a docked strip always is).
@@ -204,6 +181,7 @@ public:
     // Named in the title, unless it is the default instance (empty).
     void setInstanceName(const QString &name);
     QRect outerGeometry() const;
+    WindowPlacer &placer() { return *m_placer; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -238,19 +216,13 @@ private:
     void choosePictureFolder(const QString &reason);
     QString caption(bool running) const;
     QString pausedCaption() const;
-    QScreen *placementScreen() const;
-    void applyPlacement();
-    void dockNow();
-    void placeDockedStrip();
-    void endDocking();
+    // The window as its placer docks it and lets it go: the strip, its menu and its tips.
+    void showDocked();
+    void showUndocked();
+    // The row's cells for the place the window goes to: as many as fill its monitor or its edge.
+    void fitRowToPlace();
     // The cells' tips for the strip as it is: how to restore it, or, docked, where its commands are.
     void showCellTips();
-    // Calls then as soon as settled() holds, polled for up to two seconds: the window manager's
-    // frame is known only some time after a window is mapped, later on a busy machine.
-    void whenFrameSettles(std::function<bool()> settled, std::function<void()> then);
-    // Whether the flags changed.
-    bool setFlagsKeepingVisibility(Qt::WindowFlags flags);
-    void moveOuterTo(const QPoint &topLeft);
     // The row takes the width of its cells, and the window that of the row where it is wider than
     // the controls; the compact strip is exactly the row.
     void fitToRow();
@@ -271,14 +243,11 @@ private:
     // While the speed list hands its choice over: the menu's check marks stay where they are.
     bool m_speedFromList = false;
     bool m_compact = false;
-    Placement m_placement;
-    QList<QRect> m_others;
-    bool m_onTop = false; // asked for, beside docking
+    WindowPlacer *m_placer; // a child of the window
     QString m_instanceName;
     QPointer<QWidget> m_focusBeforeShrink;
     QList<QPointer<QWidget>> m_hiddenInStrip; // the controls below the row, while compact
-    bool m_shownBefore = false;
-    bool m_fillRow = false;        // the row's cells follow the width of its monitor or edge
+    bool m_fillRow = false;                   // the row's cells follow the width of its monitor or edge
     int m_controlsShift = 0;       // how far the controls stand below their places, for a zoomed row
     bool m_frameRequested = false; // a frame asked of the window's display, not yet come
     bool m_frameWanted = false;    // a frame held back while nothing of the window can be seen

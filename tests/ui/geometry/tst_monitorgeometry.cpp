@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 
 #include <vector>
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_settingsDir;
+    // The main window with the frame this platform puts around it, as it stands once shown.
+    QSize m_outer;
 };
 
 void TestMonitorGeometry::initTestCase()
@@ -53,34 +56,45 @@ void TestMonitorGeometry::initTestCase()
     isolateSettings(m_settingsDir);
     QCOMPARE(QGuiApplication::screens().size(), 2);
     QCOMPARE(QGuiApplication::primaryScreen()->geometry(), Primary);
+    FormFixture f;
+    QVERIFY(f.load());
+    QVERIFY(showPlaced(*f.form));
+    m_outer = f.form->frameGeometry().size();
+    QVERIFY(m_outer.width() >= f.form->width() && m_outer.height() >= f.form->height());
 }
 
 void TestMonitorGeometry::watchdogKeepsTheWindowOnItsMonitor_data()
 {
     QTest::addColumn<QPoint>("dragTo");
     QTest::addColumn<QPoint>("end");
+    // How many of the window's width and height end lies to the left of and above where it says.
+    QTest::addColumn<QPoint>("endLessOuter");
     QTest::addColumn<int>("ticks");
-    // The window is 404 x 258 with the frame the offscreen platform puts around it.
-    QTest::newRow("on the second monitor") << QPoint(300, 300) << QPoint(300, 300) << 0;
-    QTest::newRow("across the seam") << QPoint(1100, 300) << QPoint(1100, 300) << 0;
-    QTest::newRow("mostly off the second's left edge") << QPoint(-300, 300) << QPoint(0, 300) << 1;
-    QTest::newRow("below the second") << QPoint(300, 900) << QPoint(300, 900 - 258) << 1;
-    QTest::newRow("mostly off the primary's right edge") << QPoint(2400, 300) << QPoint(2560 - 404, 300) << 1;
-    QTest::newRow("past the primary's top and right") << QPoint(2400, -50) << QPoint(2560 - 404, 0) << 2;
+    QTest::newRow("on the second monitor") << QPoint(300, 300) << QPoint(300, 300) << QPoint() << 0;
+    QTest::newRow("across the seam") << QPoint(1100, 300) << QPoint(1100, 300) << QPoint() << 0;
+    QTest::newRow("mostly off the second's left edge")
+        << QPoint(-300, 300) << QPoint(0, 300) << QPoint() << 1;
+    QTest::newRow("below the second") << QPoint(300, 900) << QPoint(300, 900) << QPoint(0, 1) << 1;
+    QTest::newRow("mostly off the primary's right edge")
+        << QPoint(2400, 300) << QPoint(2560, 300) << QPoint(1, 0) << 1;
+    QTest::newRow("past the primary's top and right")
+        << QPoint(2400, -50) << QPoint(2560, 0) << QPoint(1, 0) << 2;
 }
 
 void TestMonitorGeometry::watchdogKeepsTheWindowOnItsMonitor()
 {
     QFETCH(QPoint, dragTo);
     QFETCH(QPoint, end);
+    QFETCH(QPoint, endLessOuter);
     QFETCH(int, ticks);
+    end -= QPoint(endLessOuter.x() * m_outer.width(), endLessOuter.y() * m_outer.height());
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.move(dragTo);
-    QCOMPARE(w.frameGeometry().size(), QSize(404, 258));
+    // The test is the watchdog's clock.
+    w.Timer2->stop();
+    QVERIFY(showPlaced(w));
+    QVERIFY(moveAndWait(w, dragTo));
     int moves = 0;
     for (QRect before = w.frameGeometry(); moves <= 4; ++moves) {
         w.Timer2_Timer();
@@ -97,10 +111,10 @@ void TestMonitorGeometry::restoreLiftsOnTheStripsMonitor()
     FormFixture f;
     QVERIFY(f.load());
     Form1 &w = *f.form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Timer2->stop();
+    QVERIFY(showPlaced(w));
     w.cmdShrink->click();
-    w.move(30, Second.bottom() - w.frameGeometry().height() - 5);
+    QVERIFY(moveAndWait(w, QPoint(30, Second.bottom() - w.frameGeometry().height() - 5)));
     QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(0).center());
     QCOMPARE(w.frameGeometry().bottom(), Second.bottom());
     QCOMPARE(w.frameGeometry().left(), 30);
@@ -129,25 +143,30 @@ void TestMonitorGeometry::placedAsAsked_data()
     using WindowGeometry::Place;
     QTest::addColumn<QString>("screen"); // as --screen gives it; empty for the primary
     QTest::addColumn<QString>("place");  // empty: --position
-    QTest::addColumn<QPoint>("topLeft"); // the frame's, 404 x 258 on this platform
+    QTest::addColumn<QRect>("area");     // where the frame goes
+    QTest::addColumn<QPointF>("along");  // how far along the room area leaves around the frame
     QTest::newRow("top-left of the primary") << ""
-                                             << "top-left" << Primary.topLeft();
-    QTest::newRow("bottom-right of the primary")
-        << ""
-        << "bottom-right" << Primary.bottomRight() - QPoint(404, 258) + QPoint(1, 1);
+                                             << "top-left" << Primary << QPointF(0, 0);
+    QTest::newRow("bottom-right of the primary") << ""
+                                                 << "bottom-right" << Primary << QPointF(1, 1);
     QTest::newRow("centre of the second, by number") << "2"
-                                                     << "centre" << QPoint(438, 321);
+                                                     << "centre" << Second << QPointF(0.5, 0.5);
     QTest::newRow("bottom of the second, by name") << "B-second"
-                                                   << "bottom" << QPoint(438, 900 - 258);
+                                                   << "bottom" << Second << QPointF(0.5, 1);
     QTest::newRow("a point on the second") << ""
-                                           << "" << QPoint(20, 30);
+                                           << "" << QRect(20, 30, 0, 0) << QPointF(0, 0);
 }
 
 void TestMonitorGeometry::placedAsAsked()
 {
     QFETCH(QString, screen);
     QFETCH(QString, place);
-    QFETCH(QPoint, topLeft);
+    QFETCH(QRect, area);
+    QFETCH(QPointF, along);
+    // Halves round down, as a window one pixel short of the middle stands.
+    const QSize room = area.size() - m_outer;
+    const QPoint topLeft =
+        area.topLeft() + QPoint(int(room.width() * along.x()), int(room.height() * along.y()));
     FormFixture f;
     QVERIFY(f.load());
     QString problem;
@@ -156,10 +175,9 @@ void TestMonitorGeometry::placedAsAsked()
     f.form->setPlacement(place.isEmpty()
                              ? Form1::Placement::at(QPoint(20, 30))
                              : Form1::Placement::at(*WindowGeometry::placeFromName(place), monitor));
-    f.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     // Placed again once the frame is known, as the window manager's frame comes after the window.
-    QTRY_COMPARE(f.form->frameGeometry().topLeft(), topLeft);
+    QVERIFY(showPlaced(*f.form));
+    QCOMPARE(f.form->frameGeometry().topLeft(), topLeft);
     // The watchdog leaves it there: it is on a monitor.
     f.form->Timer2_Timer();
     QCOMPARE(f.form->frameGeometry().topLeft(), topLeft);
@@ -190,8 +208,11 @@ void TestMonitorGeometry::dockedAtAnEdgeOfAMonitor()
     // with it.
     QTest::mouseClick(w.picVantrel, Qt::LeftButton, {}, w.picVantrel->cellRect(3).center());
     QVERIFY(w.isDocked());
+    QSignalSpy framed(&w.placer(), &WindowPlacer::settled);
     w.mnuRestore->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // A new window to the platform, framed anew: it stays where it was lifted to.
+    QVERIFY(!framed.isEmpty() || framed.wait(30'000));
     QVERIFY(!w.isCompact());
     QVERIFY(!w.isDocked());
     QVERIFY(!w.isOnTop());
@@ -209,12 +230,12 @@ void TestMonitorGeometry::opensBesideAnotherBanner()
 {
     // Another banner's window stands where this one would open, in the primary's middle.
     FormFixture f;
-    const QRect other(QPoint(1280 + 438, 383), QSize(404, 258));
+    const QSize room = Primary.size() - m_outer;
+    const QRect other(Primary.topLeft() + QPoint(room.width() / 2, room.height() / 2), m_outer);
     f.form->setOtherWindows({other});
     QVERIFY(f.load());
-    f.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-    QTRY_COMPARE(f.form->frameGeometry().topLeft(), other.topLeft() + QPoint(0, 258));
+    QVERIFY(showPlaced(*f.form));
+    QCOMPARE(f.form->frameGeometry().topLeft(), other.topLeft() + QPoint(0, m_outer.height()));
 }
 
 void TestMonitorGeometry::aNamedBannerSaysItsName()

@@ -348,9 +348,10 @@ void TestCompact::watchdogKeepsTheWindowOnScreen()
     QFETCH(QPoint, dragTo);
     QFETCH(int, ticks);
     QFETCH(FirstFix, fixedFirst);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->move(dragTo);
+    // The test is the watchdog's clock, and the window stands where it was put before it is dragged.
+    w->Timer2->stop();
+    QVERIFY(showPlaced(*w));
+    QVERIFY(moveAndWait(*w, dragTo));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     auto onScreen = [&] { return screen.contains(w->frameGeometry()); };
     const QRect start = w->frameGeometry();
@@ -369,10 +370,11 @@ void TestCompact::watchdogKeepsTheWindowOnScreen()
 
 void TestCompact::restoreNearTheBottomMovesUp()
 {
-    w->show();
+    w->Timer2->stop();
+    QVERIFY(showPlaced(*w));
     w->cmdShrink->click();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    w->move(30, screen.bottom() - w->frameGeometry().height() - 5);
+    QVERIFY(moveAndWait(*w, QPoint(30, screen.bottom() - w->frameGeometry().height() - 5)));
     QVERIFY(screen.contains(w->frameGeometry()));
     QTest::mouseClick(w->picVantrel, Qt::LeftButton, {}, w->picVantrel->cellRect(0).center());
     QCOMPARE(w->frameGeometry().bottom(), screen.bottom());

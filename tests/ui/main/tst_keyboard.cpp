@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 
 // The window driven from the keyboard alone: the compact strip's keys and its pop-up menu, and the
 // tab stops of the source options.
@@ -38,9 +39,10 @@ struct Window
 {
     Window()
     {
-        if (!f.load())
+        // Placed where it stays first: a menu opened before the window is placed again with its
+        // frame would stand where the window was.
+        if (!f.load() || !showPlaced(*f.form))
             return;
-        f.form->show();
         f.form->activateWindow();
         ready = QTest::qWaitForWindowActive(f.form.get());
     }
@@ -127,16 +129,22 @@ void TestKeyboard::menuFromTheKeyboard_data()
 {
     QTest::addColumn<bool>("compact");
     QTest::addColumn<bool>("shiftF10"); // or the Menu key's context-menu request
-    QTest::newRow("Shift+F10 in the strip") << true << true;
-    QTest::newRow("Menu key in the strip") << true << false;
-    QTest::newRow("Shift+F10 in the full window") << false << true;
-    QTest::newRow("Menu key in the full window") << false << false;
+    // The key comes late, as on a busy machine (under a sanitizer): the window's own waits have come
+    // round meanwhile, and the menu's loop is the first to run them.
+    QTest::addColumn<bool>("late");
+    QTest::newRow("Shift+F10 in the strip") << true << true << false;
+    QTest::newRow("Menu key in the strip") << true << false << false;
+    QTest::newRow("Shift+F10 in the strip, late") << true << true << true;
+    QTest::newRow("Menu key in the strip, late") << true << false << true;
+    QTest::newRow("Shift+F10 in the full window") << false << true << false;
+    QTest::newRow("Menu key in the full window") << false << false << false;
 }
 
 void TestKeyboard::menuFromTheKeyboard()
 {
     QFETCH(bool, compact);
     QFETCH(bool, shiftF10);
+    QFETCH(bool, late);
     Window window;
     QVERIFY(window.ready);
     Form1 &w = window.w();
@@ -151,6 +159,8 @@ void TestKeyboard::menuFromTheKeyboard()
     QWidget *opened = inNextPopUp(
         [&] {
             QWidget *target = window.keyTarget();
+            if (late)
+                QThread::msleep(100);
             if (shiftF10) {
                 QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
             } else {
