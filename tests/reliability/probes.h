@@ -5,6 +5,7 @@
 
 #include "banner/glyphname.h"
 #include "support/glyphfolder.h"
+#include "support/testfiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -160,12 +161,6 @@ private:
     bool m_finished = false;
     std::thread m_thread;
 };
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 inline QByteArray encode(const QImage &picture, const char *format)
 {

@@ -4,6 +4,7 @@
 #include "support/glyphfolder.h"
 #include "support/remoterun.h"
 #include "support/settingsstore.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,16 +53,6 @@ QJsonObject call(const QString &instance, const Request &request)
 {
     RemoteClient client(instance);
     return client.call(request);
-}
-
-// A text file of the test's own; its path.
-QString writeTextFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 // Runs vantrel-ctl to its end; its exit code, and what it printed.
@@ -219,7 +210,7 @@ void TestRemoteControl::aFailedStartSaysWhy()
     QCOMPARE(error(reply), QStringLiteral("Start failed: no text file is chosen"));
     QVERIFY(!r.run.isRunning());
 
-    const QString file = writeTextFile(m_files, QStringLiteral("gone.txt"), "x");
+    const QString file = putFile(m_files.filePath(QStringLiteral("gone.txt")), "x");
     r.run.setTextFile(file);
     QFile::remove(file);
     reply = call(r.instance, req(Command::Start));
@@ -250,7 +241,7 @@ void TestRemoteControl::textSwitchesAFileSourceBack()
 {
     RemoteRun r;
     r.run.setSource(Source::File);
-    r.run.setTextFile(writeTextFile(m_files, QStringLiteral("t.txt"), "FILE"));
+    r.run.setTextFile(putFile(m_files.filePath(QStringLiteral("t.txt")), "FILE"));
     QVERIFY(r.run.start());
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("FILE"));
     r.run.tick();
@@ -267,7 +258,7 @@ void TestRemoteControl::textSwitchesAFileSourceBack()
 void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
 {
     RemoteRun r;
-    const QString path = writeTextFile(m_files, QStringLiteral("feed.txt"), "FED");
+    const QString path = putFile(m_files.filePath(QStringLiteral("feed.txt")), "FED");
 
     QVERIFY(ok(call(r.instance, req(Command::File, path))));
     QCOMPARE(r.run.source(), Source::File);
@@ -275,7 +266,7 @@ void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
     QVERIFY(!r.run.isRunning());
 
     // While running: stopped, chosen, started again with the new file.
-    r.run.setTextFile(writeTextFile(m_files, QStringLiteral("other.txt"), "OTHER"));
+    r.run.setTextFile(putFile(m_files.filePath(QStringLiteral("other.txt")), "OTHER"));
     QVERIFY(r.run.start());
     QSignalSpy started(&r.run, &RunController::started);
     QSignalSpy stopped(&r.run, &RunController::stopped);
@@ -312,7 +303,7 @@ void TestRemoteControl::aFileThatStopsTheBannerSaysSo()
 void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
 {
     RemoteRun r;
-    const QString file = writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
+    const QString file = putFile(m_files.filePath(QStringLiteral("vanishing.txt")), "A");
     QVERIFY(r.run.useTextFile(file));
     QVERIFY(ok(call(r.instance, req(Command::Status))));
     QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
@@ -334,7 +325,7 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     QCOMPARE(call(r.instance, req(Command::Status)).value("failure").toString(), why);
 
     // Until a Start succeeds; a Stop of its own then says no failure.
-    writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
+    putFile(m_files.filePath(QStringLiteral("vanishing.txt")), "A");
     QVERIFY(ok(call(r.instance, req(Command::Start))));
     QCOMPARE(call(r.instance, req(Command::Status)).value("failure"), QJsonValue(QJsonValue::Null));
     QVERIFY(ok(call(r.instance, req(Command::Stop))));
@@ -728,7 +719,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     RemoteRun r;
     if (fromFile) {
         r.run.setSource(Source::File);
-        r.run.setTextFile(writeTextFile(m_files, QStringLiteral("next.txt"), "AB"));
+        r.run.setTextFile(putFile(m_files.filePath(QStringLiteral("next.txt")), "AB"));
         QVERIFY(r.run.start());
         r.run.timer()->stop();
     } else {
@@ -1054,7 +1045,7 @@ void TestRemoteControl::listShowsThisUsersBanners()
 void TestRemoteControl::aSecondLaunchHandsItsOptionsOver()
 {
     RemoteRun r;
-    const QString file = writeTextFile(m_files, QStringLiteral("launch.txt"), "LAUNCHED");
+    const QString file = putFile(m_files.filePath(QStringLiteral("launch.txt")), "LAUNCHED");
 
     QProcess launch;
     launch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
