@@ -574,19 +574,16 @@ void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
     const int framesPerPass = Banner::framesPerPass(r.run.state().position, int(text.size()));
     RemoteClient waiter(r.instance);
     waiter.send(req(Command::WaitPass, {}, passes));
-    // The request is in once a later one on another connection has been answered.
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE(heldSessionCount(r.server), 1);
 
     QSignalSpy ended(&r.run, &RunController::passEnded);
     int ticks = 0;
-    while (waiter.lines.isEmpty() && ticks < passes * framesPerPass + 5) {
+    while (heldSessionCount(r.server) == 1 && ticks < passes * framesPerPass + 5) {
         r.run.tick();
         ++ticks;
-        // Whatever the banner wrote in this tick has arrived once a status round trip is done.
-        QVERIFY(ok(call(r.instance, req(Command::Status))));
-        (void)QTest::qWaitFor([&] { return !waiter.lines.isEmpty(); }, 0);
     }
     QCOMPARE(ticks, passes * framesPerPass);
+    QVERIFY(waiter.waitForLines(1));
     QCOMPARE(ended.size(), passes);
     QVERIFY(ok(waiter.lines.constFirst()));
     QCOMPARE(waiter.lines.constFirst().value("pass").toInt(), passes);
@@ -599,9 +596,10 @@ void TestRemoteControl::waitPassWaitsThroughAPause()
     r.startHeld(QStringLiteral("A"));
     RemoteClient waiter(r.instance);
     waiter.send(req(Command::WaitPass, {}, 1));
+    QTRY_COMPARE(heldSessionCount(r.server), 1);
     QVERIFY(ok(call(r.instance, req(Command::Pause))));
     QVERIFY(ok(call(r.instance, req(Command::Resume))));
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QCOMPARE(heldSessionCount(r.server), 1);
     QVERIFY(waiter.lines.isEmpty());
     QVERIFY(waiter.isConnected());
     for (int i = 0; i < 21; ++i)
@@ -619,7 +617,7 @@ void TestRemoteControl::waitPassFailsWhenTheBannerStops()
     r.startHeld(QStringLiteral("AB"));
     RemoteClient waiter(r.instance);
     waiter.send(req(Command::WaitPass, {}, 1));
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE(heldSessionCount(r.server), 1);
     r.run.tick();
     r.run.stop();
     QVERIFY(waiter.waitForLines(1));
@@ -687,14 +685,13 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
     Request request = req(Command::WaitPass, {}, passes);
     request.before = before;
     waiter.send(request);
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
-    while (waiter.lines.isEmpty() && shown < ticks + 5) {
+    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    while (heldSessionCount(r.server) == 1 && shown < ticks + 5) {
         r.run.tick();
         ++shown;
-        QVERIFY(ok(call(r.instance, req(Command::Status))));
-        (void)QTest::qWaitFor([&] { return !waiter.lines.isEmpty(); }, 0);
     }
     QCOMPARE(shown, ticks);
+    QVERIFY(waiter.waitForLines(1));
     const QJsonObject reply = waiter.lines.constFirst();
     QVERIFY(ok(reply));
     QCOMPARE(reply.value("pass").toInt(), pass);
@@ -733,20 +730,19 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     Request request = req(Command::NextText, QStringLiteral("new /t"));
     request.literal = true;
     feeder.send(request);
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE(heldSessionCount(r.server), 1);
     // The pass under way keeps its text to its last frame; the reply comes with that frame.
     int shown = 1;
-    while (feeder.lines.isEmpty() && shown < 30) {
+    while (heldSessionCount(r.server) == 1 && shown < 30) {
         QCOMPARE(r.run.state().vantreltext, QStringLiteral("AB"));
         QCOMPARE(r.run.banner().pass(), 1);
         r.run.tick();
         // A Start sets the timer going again: the test keeps the ticks its own.
         r.run.timer()->stop();
         ++shown;
-        QVERIFY(ok(call(r.instance, req(Command::Status))));
-        (void)QTest::qWaitFor([&] { return !feeder.lines.isEmpty(); }, 0);
     }
     QCOMPARE(shown, 21);
+    QVERIFY(feeder.waitForLines(1));
     QVERIFY(ok(feeder.lines.constFirst()));
     QCOMPARE(feeder.lines.constFirst().value("pass").toInt(), pass);
     QCOMPARE(r.run.banner().pass(), pass);
@@ -821,7 +817,7 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
     // A later hand-over replaces one still waiting; the run stopping takes the later one.
     RemoteClient first(r.instance), second(r.instance);
     first.send(req(Command::NextText, QStringLiteral("first")));
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE(heldSessionCount(r.server), 1);
     second.send(req(Command::NextText, QStringLiteral("second")));
     QVERIFY(first.waitForLines(1));
     QCOMPARE(error(first.lines.constFirst()), QStringLiteral("replaced by a later text"));

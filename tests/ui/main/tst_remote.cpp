@@ -4,6 +4,7 @@
 #include "remote/server.h"
 #include "support/formfixture.h"
 #include "support/remoteclient.h"
+#include "support/remoterun.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -151,7 +152,7 @@ void TestRemote::nextTextFromAFileShowsAsARunAgain()
     Request request = req(Command::NextText, QStringLiteral("FED"));
     request.literal = true;
     feeder.send(request);
-    QVERIFY(ok(r.call(req(Command::Status))));
+    QTRY_COMPARE(heldSessionCount(r.server), 1);
     while (run.banner().pass() == 1 && run.isRunning())
         run.tick();
     run.timer()->stop();
