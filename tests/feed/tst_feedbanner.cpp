@@ -249,18 +249,24 @@ void TestFeedBanner::aBannerThatStopsQuitsAndComesBack()
 void TestFeedBanner::aCommandIsFreshWhenItsPassBegins()
 {
     // The command asks the banner which pass it runs in: a pass that shows "ran in pass N" must be
-    // pass N + 1, so the output came from the run just before that pass began.
+    // pass N + 1, so the output came from the run just before that pass began. It holds the banner
+    // on its frame first, and the test lets it go on once the feeder has sent the output: a run that
+    // a busy machine makes slower than the lead would otherwise miss its pass. The banner has the
+    // output to read by then, and the lead's frames still to show before the pass can end.
     const QString instance = uniqueInstance(QStringLiteral("feed-command"));
     BannerProcess banner(m_glyphs, instance, {"--text", "waiting...", "--speed", "5", "--start"});
     QVERIFY(banner.ready());
     Watcher watcher(instance);
     const QString command =
-        QStringLiteral("%1 --instance %2 status | sed -n 's/.*\"pass\":\\([0-9]*\\).*/ran in pass \\1/p'")
+        QStringLiteral("%1 --instance %2 pause >/dev/null && "
+                       "%1 --instance %2 status | sed -n 's/.*\"pass\":\\([0-9]*\\).*/ran in pass \\1/p'")
             .arg(QStringLiteral(VANTREL_CTL), instance);
     FeederRun feeder(m_files->filePath(QStringLiteral("cache")), m_runtime->path());
     feeder.start({"--verbose", "--lead", "1500ms", "--instance", instance, "--command", command});
     for (int taken = 1; taken <= 3; ++taken) {
-        QVERIFY(feeder.waitForErrors(QStringLiteral("took the text for pass"), taken, 60'000));
+        QVERIFY(feeder.waitForErrors(QStringLiteral("handed over"), taken, 60'000));
+        QVERIFY(BannerProcess::ok(banner.call(Command::Resume)));
+        QVERIFY(feeder.waitForErrors(QStringLiteral("took the text for pass"), taken));
         const int pass = takenForPass(feeder.errors);
         QVERIFY(watcher.waitForPass(pass));
         QCOMPARE(watcher.passes().value(pass), QStringLiteral("ran in pass %1").arg(pass - 1));
