@@ -2,6 +2,7 @@
 #include "feedsupport.h"
 #include "support/glyphfolder.h"
 #include "support/remoteclient.h"
+#include "support/testprocess.h"
 
 #include <QSaveFile>
 #include <QtTest>
@@ -18,22 +19,25 @@ class BannerProcess
 public:
     BannerProcess(const GlyphFolder &glyphs, const QString &instance, const QStringList &arguments)
         : m_instance(instance)
+        , m_arguments(QStringList{"--picture-folder", glyphs.path(), "--instance", instance} + arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VANTREL_PROGRAM),
-                        QStringList{"--picture-folder", glyphs.path(), "--instance", instance} + arguments);
     }
-    ~BannerProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10'000);
-        }
-    }
-    // Once it answers.
+    ~BannerProcess() { end(); }
+    // Starts it and waits until it answers.
     bool ready()
     {
-        return QTest::qWaitFor([this] { return ok(call(Command::Status)); }, 30'000);
+        return startOrRetryOnce(QStringLiteral("the banner \"%1\"").arg(m_instance), [this](QString *why) {
+            m_process.start(QStringLiteral(VANTREL_PROGRAM), m_arguments);
+            if (QTest::qWaitFor(
+                    [this] { return m_process.state() == QProcess::NotRunning || ok(call(Command::Status)); },
+                    30'000) &&
+                m_process.state() == QProcess::Running)
+                return true;
+            *why = whyNotUp(m_process);
+            end();
+            return false;
+        });
     }
     QJsonObject call(Command command)
     {
@@ -48,7 +52,16 @@ public:
     static bool ok(const QJsonObject &reply) { return reply.value(QStringLiteral("ok")).toBool(); }
 
 private:
+    void end()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10'000);
+        }
+    }
+
     QString m_instance;
+    QStringList m_arguments;
     QProcess m_process;
 };
 
