@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -52,6 +53,27 @@ inline qint64 sanitizerSlack()
 {
     return underAddressSanitizer() ? 320 * MiB : 0;
 }
+
+// The processor time this process has used since start(), as QElapsedTimer gives the time passed.
+// A bound on how long work takes is set in it: on a busy machine the wall clock runs on while the
+// process waits its turn, and a healthy program would seem slow.
+class CpuClock
+{
+public:
+    void start() { m_startNs = nowNs(); }
+    void restart() { start(); }
+    qint64 nsecsElapsed() const { return nowNs() - m_startNs; }
+    qint64 elapsed() const { return nsecsElapsed() / 1'000'000; }
+
+private:
+    static qint64 nowNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+    qint64 m_startNs = nowNs();
+};
 
 inline bool runningAsRoot()
 {
