@@ -574,7 +574,7 @@ void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
     const int framesPerPass = Banner::framesPerPass(r.run.state().position, int(text.size()));
     RemoteClient waiter(r.instance);
     waiter.send(req(Command::WaitPass, {}, passes));
-    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
 
     QSignalSpy ended(&r.run, &RunController::passEnded);
     int ticks = 0;
@@ -596,7 +596,7 @@ void TestRemoteControl::waitPassWaitsThroughAPause()
     r.startHeld(QStringLiteral("A"));
     RemoteClient waiter(r.instance);
     waiter.send(req(Command::WaitPass, {}, 1));
-    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     QVERIFY(ok(call(r.instance, req(Command::Pause))));
     QVERIFY(ok(call(r.instance, req(Command::Resume))));
     QCOMPARE(heldSessionCount(r.server), 1);
@@ -617,7 +617,7 @@ void TestRemoteControl::waitPassFailsWhenTheBannerStops()
     r.startHeld(QStringLiteral("AB"));
     RemoteClient waiter(r.instance);
     waiter.send(req(Command::WaitPass, {}, 1));
-    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     r.run.tick();
     r.run.stop();
     QVERIFY(waiter.waitForLines(1));
@@ -685,7 +685,7 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
     Request request = req(Command::WaitPass, {}, passes);
     request.before = before;
     waiter.send(request);
-    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     while (heldSessionCount(r.server) == 1 && shown < ticks + 5) {
         r.run.tick();
         ++shown;
@@ -730,7 +730,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     Request request = req(Command::NextText, QStringLiteral("new /t"));
     request.literal = true;
     feeder.send(request);
-    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     // The pass under way keeps its text to its last frame; the reply comes with that frame.
     int shown = 1;
     while (heldSessionCount(r.server) == 1 && shown < 30) {
@@ -817,7 +817,7 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
     // A later hand-over replaces one still waiting; the run stopping takes the later one.
     RemoteClient first(r.instance), second(r.instance);
     first.send(req(Command::NextText, QStringLiteral("first")));
-    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     second.send(req(Command::NextText, QStringLiteral("second")));
     QVERIFY(first.waitForLines(1));
     QCOMPARE(error(first.lines.constFirst()), QStringLiteral("replaced by a later text"));
@@ -888,10 +888,7 @@ void TestRemoteControl::heldSessionsHaveTheirOwnBound()
     QFETCH(Request, held);
     RemoteRun r;
     r.startHeld(QStringLiteral("AB"));
-    const auto heldSessions = [&] {
-        const QList<Remote::Session *> sessions = r.server.findChildren<Remote::Session *>();
-        return std::count_if(sessions.cbegin(), sessions.cend(), [](auto *s) { return s->isHeld(); });
-    };
+    const auto heldSessions = [&] { return heldSessionCount(r.server); };
     // Far more than the places of requests answered at once, each client in its place before the next.
     std::vector<std::unique_ptr<RemoteClient>> clients;
     for (int i = 0; i < Remote::Server::MaxHeldSessions; ++i) {

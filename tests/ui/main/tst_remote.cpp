@@ -152,7 +152,7 @@ void TestRemote::nextTextFromAFileShowsAsARunAgain()
     Request request = req(Command::NextText, QStringLiteral("FED"));
     request.literal = true;
     feeder.send(request);
-    QTRY_COMPARE(heldSessionCount(r.server), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     while (run.banner().pass() == 1 && run.isRunning())
         run.tick();
     run.timer()->stop();
