@@ -24,8 +24,11 @@ QString whyNotUp(QProcess &process)
         why = QStringLiteral("crashed");
     else
         why = QStringLiteral("exited with status %1").arg(process.exitCode());
-    // Whatever channel mode it was given, what it wrote so far.
-    const QByteArray output = (process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+    // What it wrote so far, on both channels or, when they are merged, the one.
+    QByteArray output = process.readAllStandardOutput();
+    if (process.processChannelMode() != QProcess::MergedChannels)
+        output += process.readAllStandardError();
+    output = output.trimmed();
     if (!output.isEmpty())
         why += QStringLiteral("; it wrote:\n") + QString::fromLocal8Bit(output);
     return why;

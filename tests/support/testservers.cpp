@@ -200,7 +200,7 @@ bool Broker::start()
     bool again = false;
     return startOrRetryOnce(QStringLiteral("mosquitto"), [&](QString *why) {
         // Tried again on fresh ports: another program may have taken one of the last ones.
-        if (m_port == 0 || std::exchange(again, true)) {
+        if (const bool retry = std::exchange(again, true); m_port == 0 || retry) {
             m_port = freePort();
             m_tlsPort = freePort();
         }
