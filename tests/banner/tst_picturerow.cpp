@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "banner/picturerow.h"
 #include "support/glyphfolder.h"
+#include "support/testfiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -71,12 +72,6 @@ QByteArray bmpBytes(QRgb colour, QSize size)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "BMP");
     return bytes;
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QByteArray native(const QString &path)
@@ -240,7 +235,7 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
         if (::stat(path.constData(), &before) != 0 || before.st_size != content.size())
             return false;
         const timespec times[2] = {before.st_atim, before.st_mtim};
-        return writeBytes(QString::fromLocal8Bit(path), content) &&
+        return writeFile(QString::fromLocal8Bit(path), content) &&
                ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
     };
     const auto row = [](const char *name, QSize size, const Replace &replace, const Replace &prepare = {}) {
@@ -249,23 +244,23 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
     row("rewritten in place, same size and time", QSize(20, 26), inPlace);
     row("large picture rewritten in place", QSize(600, 600), inPlace);
     row("renamed over", QSize(20, 26), Replace([](const QString &root, const QByteArray &content) {
-            return writeBytes(root + "/new.bmp", content) &&
+            return writeFile(root + "/new.bmp", content) &&
                    ::rename(native(root + "/new.bmp").constData(),
                             native(root + "/glyphs/A.bmp").constData()) == 0;
         }));
     row("replaced by a link", QSize(20, 26), Replace([](const QString &root, const QByteArray &content) {
-            return writeBytes(root + "/elsewhere.bmp", content) && QFile::remove(root + "/glyphs/A.bmp") &&
+            return writeFile(root + "/elsewhere.bmp", content) && QFile::remove(root + "/glyphs/A.bmp") &&
                    ::symlink("../elsewhere.bmp", native(root + "/glyphs/A.bmp").constData()) == 0;
         }));
     row("folder renamed away, another in its place", QSize(20, 26),
         Replace([](const QString &root, const QByteArray &content) {
             return QDir(root).rename("glyphs", "old") && QDir(root).mkdir("glyphs") &&
-                   writeBytes(root + "/glyphs/A.bmp", content);
+                   writeFile(root + "/glyphs/A.bmp", content);
         }));
     row("folder replaced by a link to another", QSize(20, 26),
         Replace([](const QString &root, const QByteArray &content) {
             return QDir(root).rename("glyphs", "old") && QDir(root).mkdir("other") &&
-                   writeBytes(root + "/other/A.bmp", content) &&
+                   writeFile(root + "/other/A.bmp", content) &&
                    ::symlink("other", native(root + "/glyphs").constData()) == 0;
         }));
     // Only the folder's path tells: the folder itself was neither moved nor changed.
@@ -274,11 +269,11 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
             QDir parent(root);
             return parent.cdUp() && parent.rename(QFileInfo(root).fileName(), "old-parent") &&
                    parent.mkpath(QFileInfo(root).fileName() + "/glyphs") &&
-                   writeBytes(root + "/glyphs/A.bmp", content);
+                   writeFile(root + "/glyphs/A.bmp", content);
         }));
     row("removed, then written anew", QSize(20, 26),
         Replace([](const QString &root, const QByteArray &content) {
-            return QFile::remove(root + "/glyphs/A.bmp") && writeBytes(root + "/glyphs/A.bmp", content);
+            return QFile::remove(root + "/glyphs/A.bmp") && writeFile(root + "/glyphs/A.bmp", content);
         }));
     // Written under another name in another folder: the same file, so nothing happens to its name.
     const Replace hardLink = [](const QString &root, const QByteArray &) {
@@ -287,7 +282,7 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
     };
     row("written through a hard link elsewhere", QSize(20, 26),
         Replace([](const QString &root, const QByteArray &content) {
-            return writeBytes(root + "/same.bmp", content);
+            return writeFile(root + "/same.bmp", content);
         }),
         hardLink);
     // A link read all along, through a link to a folder that is then pointed at another folder:
@@ -300,7 +295,7 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell_data()
     };
     row("a link through a link to a folder, pointed elsewhere", QSize(20, 26),
         Replace([](const QString &root, const QByteArray &content) {
-            return writeBytes(root + "/two/A.bmp", content) &&
+            return writeFile(root + "/two/A.bmp", content) &&
                    ::symlink("two", native(root + "/next").constData()) == 0 &&
                    ::rename(native(root + "/next").constData(), native(root + "/current").constData()) == 0;
         }),
@@ -319,7 +314,7 @@ void TestPictureRow::replacedBetweenFramesShowsInEveryCell()
     const QString root = base.filePath("top");
     QVERIFY(QDir(base.path()).mkpath("top/glyphs"));
     const QString path = root + "/glyphs/A.bmp";
-    QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), size)));
+    QVERIFY(writeFile(path, bmpBytes(qRgb(1, 1, 1), size)));
     if (prepare)
         QVERIFY(prepare(root, {}));
 
@@ -373,8 +368,8 @@ void TestPictureRow::folderGoneFailsEveryLoad()
     QTemporaryDir base;
     QVERIFY(QDir(base.path()).mkpath("top/glyphs"));
     const QString a = base.filePath("top/glyphs/A.bmp"), b = base.filePath("top/glyphs/B.bmp");
-    QVERIFY(writeBytes(a, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
-    QVERIFY(writeBytes(b, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
+    QVERIFY(writeFile(a, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
+    QVERIFY(writeFile(b, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
     CountingRow row;
     QVERIFY(row.setCellPicture(0, a));
     QVERIFY(row.setCellPicture(1, b));
@@ -414,7 +409,7 @@ void TestPictureRow::eachFileIsReadOnceAFrame()
     QCOMPARE(row.changed, (QList<int>{0, 1, 2}));
 
     // A file put under the missing name, whole, by renaming it there.
-    QVERIFY(writeBytes(folder.filePath("new"), bmpBytes(qRgb(9, 9, 9), QSize(20, 26))));
+    QVERIFY(writeFile(folder.filePath("new"), bmpBytes(qRgb(9, 9, 9), QSize(20, 26))));
     QVERIFY(QFile::rename(folder.filePath("new"), missing));
     frame();
     QCOMPARE(pixel(row.picture(3)), qRgb(9, 9, 9));
@@ -441,10 +436,10 @@ void TestPictureRow::missingNameIsLookedUpAtEveryDraw()
     QVERIFY(!row.setCellPicture(0, missing));
     QVERIFY(!row.setCellPicture(0, missing));
     QCOMPARE(row.fileReads(), 2u);
-    QVERIFY(writeBytes(folder.filePath("u+0416.bmp"), bmpBytes(qRgb(3, 3, 3), QSize(20, 26))));
+    QVERIFY(writeFile(folder.filePath("u+0416.bmp"), bmpBytes(qRgb(3, 3, 3), QSize(20, 26))));
     row.setCellPicture(0, missing);
     QCOMPARE(row.fileReads(), 3u);
-    QVERIFY(writeBytes(missing, bmpBytes(qRgb(4, 4, 4), QSize(20, 26))));
+    QVERIFY(writeFile(missing, bmpBytes(qRgb(4, 4, 4), QSize(20, 26))));
     QVERIFY(row.setCellPicture(0, missing));
     QCOMPARE(pixel(row.picture(0)), qRgb(4, 4, 4));
 }
@@ -461,7 +456,7 @@ void TestPictureRow::sharedMappingWritesShowAtTheNextFrame_data()
         [](const QString &folder, PictureRow &) { return ::chmod(native(folder).constData(), 0750) == 0; });
     QTest::newRow("a name of another case made and removed")
         << Disturb([](const QString &folder, PictureRow &) {
-               return writeBytes(folder + "/a.BMP", "x") && QFile::remove(folder + "/a.BMP");
+               return writeFile(folder + "/a.BMP", "x") && QFile::remove(folder + "/a.BMP");
            });
     QTest::newRow("moved out of the folder and back") << Disturb([](const QString &folder, PictureRow &) {
         return QFile::rename(folder + "/A.bmp", folder + "/../A.bmp") &&
@@ -481,7 +476,7 @@ void TestPictureRow::sharedMappingWritesShowAtTheNextFrame_data()
     });
     QTest::newRow("a file of another folder drawn") << Disturb([](const QString &folder, PictureRow &row) {
         const QString other = folder + "/../other.bmp";
-        return writeBytes(other, bmpBytes(qRgb(9, 9, 9), QSize(20, 26))) && row.setCellPicture(1, other);
+        return writeFile(other, bmpBytes(qRgb(9, 9, 9), QSize(20, 26))) && row.setCellPicture(1, other);
     });
 }
 
@@ -494,7 +489,7 @@ void TestPictureRow::sharedMappingWritesShowAtTheNextFrame()
     QVERIFY(QDir(root.path()).mkdir("glyphs"));
     const QString folder = root.filePath("glyphs");
     const QString path = folder + "/A.bmp";
-    QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
+    QVERIFY(writeFile(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
     CountingRow row;
     QVERIFY(row.setCellPicture(0, path));
     QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
@@ -566,7 +561,7 @@ void TestPictureRow::writesThroughADescriptorOpenedBeforeShow()
     QFETCH(Write, write);
     GlyphFolder folder(QStringList{"A.bmp"});
     const QString path = folder.filePath("A.bmp");
-    QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
+    QVERIFY(writeFile(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
     const int fd = ::open(native(path).constData(), O_RDWR | O_CLOEXEC);
     QVERIFY(fd >= 0);
     const auto closing = qScopeGuard([fd] { ::close(fd); });
@@ -593,8 +588,8 @@ void TestPictureRow::fileMountedOverTheNameShows()
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkdir("glyphs"));
     const QString path = root.filePath("glyphs/A.bmp"), other = root.filePath("other.bmp");
-    QVERIFY(writeBytes(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
-    QVERIFY(writeBytes(other, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
+    QVERIFY(writeFile(path, bmpBytes(qRgb(1, 1, 1), QSize(20, 26))));
+    QVERIFY(writeFile(other, bmpBytes(qRgb(2, 2, 2), QSize(20, 26))));
     CountingRow row;
     QVERIFY(row.setCellPicture(0, path));
     QCOMPARE(pixel(row.picture(0)), qRgb(1, 1, 1));
@@ -645,7 +640,7 @@ void TestPictureRow::replacedFilesAreNotKeptOpen()
     const QString path = folder.filePath("A.bmp");
     CountingRow row;
     for (int i = 1; i <= 5; ++i) {
-        QVERIFY(writeBytes(folder.filePath("next"), bmpBytes(qRgb(i, i, i), QSize(20, 26))));
+        QVERIFY(writeFile(folder.filePath("next"), bmpBytes(qRgb(i, i, i), QSize(20, 26))));
         QCOMPARE(::rename(native(folder.filePath("next")).constData(), native(path).constData()), 0);
         QVERIFY(row.setCellPicture(0, path));
         QCOMPARE(pixel(row.picture(0)), qRgb(i, i, i));

@@ -87,7 +87,13 @@ void TestTickTimer::stopInsideATickEndsTheTicks()
     clock.start(1);
     QTRY_COMPARE_WITH_TIMEOUT(ticks, 3, 30000);
     QVERIFY(!clock.isActive());
-    QTest::qWait(30);
+    // A clock of the same kind ticking meanwhile is the measure: once it has ticked many times, a
+    // tick still owed or a deadline still set would have come, however busy the machine.
+    PreciseClock witness(nullptr, kernelTimer);
+    QSignalSpy witnessed(&witness, &PreciseClock::tick);
+    witness.start(1);
+    QTRY_VERIFY_WITH_TIMEOUT(witnessed.count() >= 20, 30000);
+    witness.stop();
     QCOMPARE(ticks, 3);
     // And it starts again.
     clock.start(1);
@@ -110,7 +116,13 @@ void TestTickTimer::fastestIntervalTicksFromTheClock()
     timer.stop();
     QVERIFY(!timer.isActive());
     const qsizetype seen = timeouts.count();
-    QTest::qWait(30);
+    // As above, measured by a timer of the same kind that runs meanwhile.
+    TickTimer witness;
+    QSignalSpy witnessed(&witness, &QTimer::timeout);
+    witness.setInterval(TickTimer::FastestInterval);
+    witness.start();
+    QTRY_VERIFY_WITH_TIMEOUT(witnessed.count() >= 20, 30000);
+    witness.stop();
     QCOMPARE(timeouts.count(), seen);
 }
 

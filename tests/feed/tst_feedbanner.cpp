@@ -2,6 +2,7 @@
 #include "feedsupport.h"
 #include "support/glyphfolder.h"
 #include "support/remoteclient.h"
+#include "support/testprocess.h"
 
 #include <QSaveFile>
 #include <QtTest>
@@ -18,22 +19,25 @@ class BannerProcess
 public:
     BannerProcess(const GlyphFolder &glyphs, const QString &instance, const QStringList &arguments)
         : m_instance(instance)
+        , m_arguments(QStringList{"--picture-folder", glyphs.path(), "--instance", instance} + arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VANTREL_PROGRAM),
-                        QStringList{"--picture-folder", glyphs.path(), "--instance", instance} + arguments);
     }
-    ~BannerProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10'000);
-        }
-    }
-    // Once it answers.
+    ~BannerProcess() { end(); }
+    // Starts it and waits until it answers.
     bool ready()
     {
-        return QTest::qWaitFor([this] { return ok(call(Command::Status)); }, 30'000);
+        return startOrRetryOnce(QStringLiteral("the banner \"%1\"").arg(m_instance), [this](QString *why) {
+            m_process.start(QStringLiteral(VANTREL_PROGRAM), m_arguments);
+            if (QTest::qWaitFor(
+                    [this] { return m_process.state() == QProcess::NotRunning || ok(call(Command::Status)); },
+                    30'000) &&
+                m_process.state() == QProcess::Running)
+                return true;
+            *why = whyNotUp(m_process);
+            end();
+            return false;
+        });
     }
     QJsonObject call(Command command)
     {
@@ -48,7 +52,16 @@ public:
     static bool ok(const QJsonObject &reply) { return isOk(reply); }
 
 private:
+    void end()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10'000);
+        }
+    }
+
     QString m_instance;
+    QStringList m_arguments;
     QProcess m_process;
 };
 
@@ -248,18 +261,24 @@ void TestFeedBanner::aBannerThatStopsQuitsAndComesBack()
 void TestFeedBanner::aCommandIsFreshWhenItsPassBegins()
 {
     // The command asks the banner which pass it runs in: a pass that shows "ran in pass N" must be
-    // pass N + 1, so the output came from the run just before that pass began.
+    // pass N + 1, so the output came from the run just before that pass began. It holds the banner
+    // on its frame first, and the test lets it go on once the feeder has sent the output: a run that
+    // a busy machine makes slower than the lead would otherwise miss its pass. The banner has the
+    // output to read by then, and the lead's frames still to show before the pass can end.
     const QString instance = uniqueInstance(QStringLiteral("feed-command"));
     BannerProcess banner(m_glyphs, instance, {"--text", "waiting...", "--speed", "5", "--start"});
     QVERIFY(banner.ready());
     Watcher watcher(instance);
     const QString command =
-        QStringLiteral("%1 --instance %2 status | sed -n 's/.*\"pass\":\\([0-9]*\\).*/ran in pass \\1/p'")
+        QStringLiteral("%1 --instance %2 pause >/dev/null && "
+                       "%1 --instance %2 status | sed -n 's/.*\"pass\":\\([0-9]*\\).*/ran in pass \\1/p'")
             .arg(QStringLiteral(VANTREL_CTL), instance);
     FeederRun feeder(m_files->filePath(QStringLiteral("cache")), m_runtime->path());
     feeder.start({"--verbose", "--lead", "1500ms", "--instance", instance, "--command", command});
     for (int taken = 1; taken <= 3; ++taken) {
-        QVERIFY(feeder.waitForErrors(QStringLiteral("took the text for pass"), taken, 60'000));
+        QVERIFY(feeder.waitForErrors(QStringLiteral("handed over"), taken, 60'000));
+        QVERIFY(BannerProcess::ok(banner.call(Command::Resume)));
+        QVERIFY(feeder.waitForErrors(QStringLiteral("took the text for pass"), taken));
         const int pass = takenForPass(feeder.errors);
         QVERIFY(watcher.waitForPass(pass));
         QCOMPARE(watcher.passes().value(pass), QStringLiteral("ran in pass %1").arg(pass - 1));

@@ -5,6 +5,7 @@
 
 #include "banner/glyphname.h"
 #include "support/glyphfolder.h"
+#include "support/testfiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -51,6 +53,27 @@ inline qint64 sanitizerSlack()
 {
     return underAddressSanitizer() ? 320 * MiB : 0;
 }
+
+// The processor time this process has used since start(), as QElapsedTimer gives the time passed.
+// A bound on how long work takes is set in it: on a busy machine the wall clock runs on while the
+// process waits its turn, and a healthy program would seem slow.
+class CpuClock
+{
+public:
+    void start() { m_startNs = nowNs(); }
+    void restart() { start(); }
+    qint64 nsecsElapsed() const { return nowNs() - m_startNs; }
+    qint64 elapsed() const { return nsecsElapsed() / 1'000'000; }
+
+private:
+    static qint64 nowNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+    qint64 m_startNs = nowNs();
+};
 
 inline bool runningAsRoot()
 {
@@ -160,12 +183,6 @@ private:
     bool m_finished = false;
     std::thread m_thread;
 };
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 inline QByteArray encode(const QImage &picture, const char *format)
 {

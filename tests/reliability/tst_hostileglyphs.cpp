@@ -205,7 +205,7 @@ void TestHostileGlyphs::glyphFile()
     QVERIFY2(make(path), qPrintable(path));
 
     const PeakGrowth memory;
-    QElapsedTimer clock;
+    CpuClock clock;
     clock.start();
     {
         const HangGuard guard("loading a hostile glyph file", 30s);
@@ -239,7 +239,8 @@ void TestHostileGlyphs::glyphFile()
             QVERIFY(w.Timer1->isActive());
         }
     }
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 5000,
+             qPrintable(QString("took %1 ms of processor time").arg(clock.elapsed())));
     const qint64 grown = memory.bytes();
     qInfo("%s: peak resident growth %.1f MB", QTest::currentDataTag(), double(grown) / MiB);
     QVERIFY2(grown < 64 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 bytes").arg(grown)));

@@ -147,10 +147,11 @@ void TestHostileText::fileContents()
     QVERIFY(f.load());
     f.chooseTextFile("text.txt", content);
 
-    QElapsedTimer clock;
+    CpuClock clock;
     clock.start();
     w.cmdStart_Click();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("Start took %1 ms").arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 1000,
+             qPrintable(QString("Start took %1 ms of processor time").arg(clock.elapsed())));
     QCOMPARE(w.run().state().mode, BannerState::Entering);
     QCOMPARE(w.run().state().vantreltext.size(), prepared.size());
     QCOMPARE(w.run().state().vantreltext, prepared);
@@ -187,14 +188,14 @@ void TestHostileText::aLongTypedTextKeepsTheWindowGoing()
     QCoreApplication::processEvents();
 
     const HangGuard guard("laying out a long typed text", 60s);
-    QElapsedTimer clock;
+    CpuClock clock;
     clock.start();
     QVERIFY(w.run().useTypedText(text));
     QCoreApplication::processEvents();
     const qint64 ms = clock.elapsed();
-    qInfo("%lld characters shown in the box in %lld ms", qlonglong(text.size()), ms);
+    qInfo("%lld characters shown in the box in %lld ms of processor time", qlonglong(text.size()), ms);
     QCOMPARE(w.txtVantrel->toPlainText(), text);
-    QVERIFY2(ms < 2000, qPrintable(QString("the window was held for %1 ms").arg(ms)));
+    QVERIFY2(ms < 2000, qPrintable(QString("the window was held for %1 ms of processor time").arg(ms)));
     w.cmdStart_Click();
     QCOMPARE(w.run().state().vantreltext, text.left(MaxTextLength));
 }
@@ -223,7 +224,7 @@ void TestHostileText::hugeFileStaysFastAndSmall()
         w.cmdBrowse_Click();
 
         const PeakGrowth memory;
-        QElapsedTimer clock;
+        CpuClock clock;
         clock.start();
         w.cmdStart_Click();
         const qint64 startMs = clock.elapsed();
@@ -234,9 +235,10 @@ void TestHostileText::hugeFileStaysFastAndSmall()
             w.Timer1_Timer();
         const qint64 ticksMs = clock.elapsed();
         const qint64 grown = memory.bytes();
-        qInfo("window: Start %lld ms, 100 frames %lld ms, peak resident growth %.1f MB for a %.0f MB file",
+        qInfo("window, in processor time: Start %lld ms, 100 frames %lld ms; peak resident growth %.1f MB "
+              "for a %.0f MB file",
               startMs, ticksMs, double(grown) / MiB, double(fileSize) / MiB);
-        QVERIFY2(startMs < 1000, qPrintable(QString("Start took %1 ms").arg(startMs)));
+        QVERIFY2(startMs < 1000, qPrintable(QString("Start took %1 ms of processor time").arg(startMs)));
         QVERIFY2(grown < 16 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 MB").arg(grown / MiB)));
     }
 
@@ -259,7 +261,7 @@ void TestHostileText::hugeFileStaysFastAndSmall()
         bool restarted = false;
         while (!restarted) {
             const bool leaving = state.mode == BannerState::Leaving;
-            QElapsedTimer tick;
+            CpuClock tick;
             tick.start();
             QVERIFY(banner.Tick());
             ++frames;
@@ -273,11 +275,13 @@ void TestHostileText::hugeFileStaysFastAndSmall()
         QCOMPARE(state.vantreltext.size(), MaxTextLength);
     }
     const qint64 grown = memory.bytes();
-    qInfo("engine: 3 passes of %lld frames (%lld loads) in %lld ms, slowest restart %lld us, peak resident "
+    qInfo("engine: 3 passes of %lld frames (%lld loads) in %lld ms, slowest restart %lld us of processor "
+          "time, peak resident "
           "growth "
           "%.1f MB",
           MaxTextLength + 20, row.loads, total.elapsed(), slowestRestartUs, double(grown) / MiB);
-    QVERIFY2(slowestRestartUs < 500000, qPrintable(QString("a restart took %1 us").arg(slowestRestartUs)));
+    QVERIFY2(slowestRestartUs < 500000,
+             qPrintable(QString("a restart took %1 us of processor time").arg(slowestRestartUs)));
     QVERIFY2(grown < 16 * MiB + sanitizerSlack(), qPrintable(QString("grew by %1 MB").arg(grown / MiB)));
 }
 

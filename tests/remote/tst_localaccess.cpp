@@ -6,6 +6,7 @@
 #include "support/glyphfolder.h"
 #include "support/remoterun.h"
 #include "support/settingsstore.h"
+#include "support/testprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -56,24 +58,6 @@ private:
     bool m_wasSet;
 };
 
-struct Finished
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Finished finish(QProcess &process)
-{
-    // A banner of this process may have to answer: keep its event loop running meanwhile.
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30'000))
-        process.kill();
-    process.waitForFinished(1000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
 // Runs a program with the environment given on top of this one's.
 Finished run(const QString &program, const QStringList &arguments, const QProcessEnvironment &extra = {})
 {
@@ -104,30 +88,43 @@ class OtherUser
 {
 public:
     explicit OtherUser(const QString &script, const QStringList &arguments = {})
+        : m_arguments(QStringList{QStringLiteral("--reuid=%1").arg(Nobody),
+                                  QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups"),
+                                  SystemPython, QStringLiteral("-c"), script} +
+                      arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            QStandardPaths::findExecutable(QStringLiteral("setpriv")),
-            QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
-                        QStringLiteral("--clear-groups"), SystemPython, QStringLiteral("-c"), script} +
-                arguments);
+        start();
     }
-    ~OtherUser()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10'000);
-    }
-    // Waits for one line it prints, which says it is ready.
+    ~OtherUser() { stop(); }
+    // Waits for one line it prints, which says it is ready; started once more when it did not say so.
     bool ready()
     {
-        return QTest::qWaitFor(
-                   [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-                   30'000) &&
-               m_process.canReadLine();
+        bool again = false;
+        return startOrRetryOnce(QStringLiteral("the other user's program"), [&](QString *why) {
+            if (std::exchange(again, true))
+                start();
+            if (QTest::qWaitFor(
+                    [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                    30'000) &&
+                m_process.canReadLine())
+                return true;
+            *why = whyNotUp(m_process);
+            stop();
+            return false;
+        });
     }
     QProcess &process() { return m_process; }
 
 private:
+    void start() { m_process.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")), m_arguments); }
+    void stop()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10'000);
+    }
+
+    QStringList m_arguments;
     QProcess m_process;
 };
 

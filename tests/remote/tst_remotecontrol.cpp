@@ -4,6 +4,7 @@
 #include "support/glyphfolder.h"
 #include "support/remoterun.h"
 #include "support/settingsstore.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,16 +53,6 @@ QJsonObject call(const QString &instance, const Request &request)
 {
     RemoteClient client(instance);
     return client.call(request);
-}
-
-// A text file of the test's own; its path.
-QString writeTextFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 // Runs vantrel-ctl to its end; its exit code, and what it printed.
@@ -220,7 +211,7 @@ void TestRemoteControl::aFailedStartSaysWhy()
     QCOMPARE(error(reply), QStringLiteral("Start failed: no text file is chosen"));
     QVERIFY(!r.run.isRunning());
 
-    const QString file = writeTextFile(m_files, QStringLiteral("gone.txt"), "x");
+    const QString file = putFile(m_files.filePath(QStringLiteral("gone.txt")), "x");
     r.run.setTextFile(file);
     QFile::remove(file);
     reply = call(r.instance, req(Command::Start));
@@ -251,7 +242,7 @@ void TestRemoteControl::textSwitchesAFileSourceBack()
 {
     RemoteRun r;
     r.run.setSource(Source::File);
-    r.run.setTextFile(writeTextFile(m_files, QStringLiteral("t.txt"), "FILE"));
+    r.run.setTextFile(putFile(m_files.filePath(QStringLiteral("t.txt")), "FILE"));
     QVERIFY(r.run.start());
     QCOMPARE(r.run.state().vantreltext, QStringLiteral("FILE"));
     r.run.tick();
@@ -268,7 +259,7 @@ void TestRemoteControl::textSwitchesAFileSourceBack()
 void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
 {
     RemoteRun r;
-    const QString path = writeTextFile(m_files, QStringLiteral("feed.txt"), "FED");
+    const QString path = putFile(m_files.filePath(QStringLiteral("feed.txt")), "FED");
 
     QVERIFY(ok(call(r.instance, Request{.command = Command::File, .path = path})));
     QCOMPARE(r.run.source(), Source::File);
@@ -276,7 +267,7 @@ void TestRemoteControl::fileIsChosenAsBrowseChoosesIt()
     QVERIFY(!r.run.isRunning());
 
     // While running: stopped, chosen, started again with the new file.
-    r.run.setTextFile(writeTextFile(m_files, QStringLiteral("other.txt"), "OTHER"));
+    r.run.setTextFile(putFile(m_files.filePath(QStringLiteral("other.txt")), "OTHER"));
     QVERIFY(r.run.start());
     QSignalSpy started(&r.run, &RunController::started);
     QSignalSpy stopped(&r.run, &RunController::stopped);
@@ -315,7 +306,7 @@ void TestRemoteControl::aFileThatStopsTheBannerSaysSo()
 void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
 {
     RemoteRun r;
-    const QString file = writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
+    const QString file = putFile(m_files.filePath(QStringLiteral("vanishing.txt")), "A");
     QVERIFY(r.run.useTextFile(file));
     QVERIFY(ok(call(r.instance, req(Command::Status))));
     QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, std::nullopt);
@@ -337,7 +328,7 @@ void TestRemoteControl::aFileGoneWhileRunningIsTheFailure()
     QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, why);
 
     // Until a Start succeeds; a Stop of its own then says no failure.
-    writeTextFile(m_files, QStringLiteral("vanishing.txt"), "A");
+    putFile(m_files.filePath(QStringLiteral("vanishing.txt")), "A");
     QVERIFY(ok(call(r.instance, req(Command::Start))));
     QCOMPARE(statusIn(call(r.instance, req(Command::Status))).failure, std::nullopt);
     QVERIFY(ok(call(r.instance, req(Command::Stop))));
@@ -588,19 +579,16 @@ void TestRemoteControl::waitPassReturnsAtTheEndOfThePass()
     const int framesPerPass = Banner::framesPerPass(r.run.state().position, int(text.size()));
     RemoteClient waiter(r.instance);
     waiter.send(Request{.command = Command::WaitPass, .passes = passes});
-    // The request is in once a later one on another connection has been answered.
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
 
     QSignalSpy ended(&r.run, &RunController::passEnded);
     int ticks = 0;
-    while (waiter.lines.isEmpty() && ticks < passes * framesPerPass + 5) {
+    while (heldSessionCount(r.server) == 1 && ticks < passes * framesPerPass + 5) {
         r.run.tick();
         ++ticks;
-        // Whatever the banner wrote in this tick has arrived once a status round trip is done.
-        QVERIFY(ok(call(r.instance, req(Command::Status))));
-        (void)QTest::qWaitFor([&] { return !waiter.lines.isEmpty(); }, 0);
     }
     QCOMPARE(ticks, passes * framesPerPass);
+    QVERIFY(waiter.waitForLines(1));
     QCOMPARE(ended.size(), passes);
     QVERIFY(ok(waiter.lines.constFirst()));
     QCOMPARE(reachedIn(waiter.lines.constFirst()).pass, passes);
@@ -613,9 +601,10 @@ void TestRemoteControl::waitPassWaitsThroughAPause()
     r.startHeld(QStringLiteral("A"));
     RemoteClient waiter(r.instance);
     waiter.send(Request{.command = Command::WaitPass, .passes = 1});
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     QVERIFY(ok(call(r.instance, req(Command::Pause))));
     QVERIFY(ok(call(r.instance, req(Command::Resume))));
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QCOMPARE(heldSessionCount(r.server), 1);
     QVERIFY(waiter.lines.isEmpty());
     QVERIFY(waiter.isConnected());
     for (int i = 0; i < 21; ++i)
@@ -633,7 +622,7 @@ void TestRemoteControl::waitPassFailsWhenTheBannerStops()
     r.startHeld(QStringLiteral("AB"));
     RemoteClient waiter(r.instance);
     waiter.send(Request{.command = Command::WaitPass, .passes = 1});
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     r.run.tick();
     r.run.stop();
     QVERIFY(waiter.waitForLines(1));
@@ -700,14 +689,13 @@ void TestRemoteControl::waitPassBeforeComesAheadOfTheEnd()
     Request request = Request{.command = Command::WaitPass, .passes = passes};
     request.before = before;
     waiter.send(request);
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
-    while (waiter.lines.isEmpty() && shown < ticks + 5) {
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
+    while (heldSessionCount(r.server) == 1 && shown < ticks + 5) {
         r.run.tick();
         ++shown;
-        QVERIFY(ok(call(r.instance, req(Command::Status))));
-        (void)QTest::qWaitFor([&] { return !waiter.lines.isEmpty(); }, 0);
     }
     QCOMPARE(shown, ticks);
+    QVERIFY(waiter.waitForLines(1));
     const QJsonObject reply = waiter.lines.constFirst();
     QVERIFY(ok(reply));
     QCOMPARE(reachedIn(reply).pass, pass);
@@ -732,7 +720,7 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     RemoteRun r;
     if (fromFile) {
         r.run.setSource(Source::File);
-        r.run.setTextFile(writeTextFile(m_files, QStringLiteral("next.txt"), "AB"));
+        r.run.setTextFile(putFile(m_files.filePath(QStringLiteral("next.txt")), "AB"));
         QVERIFY(r.run.start());
         r.run.timer()->stop();
     } else {
@@ -746,20 +734,19 @@ void TestRemoteControl::nextTextIsTakenWhenTheNextPassIsPrepared()
     Request request = Request{.command = Command::NextText, .text = QStringLiteral("new /t")};
     request.literal = true;
     feeder.send(request);
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     // The pass under way keeps its text to its last frame; the reply comes with that frame.
     int shown = 1;
-    while (feeder.lines.isEmpty() && shown < 30) {
+    while (heldSessionCount(r.server) == 1 && shown < 30) {
         QCOMPARE(r.run.state().vantreltext, QStringLiteral("AB"));
         QCOMPARE(r.run.banner().pass(), 1);
         r.run.tick();
         // A Start sets the timer going again: the test keeps the ticks its own.
         r.run.timer()->stop();
         ++shown;
-        QVERIFY(ok(call(r.instance, req(Command::Status))));
-        (void)QTest::qWaitFor([&] { return !feeder.lines.isEmpty(); }, 0);
     }
     QCOMPARE(shown, 21);
+    QVERIFY(feeder.waitForLines(1));
     QVERIFY(ok(feeder.lines.constFirst()));
     QCOMPARE(reachedIn(feeder.lines.constFirst()).pass, pass);
     QCOMPARE(r.run.banner().pass(), pass);
@@ -835,7 +822,7 @@ void TestRemoteControl::nextTextWhileStoppedOrReplaced()
     // A later hand-over replaces one still waiting; the run stopping takes the later one.
     RemoteClient first(r.instance), second(r.instance);
     first.send(Request{.command = Command::NextText, .text = QStringLiteral("first")});
-    QVERIFY(ok(call(r.instance, req(Command::Status))));
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     second.send(Request{.command = Command::NextText, .text = QStringLiteral("second")});
     QVERIFY(first.waitForLines(1));
     QCOMPARE(error(first.lines.constFirst()), QStringLiteral("replaced by a later text"));
@@ -907,10 +894,7 @@ void TestRemoteControl::heldSessionsHaveTheirOwnBound()
     QFETCH(Request, held);
     RemoteRun r;
     r.startHeld(QStringLiteral("AB"));
-    const auto heldSessions = [&] {
-        const QList<Remote::Session *> sessions = r.server.findChildren<Remote::Session *>();
-        return std::count_if(sessions.cbegin(), sessions.cend(), [](auto *s) { return s->isHeld(); });
-    };
+    const auto heldSessions = [&] { return heldSessionCount(r.server); };
     // Far more than the places of requests answered at once, each client in its place before the next.
     std::vector<std::unique_ptr<RemoteClient>> clients;
     for (int i = 0; i < Remote::Server::MaxHeldSessions; ++i) {
@@ -1061,7 +1045,7 @@ void TestRemoteControl::listShowsThisUsersBanners()
 void TestRemoteControl::aSecondLaunchHandsItsOptionsOver()
 {
     RemoteRun r;
-    const QString file = writeTextFile(m_files, QStringLiteral("launch.txt"), "LAUNCHED");
+    const QString file = putFile(m_files.filePath(QStringLiteral("launch.txt")), "LAUNCHED");
 
     QProcess launch;
     launch.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/formfixture.h"
 
+#include "support/testfiles.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QWindow>
@@ -15,11 +17,7 @@ FormFixture::FormFixture()
 
 QString FormFixture::writeTextFile(const QString &name, const QByteArray &content)
 {
-    const QString path = glyphs.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return putFile(glyphs.filePath(name), content);
 }
 
 QString FormFixture::chooseTextFile(const QString &name, const QByteArray &content)

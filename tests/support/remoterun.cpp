@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 RemoteRun::RemoteRun(QString name)
     : instance(std::move(name))
 {
@@ -20,4 +22,11 @@ void RemoteRun::startHeld(const QString &text)
     run.setTypedText(text);
     QVERIFY(run.start());
     run.timer()->stop();
+}
+
+qsizetype heldSessionCount(const Remote::Server &server)
+{
+    const QList<Remote::Session *> sessions = server.findChildren<Remote::Session *>();
+    return std::count_if(sessions.cbegin(), sessions.cend(),
+                         [](const Remote::Session *s) { return s->isHeld(); });
 }

@@ -12,6 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+// The sessions a banner holds open for a reply to come later. The banner's own count, not what has
+// reached a client: a request that waits is in once its session counts here, and its reply has
+// been written once it no longer does, whatever order two sockets deliver in.
+qsizetype heldSessionCount(const Remote::Server &server);
+
 // Stands in for a banner's window: remembers what it was asked to do.
 class FakeWindow : public Remote::Window
 {

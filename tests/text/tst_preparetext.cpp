@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/fixedclock.h"
+#include "support/testfiles.h"
 #include "text/characters.h"
 #include "text/decode.h"
 #include "text/filechannel.h"
@@ -82,12 +83,7 @@ void TestPrepareText::initTestCase()
 
 QString TestPrepareText::writeFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write test file");
-    file.write(bytes);
-    return path;
+    return putFile(m_dir.filePath(name), bytes);
 }
 
 void TestPrepareText::expansions_data()

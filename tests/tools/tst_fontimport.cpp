@@ -5,6 +5,7 @@
 #include "glyphchecks.h"
 #include "glyphs/glyphset.h"
 #include "glyphs/gunzip.h"
+#include "support/testfiles.h"
 #include "toolrun.h"
 
 #include <QCryptographicHash>
@@ -27,12 +28,6 @@ const QColor Paper(0x10, 0x20, 0x30);
 QImage glyph(const QString &folder, const QString &name)
 {
     return QImage(QDir(folder).filePath(name)).convertToFormat(QImage::Format_RGB32);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The PCF bdftopcf makes of a BDF; empty when it is not installed.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/modalanswerer.h"
+#include "support/testfiles.h"
 #include "support/twipslayout.h"
 #include "text/filechannel.h"
 #include "ui/classic/captionfit.h"
@@ -87,10 +88,7 @@ void TestPreview::initTestCase()
 
 QString TestPreview::writeFile(const QString &name, const QByteArray &bytes)
 {
-    QFile file(m_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write test file");
-    return file.fileName();
+    return putFile(m_dir.filePath(name), bytes);
 }
 
 void TestPreview::showsRawText_data()

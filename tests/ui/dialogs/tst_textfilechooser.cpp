@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/modalanswerer.h"
+#include "support/testfiles.h"
 #include "ui/dialogs/textfilechooser.h"
 
 #include <QApplication>
@@ -99,10 +100,7 @@ void TestTextFileChooser::initTestCase()
 
 QString TestTextFileChooser::writeFile(const QString &name)
 {
-    QFile file(m_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write("text") != 4)
-        qFatal("cannot write test file");
-    return file.fileName();
+    return putFile(m_dir.filePath(name), "text");
 }
 
 void TestTextFileChooser::setUpOnEachUse()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/glyphfolder.h"
+#include "support/testfiles.h"
 #include "ui/main/glyphrow.h"
 
 #include <QFile>
@@ -95,8 +96,7 @@ bool writeGlyph(const QString &path, const QImage &picture)
     for (int y = argb.height() - 1; y >= 0; --y)
         for (int x = 0; x < argb.width(); ++x)
             append32(bytes, argb.pixel(x, y));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return writeFile(path, bytes);
 }
 
 // The cell as it should look: its picture drawn over the window colour, cut at the cell's edges.

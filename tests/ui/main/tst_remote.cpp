@@ -4,6 +4,7 @@
 #include "remote/server.h"
 #include "support/formfixture.h"
 #include "support/remoteclient.h"
+#include "support/remoterun.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -151,7 +152,7 @@ void TestRemote::nextTextFromAFileShowsAsARunAgain()
     Request request = Request{.command = Command::NextText, .text = QStringLiteral("FED")};
     request.literal = true;
     feeder.send(request);
-    QVERIFY(ok(r.call(req(Command::Status))));
+    QTRY_COMPARE_WITH_TIMEOUT(heldSessionCount(r.server), 1, 10'000);
     while (run.banner().pass() == 1 && run.isRunning())
         run.tick();
     run.timer()->stop();
