@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "remote/messages.h"
 #include "support/glyphfolder.h"
 
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <sys/prctl.h>
+#include <variant>
 
 namespace {
 
@@ -25,6 +27,30 @@ const QSize Screen(1280, 1024);
 void endWithTheTest(QProcess &process)
 {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+// What vantrel-ctl printed, read as the banner's clients read a status; a default one where it
+// printed none.
+Remote::Status statusOf(const QString &output)
+{
+    const auto status = Remote::parseStatus(QJsonDocument::fromJson(output.toUtf8()).object());
+    return std::holds_alternative<Remote::Status>(status) ? std::get<Remote::Status>(status)
+                                                          : Remote::Status{};
+}
+
+// A window's place as a failure message shows it.
+QByteArray described(const Remote::WindowPlace &window)
+{
+    const auto coordinate = [](std::optional<int> c) {
+        return c ? QString::number(*c) : QStringLiteral("?");
+    };
+    return QStringLiteral("%1x%2 at %3,%4 on %5%6%7")
+        .arg(window.width)
+        .arg(window.height)
+        .arg(coordinate(window.x), coordinate(window.y), window.screen,
+             window.onTop ? QStringLiteral(", on top") : QString(),
+             window.docked.isEmpty() ? QString() : QStringLiteral(", docked at ") + window.docked)
+        .toLocal8Bit();
 }
 
 } // namespace
@@ -45,14 +71,14 @@ private Q_SLOTS:
 
 private:
     QProcess *startBanner(const QString &instance, const QStringList &options);
-    QJsonObject window(const QString &instance);
+    std::optional<Remote::WindowPlace> window(const QString &instance);
     QString run(const QString &program, const QStringList &arguments);
     // Starts openbox and waits for it to announce itself; false, with m_openboxSaid, when it did not.
     bool startWindowManager();
     // The work area of each virtual desktop, as the window manager gives it: "x, y, width, height".
     QStringList workAreas();
     // The pointer pressed and released at the middle of a banner's window.
-    void click(const QJsonObject &window, int button);
+    void click(const Remote::WindowPlace &window, int button);
     // A banner's window as the X server and the window manager have it: the one shown by that title,
     // once the window manager frames it; nothing while there is none, or more than one. Where the
     // banner says its frame stands is only the banner's word.
@@ -195,20 +221,16 @@ QProcess *TestDesktop::startBanner(const QString &instance, const QStringList &o
 }
 
 // Where the banner's window stands once it is mapped with its frame, as it says.
-QJsonObject TestDesktop::window(const QString &instance)
+std::optional<Remote::WindowPlace> TestDesktop::window(const QString &instance)
 {
-    QJsonObject place;
+    std::optional<Remote::WindowPlace> place;
     const bool answered = QTest::qWaitFor(
         [&] {
-            const QJsonObject status =
-                QJsonDocument::fromJson(
-                    run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "status"}).toUtf8())
-                    .object();
-            place = status.value(QStringLiteral("window")).toObject();
-            return !place.isEmpty();
+            place = statusOf(run(QStringLiteral(VANTREL_CTL), {"--instance", instance, "status"})).window;
+            return place.has_value();
         },
         AnswerMs);
-    return answered ? place : QJsonObject();
+    return answered ? place : std::nullopt;
 }
 
 QStringList TestDesktop::workAreas()
@@ -253,10 +275,10 @@ std::optional<TestDesktop::Shown> TestDesktop::shownWindow(const QString &instan
     return Shown{ids[0], outer.topLeft(), outer.size()};
 }
 
-void TestDesktop::click(const QJsonObject &window, int button)
+void TestDesktop::click(const Remote::WindowPlace &window, int button)
 {
-    const int x = window.value("x").toInt() + window.value("width").toInt() / 2;
-    const int y = window.value("y").toInt() + window.value("height").toInt() / 2;
+    const int x = window.x.value_or(0) + window.width / 2;
+    const int y = window.y.value_or(0) + window.height / 2;
     run(QStringLiteral("xdotool"),
         {"mousemove", QString::number(x), QString::number(y), "click", QString::number(button)});
 }
@@ -281,28 +303,26 @@ void TestDesktop::twoBannersStandBesideEachOther()
 {
     startBanner(QStringLiteral("first"), {});
     // The first stands in the middle, centred with its title bar, before the second asks.
-    QJsonObject first;
+    Remote::WindowPlace first;
     const bool centred = QTest::qWaitFor(
         [&] {
-            first = window(QStringLiteral("first"));
-            const int width = first.value("width").toInt();
-            const int height = first.value("height").toInt();
-            return height > 254 && first.value("x").toInt() == (Screen.width() - width) / 2 &&
-                   first.value("y").toInt() == (Screen.height() - height) / 2;
+            first = window(QStringLiteral("first")).value_or(Remote::WindowPlace{});
+            return first.height > 254 && first.x.value_or(0) == (Screen.width() - first.width) / 2 &&
+                   first.y.value_or(0) == (Screen.height() - first.height) / 2;
         },
         AnswerMs);
-    QVERIFY2(centred, QJsonDocument(first).toJson(QJsonDocument::Compact).constData());
+    QVERIFY2(centred, described(first).constData());
     startBanner(QStringLiteral("second"), {});
     // Right below the first, once its own frame is known too.
-    QJsonObject second;
+    Remote::WindowPlace second;
     const bool below = QTest::qWaitFor(
         [&] {
-            second = window(QStringLiteral("second"));
-            return second.value("x").toInt() == first.value("x").toInt() &&
-                   second.value("y").toInt() == first.value("y").toInt() + first.value("height").toInt();
+            second = window(QStringLiteral("second")).value_or(Remote::WindowPlace{});
+            return second.x.value_or(0) == first.x.value_or(0) &&
+                   second.y.value_or(0) == first.y.value_or(0) + first.height;
         },
         AnswerMs);
-    QVERIFY2(below, QJsonDocument(second).toJson(QJsonDocument::Compact).constData());
+    QVERIFY2(below, described(second).constData());
     for (const char *name : {"first", "second"})
         run(QStringLiteral(VANTREL_CTL), {"--instance", QString::fromLatin1(name), "quit"});
 }
@@ -310,20 +330,21 @@ void TestDesktop::twoBannersStandBesideEachOther()
 void TestDesktop::aBannerGoesWhereItIsPut()
 {
     startBanner(QStringLiteral("corner"), {"--at", "bottom-right", "--on-top"});
-    QJsonObject place;
+    Remote::WindowPlace place;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            place = window(QStringLiteral("corner"));
-            return place.value("x").toInt() + place.value("width").toInt() == Screen.width() &&
-                   place.value("y").toInt() + place.value("height").toInt() == Screen.height();
+            place = window(QStringLiteral("corner")).value_or(Remote::WindowPlace{});
+            return place.x.value_or(0) + place.width == Screen.width() &&
+                   place.y.value_or(0) + place.height == Screen.height();
         },
         AnswerMs));
-    QVERIFY(place.value("onTop").toBool());
+    QVERIFY(place.onTop);
     // Moved by a script, frame and all.
     run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "move", "30", "40"});
-    QVERIFY(
-        QTest::qWaitFor([&] { return window(QStringLiteral("corner")).value("x").toInt() == 30; }, AnswerMs));
-    QCOMPARE(window(QStringLiteral("corner")).value("y").toInt(), 40);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return window(QStringLiteral("corner")).value_or(Remote::WindowPlace{}).x.value_or(0) == 30; },
+        AnswerMs));
+    QCOMPARE(window(QStringLiteral("corner")).value_or(Remote::WindowPlace{}).y.value_or(0), 40);
     // Off top and on again: each time a new window to the desktop, framed anew where the old frame
     // stood. Once the window manager has framed the new window, nothing moves it any more: it must
     // stand there then, as the X server has it and as the banner says.
@@ -332,16 +353,15 @@ void TestDesktop::aBannerGoesWhereItIsPut()
         QString seen;
         const bool framedThere = QTest::qWaitFor(
             [&] {
-                place = window(QStringLiteral("corner"));
-                if (place.value("onTop").toBool() != on)
+                place = window(QStringLiteral("corner")).value_or(Remote::WindowPlace{});
+                if (place.onTop != on)
                     return false;
                 const std::optional<Shown> shown = shownWindow(QStringLiteral("corner"), &seen);
-                return shown && shown->frameTopLeft == QPoint(30, 40) && place.value("x").toInt() == 30 &&
-                       place.value("y").toInt() == 40;
+                return shown && shown->frameTopLeft == QPoint(30, 40) && place.x.value_or(0) == 30 &&
+                       place.y.value_or(0) == 40;
             },
             AnswerMs);
-        QVERIFY2(framedThere, qPrintable(seen + QStringLiteral("; the banner says ") +
-                                         QJsonDocument(place).toJson(QJsonDocument::Compact)));
+        QVERIFY2(framedThere, qPrintable(seen + QStringLiteral("; the banner says ") + described(place)));
     }
     run(QStringLiteral(VANTREL_CTL), {"--instance", "corner", "quit"});
 }
@@ -349,20 +369,19 @@ void TestDesktop::aBannerGoesWhereItIsPut()
 void TestDesktop::aDockedStripKeepsItsSpace()
 {
     startBanner(QStringLiteral("docked"), {"--dock", "bottom", "--text", "Docked", "--start"});
-    QJsonObject place;
+    Remote::WindowPlace place;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            place = window(QStringLiteral("docked"));
-            return place.value("docked").toString() == u"bottom" &&
-                   place.value("y").toInt() + place.value("height").toInt() == Screen.height();
+            place = window(QStringLiteral("docked")).value_or(Remote::WindowPlace{});
+            return place.docked == u"bottom" && place.y.value_or(0) + place.height == Screen.height();
         },
         AnswerMs));
     // The strip alone, no title bar, in the middle of the bottom edge.
-    const int height = place.value("height").toInt();
-    const int width = place.value("width").toInt();
+    const int height = place.height;
+    const int width = place.width;
     QCOMPARE(height, 26);
     QCOMPARE(width, 400);
-    QCOMPARE(place.value("x").toInt(), (Screen.width() - width) / 2);
+    QCOMPARE(place.x.value_or(0), (Screen.width() - width) / 2);
     // Its space asked for in the properties of the one window shown by its title, on every virtual
     // desktop, and kept by the window manager on each: the work area that maximised windows fill
     // stops short of it.
@@ -401,16 +420,11 @@ void TestDesktop::aDockedStripKeepsItsSpace()
     run(QStringLiteral("xdotool"), {"key", "d"});
     QVERIFY(QTest::qWaitFor(
         [&] {
-            place = window(QStringLiteral("docked"));
-            return place.value("docked").isNull();
+            const std::optional<Remote::WindowPlace> now = window(QStringLiteral("docked"));
+            return now && now->docked.isEmpty();
         },
         AnswerMs));
-    QCOMPARE(
-        QJsonDocument::fromJson(run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "status"}).toUtf8())
-            .object()
-            .value("compact")
-            .toBool(),
-        true);
+    QCOMPARE(statusOf(run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "status"})).compact, true);
     QVERIFY2(everyDesktopHas(whole), qPrintable(workAreas().join(u'/')));
 
     // Docked again from outside, while shown with its frame: the window the desktop has then is a
@@ -418,9 +432,8 @@ void TestDesktop::aDockedStripKeepsItsSpace()
     run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "dock", "top"});
     QVERIFY(QTest::qWaitFor(
         [&] {
-            place = window(QStringLiteral("docked"));
-            return place.value("docked").toString() == u"top" && place.value("y").toInt() == 0 &&
-                   place.value("height").toInt() == height;
+            place = window(QStringLiteral("docked")).value_or(Remote::WindowPlace{});
+            return place.docked == u"top" && place.y.value_or(0) == 0 && place.height == height;
         },
         AnswerMs));
     QVERIFY2(
@@ -429,8 +442,12 @@ void TestDesktop::aDockedStripKeepsItsSpace()
         qPrintable(workAreas().join(u'/')));
     // Restoring the window ends the docking too.
     run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "restore"});
-    QVERIFY(
-        QTest::qWaitFor([&] { return window(QStringLiteral("docked")).value("docked").isNull(); }, AnswerMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const std::optional<Remote::WindowPlace> now = window(QStringLiteral("docked"));
+            return now && now->docked.isEmpty();
+        },
+        AnswerMs));
     QVERIFY2(everyDesktopHas(whole), qPrintable(workAreas().join(u'/')));
     run(QStringLiteral(VANTREL_CTL), {"--instance", "docked", "quit"});
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "remote/messages.h"
 #include "support/glyphfolder.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <csignal>
 #include <sys/prctl.h>
 #endif
+
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -42,9 +46,34 @@ void endWithTheTest(QProcess &process)
 struct Reply
 {
     int exitCode = -1;
-    QJsonObject status;
+    Remote::Status status; // a default one where vantrel-ctl printed none
     QString error;
 };
+
+// What vantrel-ctl printed, read as the banner's clients read a status.
+Remote::Status statusOf(const QByteArray &output)
+{
+    const auto status = Remote::parseStatus(QJsonDocument::fromJson(output).object());
+    return std::holds_alternative<Remote::Status>(status) ? std::get<Remote::Status>(status)
+                                                          : Remote::Status{};
+}
+
+// A window's place as a failure message shows it.
+QByteArray described(const std::optional<Remote::WindowPlace> &window)
+{
+    if (!window)
+        return "no window";
+    const auto coordinate = [](std::optional<int> c) {
+        return c ? QString::number(*c) : QStringLiteral("?");
+    };
+    return QStringLiteral("%1x%2 at %3,%4 on %5%6%7")
+        .arg(window->width)
+        .arg(window->height)
+        .arg(coordinate(window->x), coordinate(window->y), window->screen,
+             window->onTop ? QStringLiteral(", on top") : QString(),
+             window->docked.isEmpty() ? QString() : QStringLiteral(", docked at ") + window->docked)
+        .toLocal8Bit();
+}
 
 } // namespace
 
@@ -164,14 +193,14 @@ void TestWayland::itStartsAndScrolls()
 {
     const Reply before = ctl({"status"});
     QCOMPARE(before.exitCode, 0);
-    QCOMPARE(before.status.value("running").toBool(), true);
-    QCOMPARE(before.status.value("prepared").toString(), Text);
+    QCOMPARE(before.status.running, true);
+    QCOMPARE(before.status.prepared, Text);
     const Reply waited = ctl({"wait-pass", "2"}, PassesMs);
     QVERIFY2(waited.exitCode == 0, why(waited.error).constData());
     const Reply after = ctl({"status"});
-    QCOMPARE(after.status.value("running").toBool(), true);
-    QVERIFY2(after.status.value("pass").toInt() >= before.status.value("pass").toInt() + 2,
-             qPrintable(QString::fromUtf8(QJsonDocument(after.status).toJson(QJsonDocument::Compact))));
+    QCOMPARE(after.status.running, true);
+    QVERIFY2(after.status.pass >= before.status.pass + 2,
+             QJsonDocument(Remote::encodeStatus(after.status)).toJson(QJsonDocument::Compact).constData());
     // Whatever Qt says while the window first maps is allowed; from here on the run is quiet.
     m_startupOutput = programOutput();
     if (!m_startupOutput.isEmpty())
@@ -184,8 +213,8 @@ void TestWayland::itShrinksAndRestoresWhileScrolling()
         const Reply changed = ctl({compact ? "shrink" : "restore"});
         QVERIFY2(changed.exitCode == 0, why(changed.error).constData());
         const Reply status = ctl({"status"});
-        QCOMPARE(status.status.value("compact").toBool(), compact);
-        QCOMPARE(status.status.value("running").toBool(), true);
+        QCOMPARE(status.status.compact, compact);
+        QCOMPARE(status.status.running, true);
         const Reply waited = ctl({"wait-pass", "1"}, PassesMs);
         QVERIFY2(waited.exitCode == 0, why(waited.error).constData());
     }
@@ -270,13 +299,12 @@ void TestWayland::statusClaimsNoPlace()
                 .startsWith(QStringLiteral("vantrel: placing windows needs X11")));
     // What holds: a window of a size, on a monitor, neither docked nor above the others, at a place
     // only the compositor knows.
-    const QJsonObject window = ctl({"status"}).status.value("window").toObject();
-    QVERIFY2(window.value("x").isNull() && window.value("y").isNull(),
-             QJsonDocument(window).toJson(QJsonDocument::Compact).constData());
-    QVERIFY(window.value("width").toInt() > 0);
-    QVERIFY(!window.value("screen").toString().isEmpty());
-    QCOMPARE(window.value("onTop").toBool(true), false);
-    QVERIFY(window.value("docked").isNull());
+    const std::optional<Remote::WindowPlace> window = ctl({"status"}).status.window;
+    QVERIFY2(window && !window->x && !window->y, described(window).constData());
+    QVERIFY(window->width > 0);
+    QVERIFY(!window->screen.isEmpty());
+    QCOMPARE(window->onTop, false);
+    QVERIFY(window->docked.isEmpty());
 }
 
 void TestWayland::placementGoesThroughXWayland()
@@ -328,23 +356,21 @@ void TestWayland::placementGoesThroughXWayland()
     endWithTheTest(program);
     program.start(QStringLiteral(VANTREL_PROGRAM),
                   {"--picture-folder", m_glyphs.path(), "--instance", "xwayland", "--dock", "bottom"});
-    QJsonObject window;
+    Remote::WindowPlace window;
     QVERIFY(QTest::qWaitFor(
         [&] {
             QProcess status;
             status.setProcessEnvironment(environment);
             status.start(QStringLiteral(VANTREL_CTL), {"--instance", "xwayland", "status"});
             status.waitForFinished(AnswerMs);
-            window =
-                QJsonDocument::fromJson(status.readAllStandardOutput()).object().value("window").toObject();
-            return (window.value("docked").toString() == u"bottom" &&
-                    window.value("y").toInt() + window.value("height").toInt() == 1024) ||
+            window = statusOf(status.readAllStandardOutput()).window.value_or(Remote::WindowPlace{});
+            return (window.docked == u"bottom" && window.y.value_or(0) + window.height == 1024) ||
                    program.state() == QProcess::NotRunning;
         },
         AnswerMs));
     const QString said = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.state() == QProcess::Running, qPrintable(said));
-    QCOMPARE(window.value("height").toInt(), 26);
+    QCOMPARE(window.height, 26);
     QCOMPARE(said, QStringLiteral("vantrel: placing windows needs X11; using XWayland\n"));
 
     // Docked elsewhere while shown, it stands where the compositor keeps it, and says that place,
@@ -364,18 +390,17 @@ void TestWayland::placementGoesThroughXWayland()
                 status.setProcessEnvironment(environment);
                 status.start(QStringLiteral(VANTREL_CTL), {"--instance", "xwayland", "status"});
                 status.waitForFinished(AnswerMs);
-                const QJsonObject now = QJsonDocument::fromJson(status.readAllStandardOutput())
-                                            .object()
-                                            .value("window")
-                                            .toObject();
-                said = QString::fromUtf8(QJsonDocument(now).toJson(QJsonDocument::Compact));
+                const std::optional<Remote::WindowPlace> now =
+                    statusOf(status.readAllStandardOutput()).window;
+                said = QString::fromUtf8(described(now));
                 QProcess info;
                 info.setProcessEnvironment(environment);
                 info.start(QStringLiteral("xwininfo"), {"-name", "Vantrel [xwayland] - Stopped"});
                 info.waitForFinished(AnswerMs);
                 held = absoluteY.match(QString::fromLocal8Bit(info.readAllStandardOutput())).captured(1);
-                const bool docked = now.value("docked").toString() == u"top";
-                return !held.isEmpty() && now.value("y").toInt() == held.toInt() &&
+                const Remote::WindowPlace place = now.value_or(Remote::WindowPlace{});
+                const bool docked = place.docked == u"top";
+                return !held.isEmpty() && place.y.value_or(0) == held.toInt() &&
                        docked == (held.toInt() == 0);
             },
             AnswerMs);
@@ -401,7 +426,7 @@ Reply TestWayland::ctl(const QStringList &arguments, int timeoutMs)
         return reply;
     }
     reply.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    reply.status = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    reply.status = statusOf(process.readAllStandardOutput());
     reply.error = QString::fromLocal8Bit(process.readAllStandardError());
     return reply;
 }
