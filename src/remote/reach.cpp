@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "remote/reach.h"
 
-#include "remote/localaccess.h"
 #include "remote/instance.h"
+#include "remote/localaccess.h"
 
 #include <QLocalSocket>
 
