@@ -12,7 +12,7 @@ using A = Argument;
 // Where along its edge a docked strip stands, centre in either spelling.
 constexpr const char16_t *AlongWords = u"left|centre|center|right";
 
-const std::array<CommandSpec, 25> Table = {{
+const std::array<CommandRow, 25> Table = {{
     {.command = Command::Status,
      .name = u"status",
      .syntax = u"status",
@@ -242,7 +242,7 @@ QString filled(const char16_t *words, int number)
 }
 
 // The high of the first whole number the command takes, for its words.
-int firstHigh(const CommandSpec &command)
+int firstHigh(const CommandRow &command)
 {
     for (const Argument &argument : command.given()) {
         if (argument.value == Value::Whole)
@@ -253,21 +253,21 @@ int firstHigh(const CommandSpec &command)
 
 } // namespace
 
-std::span<const Argument> CommandSpec::given() const
+std::span<const Argument> CommandRow::given() const
 {
     const auto end = std::find_if(arguments.begin(), arguments.end(),
                                   [](const Argument &argument) { return argument.key == nullptr; });
     return {arguments.begin(), end};
 }
 
-std::span<const CommandSpec> commands()
+std::span<const CommandRow> commands()
 {
     return Table;
 }
 
-const CommandSpec &spec(Command command)
+const CommandRow &rowOf(Command command)
 {
-    for (const CommandSpec &row : Table) {
+    for (const CommandRow &row : Table) {
         if (row.command == command)
             return row;
     }
@@ -275,9 +275,9 @@ const CommandSpec &spec(Command command)
     return Table.front();
 }
 
-const CommandSpec *specNamed(QStringView name)
+const CommandRow *rowNamed(QStringView name)
 {
-    for (const CommandSpec &row : Table) {
+    for (const CommandRow &row : Table) {
         if (name == QStringView(row.name))
             return &row;
     }
@@ -286,12 +286,12 @@ const CommandSpec *specNamed(QStringView name)
 
 QString commandName(Command command)
 {
-    return QString::fromUtf16(spec(command).name);
+    return QString::fromUtf16(rowOf(command).name);
 }
 
 std::optional<Command> commandFromName(QStringView name)
 {
-    if (const CommandSpec *row = specNamed(name))
+    if (const CommandRow *row = rowNamed(name))
         return row->command;
     return std::nullopt;
 }
@@ -301,21 +301,21 @@ QStringList words(const Argument &argument)
     return argument.words ? QString::fromUtf16(argument.words).split(u'|') : QStringList();
 }
 
-QString mistakeOf(const CommandSpec &command, const Argument &argument)
+QString mistakeOf(const CommandRow &command, const Argument &argument)
 {
     if (argument.mistake)
         return filled(argument.mistake, argument.high);
     return filled(command.mistake, firstHigh(command));
 }
 
-QString usageOf(const CommandSpec &command, const Argument &argument)
+QString usageOf(const CommandRow &command, const Argument &argument)
 {
     if (argument.usage)
         return filled(argument.usage, argument.high);
     return usageOf(command);
 }
 
-QString usageOf(const CommandSpec &command)
+QString usageOf(const CommandRow &command)
 {
     if (!command.usage)
         return QStringLiteral("%1 takes no argument").arg(QString::fromUtf16(command.name));
@@ -324,7 +324,7 @@ QString usageOf(const CommandSpec &command)
 
 std::optional<Failure> answerFailure(Command command, const QJsonObject &reply)
 {
-    switch (spec(command).answer) {
+    switch (rowOf(command).answer) {
     case Answer::Status:
         if (auto status = parseStatus(reply); std::holds_alternative<Failure>(status))
             return std::get<Failure>(status);

@@ -73,7 +73,7 @@ struct Argument
     const char16_t *usage = nullptr;
 };
 
-struct CommandSpec
+struct CommandRow
 {
     Command command;
     const char16_t *name;
@@ -91,16 +91,16 @@ struct CommandSpec
 };
 
 // The table, in the order vantrel-ctl's help lists it.
-std::span<const CommandSpec> commands();
-const CommandSpec &spec(Command command);
-const CommandSpec *specNamed(QStringView name);
+std::span<const CommandRow> commands();
+const CommandRow &rowOf(Command command);
+const CommandRow *rowNamed(QStringView name);
 
 // An argument's '|'-separated words.
 QStringList words(const Argument &argument);
 // The command's wrong-argument words: the argument's own, else the command's, %1 filled.
-QString mistakeOf(const CommandSpec &command, const Argument &argument);
-QString usageOf(const CommandSpec &command, const Argument &argument);
-QString usageOf(const CommandSpec &command);
+QString mistakeOf(const CommandRow &command, const Argument &argument);
+QString usageOf(const CommandRow &command, const Argument &argument);
+QString usageOf(const CommandRow &command);
 
 // What went wrong with command, its reply read as its answer is written (a status, a pass
 // reached, a bare ok); nothing when it was done.

@@ -134,7 +134,7 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
     const QJsonValue name = object.value(QStringLiteral("command"));
     if (!name.isString())
         return QStringLiteral("the request names no command");
-    const CommandSpec *command = specNamed(name.toString());
+    const CommandRow *command = rowNamed(name.toString());
     if (!command)
         return QStringLiteral("unknown command: %1").arg(name.toString().left(64));
 
@@ -150,7 +150,7 @@ std::variant<Request, QString> parseRequest(QByteArrayView line)
 
 QByteArray encodeRequest(const Request &request)
 {
-    const CommandSpec &command = spec(request.command);
+    const CommandRow &command = rowOf(request.command);
     QJsonObject object{{QStringLiteral("command"), QString::fromUtf16(command.name)}};
     for (const Argument &argument : command.given()) {
         if (const QJsonValue value = writeArgument(argument, request); !value.isUndefined())

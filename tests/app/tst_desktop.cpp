@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/messages.h"
 #include "support/glyphfolder.h"
+#include "support/remoteclient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,9 +34,7 @@ void endWithTheTest(QProcess &process)
 // printed none.
 Remote::Status statusOf(const QString &output)
 {
-    const auto status = Remote::parseStatus(QJsonDocument::fromJson(output.toUtf8()).object());
-    return std::holds_alternative<Remote::Status>(status) ? std::get<Remote::Status>(status)
-                                                          : Remote::Status{};
+    return statusIn(QJsonDocument::fromJson(output.toUtf8()).object());
 }
 
 // A window's place as a failure message shows it.

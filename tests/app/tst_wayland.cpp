@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "remote/messages.h"
 #include "support/glyphfolder.h"
+#include "support/remoteclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,9 +54,7 @@ struct Reply
 // What vantrel-ctl printed, read as the banner's clients read a status.
 Remote::Status statusOf(const QByteArray &output)
 {
-    const auto status = Remote::parseStatus(QJsonDocument::fromJson(output).object());
-    return std::holds_alternative<Remote::Status>(status) ? std::get<Remote::Status>(status)
-                                                          : Remote::Status{};
+    return statusIn(QJsonDocument::fromJson(output).object());
 }
 
 // A window's place as a failure message shows it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feedsupport.h"
 
+#include <QSaveFile>
 #include <QTest>
 
 #include <csignal>
@@ -89,4 +90,15 @@ int FeederRun::signal(int number, int boundMs)
     out = m_process.readAllStandardOutput();
     readError();
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+void writeFeed(const QString &path, const QString &title)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":")" + title.toUtf8() +
+               "\"}]}");
+    if (!file.commit())
+        qFatal("cannot write %s", qPrintable(path));
 }

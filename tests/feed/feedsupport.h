@@ -44,3 +44,6 @@ private:
     QProcessEnvironment m_environment;
     QByteArray m_partial;
 };
+
+// A JSON feed of one item with this title, written whole at path, as a server publishes a new one.
+void writeFeed(const QString &path, const QString &title);

@@ -119,17 +119,6 @@ private:
     RemoteClient m_client;
 };
 
-void writeFeed(const QString &path, const QString &title)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":")" + title.toUtf8() +
-               "\"}]}");
-    if (!file.commit())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // The pass the feeder's last hand-over went in for, from its words; 0 when none yet.
 int takenForPass(const QStringList &errors)
 {

@@ -16,17 +16,6 @@ using Answer = FakeBanner::Answer;
 
 namespace {
 
-void writeFeed(const QString &path, const QString &title)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":")" + title.toUtf8() +
-               "\"}]}");
-    if (!file.commit())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // Whether the process is stopped by a signal, as /proc tells it.
 bool isStopped(qint64 pid)
 {

@@ -100,7 +100,7 @@ void TestCommandTable::everyCommandHasOneRow()
     std::set<QString> names;
     for (int i = 0; i < Remote::CommandCount; ++i) {
         const auto command = Command(i);
-        const Remote::CommandSpec &row = Remote::spec(command);
+        const Remote::CommandRow &row = Remote::rowOf(command);
         QCOMPARE(row.command, command);
         const QString name = QString::fromUtf16(row.name);
         QVERIFY2(names.insert(name).second, qPrintable(name));
@@ -119,7 +119,7 @@ void TestCommandTable::theHelpListsEveryRow()
 {
     const CtlCommand help = ctl({"--help"});
     QCOMPARE(help.exitCode, 0);
-    for (const Remote::CommandSpec &row : Remote::commands())
+    for (const Remote::CommandRow &row : Remote::commands())
         QVERIFY2(help.output.contains(Remote::helpEntry(row.syntax, row.help) + u'\n'),
                  qPrintable(QString::fromUtf16(row.syntax)));
     QVERIFY(help.output.contains(u"\n  list               Print one JSON line"));
@@ -152,7 +152,7 @@ void TestCommandTable::everyCommandIsTriedFromTheCommandLine()
     std::set<Command> tried;
     for (const CtlRow &row : ctlRows())
         tried.insert(row.request.command);
-    for (const Remote::CommandSpec &row : Remote::commands())
+    for (const Remote::CommandRow &row : Remote::commands())
         QVERIFY2(tried.contains(row.command), qPrintable(QString::fromUtf16(row.name)));
 }
 

@@ -13,7 +13,7 @@ namespace {
 QString description()
 {
     QString text = QStringLiteral("Controls a running vantrel banner.\n\nCommands:\n");
-    for (const Remote::CommandSpec &command : Remote::commands())
+    for (const Remote::CommandRow &command : Remote::commands())
         text += Remote::helpEntry(command.syntax, command.help) + u'\n';
     return text +
            Remote::helpEntry(u"list", u"Print one JSON line for each banner of this user that is running.");
@@ -90,7 +90,7 @@ bool readWord(const Remote::Argument &argument, const QString &word, Remote::Req
 
 // The command's words after its name into request, as the command table gives them; why they do
 // not fit, or nothing.
-QString readArguments(const Remote::CommandSpec &command, QStringList rest, Remote::Request &request)
+QString readArguments(const Remote::CommandRow &command, QStringList rest, Remote::Request &request)
 {
     using Remote::Form;
     const std::span<const Remote::Argument> arguments = command.given();
@@ -180,7 +180,7 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
         result.list = true;
         return result;
     }
-    const Remote::CommandSpec *command = Remote::specNamed(words.constFirst());
+    const Remote::CommandRow *command = Remote::rowNamed(words.constFirst());
     if (!command)
         return usage(QStringLiteral("unknown command: ") + words.constFirst());
     result.request.command = command->command;

@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
         return fail(connection.errorString(), Failed);
     if (const std::optional<Remote::Failure> failure = Remote::answerFailure(command.request.command, *reply))
         return fail(failure->message, Failed);
-    switch (Remote::spec(command.request.command).prints) {
+    switch (Remote::rowOf(command.request.command).prints) {
     case Remote::Prints::Reply:
         printLine(stdout, QJsonDocument(*reply).toJson(QJsonDocument::Compact));
         break;

@@ -182,14 +182,29 @@ void BannerLink::send(const Remote::Request &request, Asked asked, int timeoutMs
         Log::info(QStringLiteral("handed over %1 characters").arg(request.text.size()));
 }
 
-void BannerLink::replied(Remote::Link::Id id, const QJsonObject &reply)
+std::optional<BannerLink::Asked> BannerLink::takePending(Remote::Link::Id id)
 {
     const auto it = m_pending.find(id);
     if (it == m_pending.end())
-        return;
+        return std::nullopt;
     const Asked asked = it->second;
     m_pending.erase(it);
-    switch (asked) {
+    return asked;
+}
+
+void BannerLink::lookAgain()
+{
+    lost();
+    m_link.close();
+    m_again.start(AgainMs);
+}
+
+void BannerLink::replied(Remote::Link::Id id, const QJsonObject &reply)
+{
+    const std::optional<Asked> asked = takePending(id);
+    if (!asked)
+        return;
+    switch (*asked) {
     case Asked::Presence: {
         // A banner of another protocol is as good as none that answers.
         const auto status = Remote::parseStatus(reply);
@@ -203,9 +218,7 @@ void BannerLink::replied(Remote::Link::Id id, const QJsonObject &reply)
             statusCame(*here);
         } else {
             // The watch is there but the banner says no more: it is looked for again.
-            lost();
-            m_link.close();
-            m_again.start(AgainMs);
+            lookAgain();
         }
         break;
     case Asked::Text:
@@ -221,20 +234,16 @@ void BannerLink::replied(Remote::Link::Id id, const QJsonObject &reply)
 
 void BannerLink::failed(Remote::Link::Id id, Remote::Link::Failure failure, const QString &reason)
 {
-    const auto it = m_pending.find(id);
-    if (it == m_pending.end())
+    const std::optional<Asked> asked = takePending(id);
+    if (!asked)
         return;
-    const Asked asked = it->second;
-    m_pending.erase(it);
-    switch (asked) {
+    switch (*asked) {
     case Asked::Presence:
         Q_EMIT presence(failure == Remote::Link::Failure::NotRunning ? Presence::Absent : Presence::Refused,
                         reason);
         break;
     case Asked::Status:
-        lost();
-        m_link.close();
-        m_again.start(AgainMs);
+        lookAgain();
         break;
     case Asked::Text:
     case Asked::Notice:

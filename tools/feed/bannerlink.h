@@ -61,6 +61,10 @@ private:
     void watched(const QJsonObject &event);
     void statusCame(const Remote::Status &status);
     void lost();
+    // The banner's status did not come: it is treated as gone and looked for again shortly.
+    void lookAgain();
+    // What the request was asked for, once; nothing for one already answered or dropped.
+    std::optional<Asked> takePending(Remote::Link::Id id);
     void setState(State state);
     void tellRunUnderWay(const Remote::Status &status);
     bool alreadyTold(const QJsonObject &event);
