@@ -90,7 +90,8 @@ Form1::Form1(Settings &settings, QWidget *parent)
     connectHandlers();
 
     // The row is a child of the window, and so outlives the run, which goes with the members.
-    m_run = std::make_unique<RunController>(*picVantrel);
+    m_rowTap = std::make_unique<RowTap>(*picVantrel);
+    m_run = std::make_unique<RunController>(*m_rowTap);
     // The run's timer steps the banner; its ticks are the window's Timer1 only by name.
     Timer1 = m_run->timer();
     followRun();

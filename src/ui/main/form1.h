@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "banner/rowtap.h"
 #include "run/runcontroller.h"
 #include "ui/main/glyphrow.h"
 #include "ui/main/windowplacer.h"
@@ -76,6 +77,8 @@ public:
     // The banner's run, which the window shows and hands the user's commands to.
     RunController &run() { return *m_run; }
     const RunController &run() const { return *m_run; }
+    // The row as the run draws it, for those who follow its frames.
+    RowTap &rowTap() { return *m_rowTap; }
     bool isCompact() const { return m_compact; }
 
     // Controls, by the names the program's documentation uses for them.
@@ -239,6 +242,7 @@ private:
     Settings &m_settings;
     std::unique_ptr<TextFileChooser> m_chooser;
     // Declared after the row's owner, the window, so that it goes first: the row outlives it.
+    std::unique_ptr<RowTap> m_rowTap; // wraps picVantrel; outlives the run, which draws into it
     std::unique_ptr<RunController> m_run;
     // While the speed list hands its choice over: the menu's check marks stay where they are.
     bool m_speedFromList = false;
