@@ -200,6 +200,7 @@ private Q_SLOTS:
     void failureKeepsTheOldSet();
     void killedAtAnyStepLeavesOneSetWhole_data();
     void killedAtAnyStepLeavesOneSetWhole();
+    void leftoversOfEarlierVersionsGoTheirGlyphsBack();
     void folderInTheWayIsLeftAlone();
     void aLinkToTheSetStaysALink();
     void newFolderIsReadableByOthers();
@@ -789,6 +790,41 @@ void TestGlyphSet::killedAtAnyStepLeavesOneSetWhole()
 
 // A folder that happens to carry a glyph's name is not the user's old glyph: even with force it is
 // neither replaced nor thrown away.
+void TestGlyphSet::leftoversOfEarlierVersionsGoTheirGlyphsBack()
+{
+    QTemporaryDir root;
+    const QString set = root.filePath("set");
+    makeOldSet(set, 6);
+    const QList<GlyphEntry> all = GlyphSetEntries();
+    // A killed run of an earlier version: one glyph moved aside into the set, a folder of new
+    // files beside it; and folders of the user's own whose names only look alike.
+    const QString aside = set + "/.vantrel-glyphs-Ab12Cd";
+    QVERIFY(QDir().mkpath(aside));
+    QVERIFY(QFile::rename(set + '/' + all[2].fileName, aside + '/' + all[2].fileName));
+    QVERIFY(QDir().mkpath(root.filePath(".set-Xy98Zq")));
+    QFile staged(root.filePath(".set-Xy98Zq/A.bmp"));
+    QVERIFY(staged.open(QIODevice::WriteOnly) && staged.write("half") > 0);
+    staged.close();
+    QVERIFY(QDir().mkpath(root.filePath(".set-photos/2026")));
+    QVERIFY(QDir().mkpath(set + "/.vantrel-glyphs-mine"));
+
+    QString error;
+    const Draw draw = [](char32_t) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        return picture;
+    };
+    QCOMPARE(WriteGlyphSet(set, all.mid(0, 2), draw, true, &error), WriteResult::Written);
+    QFile back(set + '/' + all[2].fileName);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), "old " + all[2].fileName.toUtf8());
+    QVERIFY(!QFileInfo::exists(aside));
+    QVERIFY(!QFileInfo::exists(root.filePath(".set-Xy98Zq")));
+    QVERIFY(QFileInfo::exists(root.filePath(".set-photos/2026")));
+    QVERIFY(QFileInfo::exists(set + "/.vantrel-glyphs-mine"));
+    QVERIFY(QFileInfo::exists(set + "/sketches/A.png"));
+}
+
 void TestGlyphSet::folderInTheWayIsLeftAlone()
 {
     QTemporaryDir dir;

@@ -56,7 +56,7 @@ constexpr int Glyphs = 0x110000 + 0x10000;
 // The pixels of every character's glyph added up, a glyph shared by many characters counted for
 // each: what the set would lay out. Unifont's 57,000 characters take 10 million; a font that maps a
 // large glyph to every code point would take tens of billions.
-constexpr qint64 MappedPixels = 64 * 1024 * 1024;
+constexpr qint64 MappedPixels = 64'000'000;
 } // namespace FontLimits
 
 // The reason to refuse a font whose characters' glyphs add up to more than the limit.

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -137,6 +139,58 @@ bool clearLeftover(const QString &leftover, const QString &target, const GlyphFi
     return true;
 }
 
+// Earlier versions staged a set in temporary folders of random names: .vantrel-glyphs-XXXXXX in the
+// set (the new files, or the old ones moved aside, which may be the only copy of some glyphs) and
+// .NAME-XXXXXX beside a new one. A killed run left them behind, hundreds of megabytes each.
+QStringList earlierLeftovers(const SetFolderNames &names)
+{
+    static const QRegularExpression random(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    QStringList found;
+    const auto matching = [&](const QString &folder, const QString &prefix) {
+        const QDir dir(folder);
+        for (const QString &name :
+             dir.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+            if (random.match(name.mid(prefix.size())).hasMatch())
+                found.append(dir.filePath(name));
+        }
+    };
+    if (isRealFolder(names.target))
+        matching(names.target, QStringLiteral(".vantrel-glyphs-"));
+    const QFileInfo target(names.target);
+    matching(target.path(), QLatin1Char('.') + target.fileName() + QLatin1Char('-'));
+    return found;
+}
+
+// A glyph file the set lacks comes back from such a folder; the rest goes with it. A folder beside
+// the set is taken only when it holds nothing but files, as those runs left it.
+bool clearEarlierLeftovers(const SetFolderNames &names, const GlyphFileOps &ops, QString *error)
+{
+    for (const QString &leftover : earlierLeftovers(names)) {
+        const QDir dir(leftover);
+        const bool inside = QFileInfo(leftover).path() == names.target;
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!inside && std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
+                return !entry.isFile() || entry.isSymLink();
+            })) {
+            continue;
+        }
+        if (inside) {
+            for (const QFileInfo &entry : entries) {
+                const QString back = QDir(names.target).filePath(entry.fileName());
+                if (entry.isFile() && !entry.isSymLink() && !QFileInfo(back).exists() &&
+                    !QFileInfo(back).isSymLink())
+                    ops.move(entry.filePath(), back);
+            }
+        }
+        if (!QDir(leftover).removeRecursively()) {
+            *error = QStringLiteral("cannot remove %1, left by an interrupted vantrel-glyphs").arg(leftover);
+            return false;
+        }
+    }
+    return true;
+}
+
 // With the lock held: an old set moved aside while the target was gone goes back; a half-built one
 // goes.
 bool recover(const SetFolderNames &names, const GlyphFileOps &ops, QString *error)
@@ -148,7 +202,7 @@ bool recover(const SetFolderNames &names, const GlyphFileOps &ops, QString *erro
         return false;
     }
     return clearLeftover(names.staging, names.target, ops, error) &&
-           clearLeftover(names.aside, names.target, ops, error);
+           clearLeftover(names.aside, names.target, ops, error) && clearEarlierLeftovers(names, ops, error);
 }
 
 // A lock file counts: a run killed once its set was in place leaves that alone.
@@ -158,7 +212,7 @@ bool hasLeftovers(const SetFolderNames &names)
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             return true;
     }
-    return false;
+    return !earlierLeftovers(names).isEmpty();
 }
 
 QString interruptedReason(const QString &target)
