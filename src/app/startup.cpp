@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
+#include "app/xserver.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -27,7 +29,8 @@ void preferPositionableWindows(int argc, char **argv)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return;
     }
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY") &&
+        xServerAnswers())
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 #else
     Q_UNUSED(argc);
@@ -58,7 +61,8 @@ void placeThroughXWayland(int argc, char **argv)
     const QByteArray chosen = given ? QByteArray(argv[given]) : qgetenv("QT_QPA_PLATFORM");
     const bool wayland =
         chosen.isEmpty() ? qgetenv("XDG_SESSION_TYPE") == "wayland" : chosen.startsWith("wayland");
-    if (!wayland)
+    // A DISPLAY that names no live server leaves the window on Wayland, which refuses the place.
+    if (!wayland || !xServerAnswers())
         return;
     static char xcb[] = "xcb";
     if (given)

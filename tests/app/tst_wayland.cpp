@@ -232,22 +232,37 @@ void TestWayland::itPrintsNothingOnceRunning()
 void TestWayland::placementIsRefusedWithoutX_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("option"); // the one the refusal names
-    QTest::newRow("dock") << QStringList{"--dock", "bottom"} << "--dock";
-    QTest::newRow("at") << QStringList{"--at", "top-right"} << "--at";
-    QTest::newRow("position") << QStringList{"--position", "10,20"} << "--position";
-    QTest::newRow("a monitor") << QStringList{"--screen", "1"} << "--screen";
-    QTest::newRow("on top") << QStringList{"--on-top"} << "--on-top";
+    QTest::addColumn<QString>("option");   // the one the refusal names
+    QTest::addColumn<bool>("deadDisplay"); // DISPLAY names an X server that is not there
+    QTest::newRow("dock") << QStringList{"--dock", "bottom"} << "--dock" << false;
+    QTest::newRow("at") << QStringList{"--at", "top-right"} << "--at" << false;
+    QTest::newRow("position") << QStringList{"--position", "10,20"} << "--position" << false;
+    QTest::newRow("a monitor") << QStringList{"--screen", "1"} << "--screen" << false;
+    QTest::newRow("on top") << QStringList{"--on-top"} << "--on-top" << false;
     QTest::newRow("docked along an edge of a monitor")
-        << QStringList{"--on-top", "--at", "left", "--dock", "top", "--screen", "1"} << "--dock";
+        << QStringList{"--on-top", "--at", "left", "--dock", "top", "--screen", "1"} << "--dock" << false;
+    QTest::newRow("dock, no X server at DISPLAY") << QStringList{"--dock", "bottom"} << "--dock" << true;
+    QTest::newRow("on top, no X server at DISPLAY") << QStringList{"--on-top"} << "--on-top" << true;
 }
 
 void TestWayland::placementIsRefusedWithoutX()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, option);
+    QFETCH(bool, deadDisplay);
+    QProcessEnvironment environment = m_environment;
+    QString display;
+    if (deadDisplay) {
+        // A display number no X server of this machine holds.
+        int number = 97;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+               QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            ++number;
+        display = QStringLiteral(":%1").arg(number);
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
     QProcess program;
-    program.setProcessEnvironment(m_environment);
+    program.setProcessEnvironment(environment);
     endWithTheTest(program);
     program.start(QStringLiteral(VANTREL_PROGRAM),
                   QStringList{"--picture-folder", m_glyphs.path(), "--instance", "placed"} + options);
@@ -257,8 +272,9 @@ void TestWayland::placementIsRefusedWithoutX()
     QCOMPARE(
         QString::fromLocal8Bit(program.readAllStandardError()),
         QStringLiteral("vantrel: %1: placing windows needs X11, and this Wayland session has no X server "
-                       "(DISPLAY is not set)\n")
-            .arg(option));
+                       "(%2)\n")
+            .arg(option, deadDisplay ? QStringLiteral("none answers at DISPLAY \"%1\"").arg(display)
+                                     : QStringLiteral("DISPLAY is not set")));
 }
 
 void TestWayland::placingCommandsAreRefused_data()

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "app/xserver.h"
+
+bool xServerAnswers()
+{
+    return false;
+}

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "app/xserver.h"
+
+#include <xcb/xcb.h>
+
+bool xServerAnswers()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
