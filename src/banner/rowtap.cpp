@@ -72,6 +72,8 @@ int RowTap::watch(Watcher watcher)
 {
     const int key = m_nextKey++;
     m_watchers.emplace_back(key, std::move(watcher));
+    if (m_watchers.size() == 1 && m_onWatched)
+        m_onWatched();
     return key;
 }
 

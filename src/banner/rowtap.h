@@ -37,6 +37,10 @@ public:
     // Returns a key for unwatch(). A watcher must not add or remove watchers while it is told.
     int watch(Watcher watcher);
     void unwatch(int key);
+    // Whether anyone follows the row: its frames are seen then even where the row itself is not.
+    bool isWatched() const { return !m_watchers.empty(); }
+    // Told when the first watcher comes.
+    void setOnWatched(std::function<void()> told) { m_onWatched = std::move(told); }
 
 private:
     void changed();
@@ -50,4 +54,5 @@ private:
     quint64 m_serial = 0;
     int m_nextKey = 1;
     std::vector<std::pair<int, Watcher>> m_watchers;
+    std::function<void()> m_onWatched;
 };

@@ -91,6 +91,7 @@ Form1::Form1(Settings &settings, QWidget *parent)
 
     // The row is a child of the window, and so outlives the run, which goes with the members.
     m_rowTap = std::make_unique<RowTap>(*picVantrel);
+    m_rowTap->setOnWatched([this] { resumeRowFrames(); });
     m_run = std::make_unique<RunController>(*m_rowTap);
     // The run's timer steps the banner; its ticks are the window's Timer1 only by name.
     Timer1 = m_run->timer();
@@ -633,8 +634,14 @@ void Form1::requestRowFrame()
         window->requestUpdate();
         return;
     }
-    // Nothing of the row can be seen: no frames until the window is shown or exposed again, and
-    // the row goes on from where it stood.
+    // The row is followed elsewhere (a sign, a page) and so still seen: frames at about the rate a
+    // display gives them.
+    if (m_rowTap->isWatched()) {
+        QTimer::singleShot(HiddenFrameMs, Qt::PreciseTimer, m_run.get(), &RunController::frame);
+        return;
+    }
+    // Nothing of the row can be seen: no frames until the window is shown or exposed again, or
+    // someone follows the row, and the row goes on from where it stood.
     m_frameWanted = true;
     if (window)
         window->installEventFilter(this);

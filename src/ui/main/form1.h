@@ -255,4 +255,5 @@ private:
     int m_controlsShift = 0;       // how far the controls stand below their places, for a zoomed row
     bool m_frameRequested = false; // a frame asked of the window's display, not yet come
     bool m_frameWanted = false;    // a frame held back while nothing of the window can be seen
+    static constexpr int HiddenFrameMs = 16; // between frames of a row followed while its window is hidden
 };

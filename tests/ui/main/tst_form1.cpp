@@ -90,6 +90,7 @@ private Q_SLOTS:
     void fileCaptionNamesThePath();
     void runShowsTheEnginesFrames();
     void firstFrameComesOneIntervalAfterStart();
+    void aHiddenSmoothRowMakesFramesOnlyWhileFollowed();
     void speedSelection();
     void typedLineBreaksShowAsBlanks();
     void fileDeletedWhileRunningStops();
@@ -493,6 +494,34 @@ void TestForm1::firstFrameComesOneIntervalAfterStart()
     QStringList expected(19, "space.bmp");
     expected << "A.bmp";
     QCOMPARE(firstFrame, expected);
+}
+
+void TestForm1::aHiddenSmoothRowMakesFramesOnlyWhileFollowed()
+{
+    QVERIFY(!w->isVisible());
+    QSignalSpy frames(&w->run(), &RunController::smoothFrameShown);
+    w->run().setMotion(RunController::Motion::Smooth);
+    w->txtVantrel->setPlainText("Hello");
+    w->selectSpeed(5);
+    w->cmdStart->click();
+    const auto settle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    settle();
+    QCOMPARE(frames.count(), 0);
+
+    // A sign or a page follows the row: they see it, so it moves for them.
+    const int key = w->rowTap().watch([] {});
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 5, 30000);
+    QVERIFY(w->rowTap().serial() > 0);
+
+    w->rowTap().unwatch(key);
+    settle(); // a frame asked for before may still come
+    const int held = int(frames.count());
+    settle();
+    QCOMPARE(frames.count(), held);
 }
 
 void TestForm1::speedSelection()
