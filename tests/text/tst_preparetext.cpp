@@ -43,6 +43,8 @@ private Q_SLOTS:
 
     void expansions_data();
     void expansions();
+    void aReturnIsAsWideAsTheRow_data();
+    void aReturnIsAsWideAsTheRow();
     void stamps_data();
     void stamps();
     void stampsAsTheUserWrites_data();
@@ -145,6 +147,23 @@ void TestPrepareText::expansions()
     QString text = QStringLiteral("untouched");
     QVERIFY(PrepareText({Source::Text, typed, {}}, clock.clock(), text));
     QCOMPARE(text, prepared);
+}
+
+void TestPrepareText::aReturnIsAsWideAsTheRow_data()
+{
+    QTest::addColumn<int>("cells");
+    for (const int cells : {1, 5, 20, 57, 1000})
+        QTest::addRow("%d cells", cells) << cells;
+}
+
+void TestPrepareText::aReturnIsAsWideAsTheRow()
+{
+    QFETCH(int, cells);
+    FixedClock clock;
+    QString text;
+    QVERIFY(PrepareText({Source::Text, QStringLiteral("a/nb/n"), {}, false, {}, cells}, clock.clock(), text));
+    const QString gap(cells, u' ');
+    QCOMPARE(text, QStringLiteral("a") + gap + QStringLiteral("b") + gap);
 }
 
 void TestPrepareText::stamps_data()
