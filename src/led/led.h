@@ -61,7 +61,7 @@ struct Target
 
 // Each protocol's datagram limits and defaults.
 constexpr int DdpDataBytes = 1440;       // data bytes in one DDP datagram
-constexpr int PixelsPerUniverse = 170;   // E1.31 and Art-Net: whole pixels in 512 channels
+constexpr int PixelsPerUniverse = 170;   // E1.31 and Art-Net: whole pixels in 512 channels, sent whole
 constexpr int WledPixelsPerPacket = 489; // DNRGB
 constexpr int MaxSide = 4096;
 constexpr int MaxPixels = 65536;

@@ -180,7 +180,7 @@ void TestLedEncoder::comesBackPixelForPixel_data()
                             .arg(QLatin1String(scheme), QLatin1String(layout), QLatin1String(origin))
                             .arg(rotate)
                             .arg(QLatin1String(flip), QLatin1String(order));
-                    QTest::newRow(qPrintable(url.mid(url.indexOf(QLatin1Char('&')) + 1) + QLatin1Char(' ') +
+                    QTest::newRow(qPrintable(url.mid(url.indexOf(QLatin1Char('?')) + 1) + QLatin1Char(' ') +
                                              QLatin1String(scheme)))
                         << url;
                 }
@@ -221,41 +221,49 @@ void TestLedEncoder::comesBackPixelForPixel()
 void TestLedEncoder::splitsFramesAtEachProtocolsBoundaries_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::addColumn<QList<int>>("lengths");   // data bytes of each datagram
+    QTest::addColumn<QList<int>>("starts");    // where each datagram's pixels begin, in bytes
+    QTest::addColumn<QList<int>>("lengths");   // the data bytes of each datagram
     QTest::addColumn<QList<int>>("universes"); // E1.31 and Art-Net
+    const QList<int> none;
     QTest::newRow("ddp 480 pixels in one")
-        << "ddp://s?width=480&height=1" << QList<int>{1440} << QList<int>{};
+        << "ddp://s?width=480&height=1" << QList<int>{0} << QList<int>{1440} << none;
     QTest::newRow("ddp 481 pixels in two")
-        << "ddp://s?width=481&height=1" << QList<int>{1440, 3} << QList<int>{};
-    QTest::newRow("ddp 64x32") << "ddp://s?width=64&height=32" << QList<int>{1440, 1440, 1440, 1440, 384}
-                               << QList<int>{};
+        << "ddp://s?width=481&height=1" << QList<int>{0, 1440} << QList<int>{1440, 3} << none;
+    QTest::newRow("ddp 64x32") << "ddp://s?width=64&height=32" << QList<int>{0, 1440, 2880, 4320, 5760}
+                               << QList<int>{1440, 1440, 1440, 1440, 384} << none;
+    // Universes go out whole, 512 channels, 170 pixels in the first 510.
     QTest::newRow("sacn 170 pixels in one")
-        << "sacn://s?width=170&height=1&universe=9" << QList<int>{510} << QList<int>{9};
-    QTest::newRow("sacn 171 pixels in two")
-        << "sacn://s?width=171&height=1&universe=9" << QList<int>{510, 3} << QList<int>{9, 10};
-    QTest::newRow("sacn 32x8") << "sacn://s?width=32&height=8" << QList<int>{510, 258} << QList<int>{1, 2};
+        << "sacn://s?width=170&height=1&universe=9" << QList<int>{0} << QList<int>{512} << QList<int>{9};
+    QTest::newRow("sacn 171 pixels in two") << "sacn://s?width=171&height=1&universe=9" << QList<int>{0, 510}
+                                            << QList<int>{512, 512} << QList<int>{9, 10};
+    QTest::newRow("sacn 32x8") << "sacn://s?width=32&height=8" << QList<int>{0, 510} << QList<int>{512, 512}
+                               << QList<int>{1, 2};
     QTest::newRow("sacn to the last universe")
-        << "sacn://s?width=340&height=1&universe=63998" << QList<int>{510, 510} << QList<int>{63998, 63999};
-    QTest::newRow("artnet 171 pixels, odd channels padded")
-        << "artnet://s?width=171&height=1&universe=0" << QList<int>{510, 4} << QList<int>{0, 1};
-    QTest::newRow("artnet across a net")
-        << "artnet://s?width=340&height=1&universe=255" << QList<int>{510, 510} << QList<int>{255, 256};
-    QTest::newRow("artnet to the last universe")
-        << "artnet://s?width=170&height=1&universe=32767" << QList<int>{510} << QList<int>{32767};
+        << "sacn://s?width=340&height=1&universe=63998" << QList<int>{0, 510} << QList<int>{512, 512}
+        << QList<int>{63998, 63999};
+    QTest::newRow("artnet one pixel")
+        << "artnet://s?width=1&height=1&universe=0" << QList<int>{0} << QList<int>{512} << QList<int>{0};
+    QTest::newRow("artnet across a net") << "artnet://s?width=340&height=1&universe=255" << QList<int>{0, 510}
+                                         << QList<int>{512, 512} << QList<int>{255, 256};
+    QTest::newRow("artnet to the last universe") << "artnet://s?width=170&height=1&universe=32767"
+                                                 << QList<int>{0} << QList<int>{512} << QList<int>{32767};
     QTest::newRow("wled 489 pixels in one")
-        << "wled://s?width=489&height=1" << QList<int>{1467} << QList<int>{};
+        << "wled://s?width=489&height=1" << QList<int>{0} << QList<int>{1467} << none;
     QTest::newRow("wled 490 pixels in two")
-        << "wled://s?width=490&height=1" << QList<int>{1467, 3} << QList<int>{};
-    QTest::newRow("wled 256x256 to the 16-bit index") << "wled://s?width=256&height=256" << [] {
-        QList<int> l(134, 1467);
-        l.append((65536 - 134 * 489) * 3);
-        return l;
-    }() << QList<int>{};
+        << "wled://s?width=490&height=1" << QList<int>{0, 1467} << QList<int>{1467, 3} << none;
+    QList<int> starts, lengths;
+    for (int i = 0; i < 135; ++i) {
+        starts << i * 1467;
+        lengths << std::min(1467, 65536 * 3 - i * 1467);
+    }
+    QTest::newRow("wled 256x256 to the 16-bit index")
+        << "wled://s?width=256&height=256" << starts << lengths << none;
 }
 
 void TestLedEncoder::splitsFramesAtEachProtocolsBoundaries()
 {
     QFETCH(QString, url);
+    QFETCH(QList<int>, starts);
     QFETCH(QList<int>, lengths);
     QFETCH(QList<int>, universes);
     const Led::Target t = target(url);
@@ -264,14 +272,10 @@ void TestLedEncoder::splitsFramesAtEachProtocolsBoundaries()
     const LedDecoder::Frame frame =
         LedDecoder::decodeFrame(t.protocol, datagrams, t.width * t.height, t.universe);
     QVERIFY2(frame.error.isEmpty(), qPrintable(frame.error));
+    QCOMPARE(frame.starts, starts);
     QCOMPARE(frame.lengths, lengths);
     QCOMPARE(frame.universes, universes);
     QCOMPARE(Led::datagramsPerFrame(t), lengths.size());
-    int start = 0;
-    for (int i = 0; i < lengths.size(); ++i) {
-        QCOMPARE(frame.starts[i], start);
-        start += lengths[i];
-    }
     if (t.protocol == Protocol::Ddp)
         QVERIFY(frame.pushed);
     if (t.protocol == Protocol::Wled)

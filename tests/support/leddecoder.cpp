@@ -17,23 +17,30 @@ quint32 get32(const QByteArray &d, int at)
 }
 
 // Copies a datagram's data to its place on the wire, refusing what overlaps or runs past the end.
-bool place(Frame &frame, std::vector<bool> &filled, const QByteArray &d, int header, int start)
+// A universe carries at most 170 pixels; the channels it holds past them must be dark.
+bool place(Frame &frame, std::vector<bool> &filled, const QByteArray &d, int header, int start, bool universe)
 {
     const int length = int(d.size()) - header;
+    const int wire = int(frame.wire.size());
     frame.starts.append(start);
     frame.lengths.append(length);
-    if (start < 0 || start + length > int(frame.wire.size())) {
-        // Art-Net pads an odd last universe to an even length: one byte past the end is allowed.
-        if (!(start >= 0 && start + length == int(frame.wire.size()) + 1 && length % 2 == 0)) {
-            frame.error = QStringLiteral("data at byte %1 (%2 bytes) runs past the sign's %3 bytes")
-                              .arg(start)
-                              .arg(length)
-                              .arg(frame.wire.size());
+    int carried = length;
+    if (universe && start >= 0 && start < wire)
+        carried = std::min({length, Led::PixelsPerUniverse * 3, wire - start});
+    if (start < 0 || start + carried > wire) {
+        frame.error = QStringLiteral("data at byte %1 (%2 bytes) runs past the sign's %3 bytes")
+                          .arg(start)
+                          .arg(carried)
+                          .arg(wire);
+        return false;
+    }
+    for (int i = carried; i < length; ++i) {
+        if (d[header + i] != 0) {
+            frame.error = QStringLiteral("channel %1 past the pixels is not dark").arg(i + 1);
             return false;
         }
     }
-    const int copied = std::min(length, int(frame.wire.size()) - start);
-    for (int i = 0; i < copied; ++i) {
+    for (int i = 0; i < carried; ++i) {
         if (filled[std::size_t(start + i)]) {
             frame.error = QStringLiteral("byte %1 arrives twice").arg(start + i);
             return false;
@@ -243,7 +250,8 @@ Frame decodeFrame(Led::Protocol protocol, const QList<QByteArray> &datagrams, in
             frame.error = QStringLiteral("datagram %1: %2").arg(i).arg(fault);
             return frame;
         }
-        if (!place(frame, filled, d, header, start)) {
+        const bool universe = protocol == Led::Protocol::Sacn || protocol == Led::Protocol::ArtNet;
+        if (!place(frame, filled, d, header, start, universe)) {
             frame.error = QStringLiteral("datagram %1: %2").arg(i).arg(frame.error);
             return frame;
         }

@@ -20,8 +20,8 @@ struct Frame
     std::vector<std::uint8_t> wire; // every pixel's bytes in the order they travel
     QList<int> universes;           // E1.31 and Art-Net, one for each datagram
     QList<int> sequences;           // one for each datagram
-    QList<int> lengths;             // the data bytes of each datagram
-    QList<int> starts;              // where each datagram's data begins on the wire, in bytes
+    QList<int> lengths;             // the data bytes (channels, slots) of each datagram
+    QList<int> starts;              // where each datagram's pixels begin on the wire, in bytes
     bool pushed = false;            // DDP: the push flag was on the last datagram (and only there)
     int priority = -1;              // E1.31
     QString sourceName;             // E1.31
