@@ -207,7 +207,18 @@ QList<QByteArray> Encoder::encodeDdp(const std::uint8_t *data, int size)
     return datagrams;
 }
 
-QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size)
+QList<QByteArray> Encoder::farewell()
+{
+    constexpr std::uint8_t StreamTerminated = 0x40;
+    QList<QByteArray> datagrams;
+    if (m_target.protocol != Protocol::Sacn)
+        return datagrams;
+    for (int copy = 0; copy < 3; ++copy)
+        datagrams += encodeUniverses(m_wire.data(), int(m_wire.size()), StreamTerminated);
+    return datagrams;
+}
+
+QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size, std::uint8_t sacnOptions)
 {
     const bool sacn = m_target.protocol == Protocol::Sacn;
     // E1.31 counts 0 to 255; Art-Net 1 to 255, as 0 tells the receiver to ignore the order.
@@ -233,6 +244,7 @@ QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size)
             std::memcpy(d + 44, m_sourceName.constData(), 64);
             d[108] = char(m_target.priority);
             d[111] = char(m_sequence);
+            d[112] = char(sacnOptions);
             put16(d + 113, universe);
             // DMP layer: set property, one byte a slot from address 0, the start code, then the slots
             putPduLength(d, 115, total);

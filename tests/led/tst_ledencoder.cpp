@@ -85,6 +85,7 @@ private Q_SLOTS:
     void countsSequenceNumbersFrameByFrame_data();
     void countsSequenceNumbersFrameByFrame();
     void sendsTheE131SourcesIdentity();
+    void saysFarewellOnlyInE131();
     void levelsFollowBrightnessAndGamma();
     void appliesLevelsOnTheWire();
     void fitsAPictureOfAnotherSize();
@@ -341,6 +342,31 @@ void TestLedEncoder::sendsTheE131SourcesIdentity()
     QCOMPARE(
         Led::Encoder(target(QStringLiteral("sacn://s?width=1&height=1"))).encode(numbered(1, 1))[0].at(108),
         char(100));
+}
+
+void TestLedEncoder::saysFarewellOnlyInE131()
+{
+    const Led::Target t = target(QStringLiteral("sacn://s?width=200&height=1&universe=4"));
+    Led::Encoder encoder(t);
+    const Led::Picture picture = numbered(200, 1);
+    const LedDecoder::Frame last = LedDecoder::decodeFrame(t.protocol, encoder.encode(picture), 200, 4);
+    QVERIFY(!last.terminated);
+    const QList<QByteArray> farewell = encoder.farewell();
+    QCOMPARE(farewell.size(), 3 * 2);
+    for (int copy = 0; copy < 3; ++copy) {
+        const LedDecoder::Frame frame =
+            LedDecoder::decodeFrame(t.protocol, farewell.mid(copy * 2, 2), 200, t.universe);
+        QVERIFY2(frame.error.isEmpty(), qPrintable(frame.error));
+        QVERIFY(frame.terminated);
+        QCOMPARE(frame.universes, (QList<int>{4, 5}));
+        QCOMPARE(frame.sequences, QList<int>(2, last.sequences.first() + 1 + copy));
+        QCOMPARE(frame.wire, last.wire);
+    }
+    for (const char *other : {"ddp", "artnet", "wled"}) {
+        Led::Encoder quiet(target(QLatin1String(other) + QStringLiteral("://s?width=2&height=2")));
+        quiet.encode(numbered(2, 2));
+        QVERIFY(quiet.farewell().isEmpty());
+    }
 }
 
 void TestLedEncoder::levelsFollowBrightnessAndGamma()

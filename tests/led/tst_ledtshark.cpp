@@ -127,6 +127,9 @@ void TestLedTshark::dissectsAsSent()
     QList<QByteArray> datagrams;
     for (int frame = 0; frame < 3; ++frame)
         datagrams += encoder.encode(picture);
+    // E1.31's farewell: the frame three times more, the stream marked terminated.
+    const int beforeFarewell = int(datagrams.size());
+    datagrams += encoder.farewell();
 
     const QString path = m_dir.filePath(
         QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
@@ -139,7 +142,8 @@ void TestLedTshark::dissectsAsSent()
     const QStringList fields =
         sacn ? QStringList{QStringLiteral("acn.dmx.universe"),    QStringLiteral("acn.dmx.seq_number"),
                            QStringLiteral("acn.dmx.count"),       QStringLiteral("acn.dmx.priority"),
-                           QStringLiteral("acn.dmx.source_name"), QStringLiteral("acn.cid")}
+                           QStringLiteral("acn.dmx.source_name"), QStringLiteral("acn.cid"),
+                           QStringLiteral("acn.dmx.option_s")}
              : QStringList{QStringLiteral("artnet.output.universe"), QStringLiteral("artnet.output.sequence"),
                            QStringLiteral("artnet.output.length")};
     QStringList args{QStringLiteral("-r"),         path,
@@ -169,11 +173,17 @@ void TestLedTshark::dissectsAsSent()
         QStringList want{QString::number(t.universe + inFrame), QString::number(frame + 1)};
         if (sacn)
             want << QStringLiteral("513") << QString::number(t.priority) << t.sourceName
-                 << encoder.cid().toString(QUuid::WithoutBraces);
+                 << encoder.cid().toString(QUuid::WithoutBraces)
+                 << (i < beforeFarewell ? QStringLiteral("0") : QStringLiteral("1"));
         else
             want << QStringLiteral("512");
         want << QString() << QString(); // neither malformed nor any expert complaint
-        QCOMPARE(lines[i].split(QLatin1Char('|')), want);
+        QStringList got = lines[i].split(QLatin1Char('|'));
+        if (sacn && got.size() > 6) // tshark writes a flag as 0/1 or, in later versions, False/True
+            got[6] = got[6] == QLatin1String("True")    ? QStringLiteral("1")
+                     : got[6] == QLatin1String("False") ? QStringLiteral("0")
+                                                        : got[6];
+        QCOMPARE(got, want);
     }
 }
 

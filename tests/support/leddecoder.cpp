@@ -99,8 +99,8 @@ QString checkSacn(const QByteArray &d)
         return QStringLiteral("E1.31 source name not ended by a zero byte");
     if (std::uint8_t(d[108]) > 200)
         return QStringLiteral("E1.31 priority %1 above 200").arg(std::uint8_t(d[108]));
-    if (get16(d, 109) != 0 || std::uint8_t(d[112]) != 0)
-        return QStringLiteral("E1.31 synchronisation address or options set");
+    if (get16(d, 109) != 0 || (std::uint8_t(d[112]) & ~0x40) != 0)
+        return QStringLiteral("E1.31 synchronisation address, preview or force synchronisation set");
     if (std::uint8_t(d[118]) != 0xa1 || get16(d, 119) != 0 || get16(d, 121) != 1)
         return QStringLiteral("E1.31 DMP address type, first address or increment wrong");
     if (get16(d, 123) != total - 125 || total - 126 > 512)
@@ -219,6 +219,10 @@ Frame decodeFrame(Led::Protocol protocol, const QList<QByteArray> &datagrams, in
                 const QUuid cid = QUuid::fromRfc4122(QByteArrayView(d.constData() + 22, 16));
                 if (i > 0 && (priority != frame.priority || name != frame.sourceName || cid != frame.cid))
                     fault = QStringLiteral("E1.31 priority, source name or CID changes within a frame");
+                const bool terminated = (std::uint8_t(d[112]) & 0x40) != 0;
+                if (i > 0 && terminated != frame.terminated)
+                    fault = QStringLiteral("E1.31 stream terminated in some datagrams of a frame only");
+                frame.terminated = terminated;
                 frame.priority = priority;
                 frame.sourceName = name;
                 frame.cid = cid;

@@ -26,6 +26,7 @@ struct Frame
     int priority = -1;              // E1.31
     QString sourceName;             // E1.31
     QUuid cid;                      // E1.31
+    bool terminated = false;        // E1.31: every datagram marks the stream terminated
     int timeout = -1;               // WLED
     QString error;                  // the first fault found; empty when all is sound
 };
