@@ -21,7 +21,10 @@ export class Mirror {
         this.drawnSerial = -1;
         this.size = "";
         connection.on("frame", (frame) => this.show(frame));
-        window.addEventListener("resize", () => this.redraw());
+        window.addEventListener("resize", () => {
+            this.size = "";
+            this.redraw();
+        });
     }
 
     show(frame) {
@@ -63,6 +66,22 @@ export class Mirror {
         return null;
     }
 
+    // A canvas centred in an odd number of pixels would stand half a pixel off and blur: moved
+    // back onto the device's pixel grid.
+    snap() {
+        const canvas = this.canvas;
+        canvas.style.transform = "";
+        const ratio = window.devicePixelRatio || 1;
+        const box = canvas.getBoundingClientRect();
+        const off = (value) => {
+            const device = value * ratio;
+            return (device - Math.round(device)) / ratio;
+        };
+        const x = off(box.left);
+        const y = off(box.top);
+        if (x || y) canvas.style.transform = `translate(${-x}px, ${-y}px)`;
+    }
+
     forgetUnused() {
         const used = new Set(this.frame ? this.frame.glyphs : []);
         for (const [name, entry] of this.pictures) {
@@ -87,6 +106,7 @@ export class Mirror {
             this.canvas.height = height * factor;
             this.canvas.style.width = cssWidth;
             this.canvas.style.height = cssHeight;
+            this.snap();
         }
         const context = this.context;
         context.imageSmoothingEnabled = false;

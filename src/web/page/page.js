@@ -16,7 +16,8 @@ let speedHeld = false;
 function fit(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const frame = $("mirror").parentElement;
-    const available = frame.clientWidth;
+    const style = getComputedStyle(frame);
+    const available = frame.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     const factor = wholeFactor(width, height, available, window.innerHeight * 0.4);
     const cssWidth = (width * factor) / ratio;
     if (cssWidth <= available)

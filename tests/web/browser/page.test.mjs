@@ -188,6 +188,16 @@ async function settled(page) {
     }, null, { timeout: 20000 });
 }
 
+// The canvas stands on whole device pixels, or its sharp pixels would blur on screen.
+async function onPixelGrid(page, selector, what) {
+    const box = await page.evaluate((selector) => {
+        const { left, top } = document.querySelector(selector).getBoundingClientRect();
+        return { left: left * devicePixelRatio, top: top * devicePixelRatio };
+    }, selector);
+    check(Math.abs(box.left - Math.round(box.left)) < 0.01 && Math.abs(box.top - Math.round(box.top)) < 0.01,
+        what + ": on whole device pixels", JSON.stringify(box));
+}
+
 // Until the row shows as much of TEXT as it can (for the pictures only: no check depends on it).
 async function untilFull(page, text) {
     const letters = [...text].filter((c) => c !== " ").length;
@@ -275,6 +285,7 @@ try {
     const step = await compareDrawn(page, "step motion");
     check(step.drawn >= 10, "step motion: the mirror followed the pass", `${step.drawn} frames drawn`);
     await comparePixels(page, "#mirror", "step motion");
+    await onPixelGrid(page, "#mirror", "the page's mirror");
     if (shotDir) await page.screenshot({ path: path.join(shotDir, "web-page.png"), fullPage: true });
 
     await expectCommands(page, "Resume", () => page.getByRole("button", { name: "Resume" }).click(),
@@ -356,7 +367,7 @@ try {
 
     // --- The overlay at three sizes --------------------------------------------------------------
     await api({ command: "text", text: "Overlay" });
-    for (const [width, height, query] of [[640, 360, ""], [1280, 720, ""], [1920, 1080, "&scale=3"]]) {
+    for (const [width, height, query] of [[641, 361, ""], [1280, 720, ""], [1920, 1080, "&scale=3"]]) {
         const what = `overlay ${width}x${height}${query}`;
         const overlay = await browser.newContext({ viewport: { width, height } });
         const overlayPage = await overlay.newPage();
@@ -371,8 +382,9 @@ try {
         check(drawn.factor === (query ? 3 : fits), what + ": the largest whole factor that fits, or the one asked",
             `factor ${drawn.factor}, ${fits} fits`);
         const box = await overlayPage.locator("#row").boundingBox();
-        check(box.width === frame.cells * frame.pitch * drawn.factor && Number.isInteger(box.x) && Number.isInteger(box.y),
-            what + ": whole CSS pixels on screen", JSON.stringify(box));
+        check(box.width === frame.cells * frame.pitch * drawn.factor, what + ": as wide as the factor says",
+            JSON.stringify(box));
+        await onPixelGrid(overlayPage, "#row", what);
         if (shotDir) await overlayPage.screenshot({ path: path.join(shotDir, `web-overlay-${width}x${height}.png`) });
         await api({ command: "resume" });
         await overlay.close();
