@@ -5,13 +5,16 @@
 // three sizes.
 //
 // Inputs (environment):
-//   VANTREL_WEB_URL, VANTREL_WEB_TOKEN  the server to test (http://127.0.0.1:PORT and its token);
-//                                       without them the stand-in server runs on a free port
-//   VANTREL_PAGE_DIR, VANTREL_GLYPH_DIR what the stand-in serves
+//   VANTREL_WEB_URL, VANTREL_WEB_TOKEN  the server to test (http://127.0.0.1:PORT and its token)
+//   VANTREL_PROGRAM                     or a banner to start with --web on a free port, drawing
+//                                       from VANTREL_GLYPH_DIR, with settings of its own
+//   VANTREL_PAGE_DIR, VANTREL_GLYPH_DIR otherwise the stand-in server serves these
 //   CHROMIUM                            the browser (default /usr/bin/chromium)
 //   SHOT_DIR                            where to keep screenshots of the page and the overlay
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -40,24 +43,59 @@ async function within(what, promise, ms = 20000) {
     }
 }
 
-async function startStandin() {
-    const child = spawn(process.execPath, [path.join(here, "standin.mjs"),
-        process.env.VANTREL_PAGE_DIR, process.env.VANTREL_GLYPH_DIR], { stdio: ["pipe", "pipe", "inherit"] });
-    const line = await within("the stand-in server", new Promise((resolve, reject) => {
+// Starts a server and reads its address and token from what it prints.
+async function startServer(what, command, args, env, pattern) {
+    const child = spawn(command, args, { stdio: ["pipe", "pipe", "pipe"], env: Object.assign({}, process.env, env) });
+    const line = await within(what, new Promise((resolve, reject) => {
         let out = "";
-        child.stdout.on("data", (data) => {
+        const read = (data) => {
             out += data;
-            const match = /listening (\S+) (\S+)\n/.exec(out);
+            const match = pattern.exec(out);
             if (match) resolve(match);
+        };
+        child.stdout.on("data", read);
+        child.stderr.on("data", (data) => {
+            process.stderr.write(data);
+            read(data);
         });
-        child.on("exit", (code) => reject(new Error("the stand-in server ended: " + code)));
+        child.on("exit", (code) => reject(new Error(`${what} ended (${code}): ${out.trim()}`)));
     }));
     return { url: line[1], token: line[2], stop: () => child.kill("SIGTERM") };
 }
 
+async function freePort() {
+    const probe = net.createServer();
+    await new Promise((resolve) => probe.listen(0, "127.0.0.1", resolve));
+    const port = probe.address().port;
+    await new Promise((resolve) => probe.close(resolve));
+    return port;
+}
+
+async function startBanner() {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-web-"));
+    const runtime = path.join(home, "runtime");
+    fs.mkdirSync(runtime, { mode: 0o700 });
+    const port = await freePort();
+    const banner = await startServer("the banner", process.env.VANTREL_PROGRAM,
+        ["--web", `127.0.0.1:${port}`, "--picture-folder", process.env.VANTREL_GLYPH_DIR, "--cells", "12",
+            "--instance", `web-test-${process.pid}`],
+        { QT_QPA_PLATFORM: "offscreen", XDG_CONFIG_HOME: home, XDG_RUNTIME_DIR: runtime, HOME: home },
+        /(http:\/\/[^/\s]+)\/\?token=([A-Za-z0-9_-]+)/);
+    const stop = banner.stop;
+    banner.stop = () => {
+        stop();
+        fs.rmSync(home, { recursive: true, force: true });
+    };
+    return banner;
+}
+
 const server = process.env.VANTREL_WEB_URL
     ? { url: process.env.VANTREL_WEB_URL.replace(/\/$/, ""), token: process.env.VANTREL_WEB_TOKEN || "", stop() {} }
-    : await startStandin();
+    : process.env.VANTREL_PROGRAM
+      ? await startBanner()
+      : await startServer("the stand-in server", process.execPath,
+          [path.join(here, "standin.mjs"), process.env.VANTREL_PAGE_DIR, process.env.VANTREL_GLYPH_DIR], {},
+          /listening (\S+) (\S+)\n/);
 
 async function api(request) {
     const response = await fetch(server.url + "/api", {
@@ -344,7 +382,7 @@ try {
     // --- The phone -------------------------------------------------------------------------------
     await api({ command: "speed", speed: 5 });
     await api({ command: "start" });
-    const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+    const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, colorScheme: "dark",
         isMobile: true, hasTouch: true });
     const phonePage = await phone.newPage();
     recordCommands(phonePage);
