@@ -42,6 +42,7 @@ function runWords(s) {
 function showStatus(s) {
     status = s;
     $("state-run").textContent = runWords(s);
+    document.title = "Vantrel: " + runWords(s);
     $("state-source").textContent = s.source === "file" ? "A text file" : "Typed text";
     $("state-speed").textContent =
         s.motion === "smooth" && s.pixelsPerSecond > 0
@@ -134,6 +135,7 @@ for (const id of ["start", "stop", "pause", "resume"]) {
 
 const speed = $("speed");
 speed.addEventListener("pointerdown", () => (speedHeld = true));
+for (const end of ["pointerup", "pointercancel"]) speed.addEventListener(end, () => (speedHeld = false));
 speed.addEventListener("input", () => ($("speed-value").textContent = speedWords(Number(speed.value))));
 speed.addEventListener("change", async () => {
     speedHeld = false;
