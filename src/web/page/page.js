@@ -90,6 +90,8 @@ connection.on("event", (event) => {
 });
 connection.on("connection", (state) => {
     const element = $("connection");
+    // Between tries the line keeps saying the banner is out of reach, rather than flickering.
+    if (state === "connecting" && element.dataset.state === "closed") return;
     element.dataset.state = state;
     element.textContent =
         state === "open" ? "Connected" : state === "connecting" ? "Connecting…" : "Not connected; trying again…";
@@ -123,6 +125,14 @@ $("text-form").addEventListener("submit", async (submit) => {
     // A running banner takes new text with its next pass; now means from the start.
     if (reply.ok && reply.running) {
         if ((await send({ command: "stop" })).ok) await send({ command: "start" });
+    }
+});
+
+// The banner's text is one line: Enter shows it.
+$("text").addEventListener("keydown", (key) => {
+    if (key.key === "Enter" && !key.isComposing) {
+        key.preventDefault();
+        $("text-form").requestSubmit($("text-now"));
     }
 });
 

@@ -368,8 +368,7 @@ try {
         JSON.stringify(started));
 
     await text.fill("Now");
-    await expectCommands(page, "Show now on a running banner",
-        () => page.getByRole("button", { name: "Show now" }).click(),
+    await expectCommands(page, "Enter in the text box on a running banner", () => text.press("Enter"),
         [{ command: "text", text: "Now" }, { command: "stop" }, { command: "start" }]);
     await expectCommands(page, "Stop", () => page.getByRole("button", { name: "Stop" }).click(),
         [{ command: "stop" }]);
