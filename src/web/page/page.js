@@ -34,6 +34,13 @@ function speedWords(speed) {
     return ms === undefined ? String(speed) : `${speed} (${ms} ms a frame)`;
 }
 
+// The slider's own value is a bare number; a screen reader hears what it means.
+function showSpeed(speed) {
+    const words = speedWords(speed);
+    $("speed-value").textContent = words;
+    $("speed").setAttribute("aria-valuetext", words);
+}
+
 function runWords(s) {
     if (!s.running) return s.failure ? "Stopped: " + s.failure : "Stopped";
     return s.paused ? "Paused" : "Running";
@@ -51,9 +58,13 @@ function showStatus(s) {
     $("state-motion").textContent = s.motion === "smooth" ? "Smooth" : "A cell a frame";
     $("state-pass").textContent = s.running || s.pass > 0 ? String(s.pass) : "–";
 
+    const missing = $("state-missing");
+    missing.hidden = !s.missing;
+    missing.textContent = s.missing ? "The glyph set has no picture for: " + [...s.missing].join(" ") : "";
+
     if (!speedHeld && Number.isInteger(s.speed)) {
         $("speed").value = String(s.speed);
-        $("speed-value").textContent = speedWords(s.speed);
+        showSpeed(s.speed);
     }
     $("motion-step").checked = s.motion !== "smooth";
     $("motion-smooth").checked = s.motion === "smooth";
@@ -146,7 +157,7 @@ for (const id of ["start", "stop", "pause", "resume"]) {
 const speed = $("speed");
 speed.addEventListener("pointerdown", () => (speedHeld = true));
 for (const end of ["pointerup", "pointercancel"]) speed.addEventListener(end, () => (speedHeld = false));
-speed.addEventListener("input", () => ($("speed-value").textContent = speedWords(Number(speed.value))));
+speed.addEventListener("input", () => showSpeed(Number(speed.value)));
 speed.addEventListener("change", async () => {
     speedHeld = false;
     await send({ command: "speed", speed: Number(speed.value) });

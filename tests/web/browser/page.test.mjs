@@ -337,6 +337,8 @@ try {
     await expectCommands(page, "Speed, one step down by keyboard", () => page.keyboard.press("ArrowLeft"),
         [{ command: "speed", speed: 4 }]);
     await page.waitForFunction(() => document.getElementById("state-speed").textContent.startsWith("4 "));
+    check((await speed.getAttribute("aria-valuetext")) === "4 (200 ms a frame)", "the slider says what its speed means",
+        await speed.getAttribute("aria-valuetext"));
     await speed.press("End");
     await page.waitForFunction(() => document.getElementById("state-speed").textContent.startsWith("6 "));
     check(commands[commands.length - 1].speed === 6, "Speed, End key", JSON.stringify(commands.at(-1)));
@@ -382,6 +384,7 @@ try {
 
     // --- The phone -------------------------------------------------------------------------------
     await api({ command: "speed", speed: 5 });
+    await api({ command: "text", text: "Now \u2603" });
     await api({ command: "start" });
     const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, colorScheme: "dark",
         isMobile: true, hasTouch: true });
@@ -395,6 +398,9 @@ try {
     const small = await phonePage.evaluate(() => [...document.querySelectorAll("button")]
         .filter((b) => b.getBoundingClientRect().height < 44).map((b) => b.textContent));
     check(small.length === 0, "buttons are big enough to touch", small.join(", "));
+    await phonePage.waitForFunction(() => document.getElementById("state-missing").textContent.includes("\u2603"),
+        null, { timeout: 20000 });
+    check(await phonePage.locator("#state-missing").isVisible(), "the page names a character the glyphs lack");
     await untilFull(phonePage, "Now");
     await expectCommands(phonePage, "Pause by touch", () => phonePage.getByRole("button", { name: "Pause" }).tap(),
         [{ command: "pause" }]);

@@ -92,7 +92,7 @@ function glyphName(ch) {
 
 const state = {
     running: false, paused: false, speed: 5, motion: "step", text: "Hello from Vantrel!", cells: 12,
-    pass: 0, frames: 0, shown: 0, failure: null, literal: false,
+    pass: 0, frames: 0, shown: 0, failure: null, literal: false, missing: "",
 };
 let row = []; // glyph names, one per cell of the run's row
 let passNames = [];
@@ -114,7 +114,7 @@ function statusObject() {
         literal: state.literal, file: "", pictureFolder: glyphDir, compact: false, window: null,
         prepared: state.text, pass: state.pass, frames: passFrames, shown: frameInPass,
         remainingMs: Math.max(0, passFrames - frameInPass) * SpeedMs[state.speed], failure: state.failure,
-        missing: "",
+        missing: state.missing,
     };
 }
 
@@ -162,6 +162,8 @@ function beginPass() {
     }
     passMotion = state.motion;
     passNames = Array.from(state.text, glyphName);
+    state.missing = [...new Set(Array.from(state.text).filter((ch, i) => ch !== " " && passNames[i] === "space.bmp"))]
+        .join("");
     passFrames = (passNames.length + state.cells) * (passMotion === "smooth" ? SmoothSteps : 1);
     frameInPass = 0;
     state.pass += 1;
