@@ -252,6 +252,17 @@ async function eventSeen(page, name, from) {
         { name, from }, { timeout: 30000 });
 }
 
+// Script errors and refusals by the server's content policy show as console errors.
+const errors = [];
+async function openPage(context) {
+    const page = await context.newPage();
+    page.on("pageerror", (error) => errors.push(error.message));
+    page.on("console", (message) => {
+        if (message.type() === "error") errors.push(`${message.text()} (${message.location().url})`);
+    });
+    return page;
+}
+
 const commands = [];
 function recordCommands(page) {
     page.on("request", (request) => {
@@ -286,12 +297,7 @@ try {
 
     // --- The page ----------------------------------------------------------------------------
     const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    page.on("console", (message) => {
-        if (message.type() === "error") errors.push(message.text());
-    });
+    const page = await openPage(context);
     recordCommands(page);
     await page.goto(`${server.url}/?token=${server.token}`);
     await page.waitForSelector('#connection[data-state="open"]');
@@ -301,6 +307,15 @@ try {
     await page.waitForFunction(() => document.getElementById("state-run").textContent === "Stopped");
     check((await page.getByLabel("Text").inputValue()) === "Vantrel in a browser",
         "the text box starts with the banner's text");
+
+    // From the top, Tab walks the controls in the order they stand, none left out.
+    const order = [];
+    for (let i = 0; i < 10; ++i) {
+        await page.keyboard.press("Tab");
+        order.push(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
+    }
+    const wanted = ["skip", "text", "text-now", "text-next", "start", "stop", "pause", "resume", "speed", "motion-step"];
+    check(JSON.stringify(order) === JSON.stringify(wanted), "Tab reaches every control in order", order.join(" "));
 
     await follow(page, "#mirror");
     const text = page.getByRole("textbox", { name: "Text" });
@@ -379,7 +394,6 @@ try {
 
     await expectCommands(page, "Resume, marked off on a stopped banner",
         () => page.getByRole("button", { name: "Resume" }).click({ force: true }), []);
-    check(errors.length === 0, "the page runs without errors", errors.join("; "));
     await context.close();
 
     // --- The phone -------------------------------------------------------------------------------
@@ -388,7 +402,7 @@ try {
     await api({ command: "start" });
     const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, colorScheme: "dark",
         isMobile: true, hasTouch: true });
-    const phonePage = await phone.newPage();
+    const phonePage = await openPage(phone);
     recordCommands(phonePage);
     await phonePage.goto(`${server.url}/?token=${server.token}`);
     await phonePage.waitForSelector('#connection[data-state="open"]');
@@ -415,7 +429,7 @@ try {
     for (const [width, height, query] of [[641, 361, ""], [1280, 720, ""], [1920, 1080, "&scale=3"]]) {
         const what = `overlay ${width}x${height}${query}`;
         const overlay = await browser.newContext({ viewport: { width, height } });
-        const overlayPage = await overlay.newPage();
+        const overlayPage = await openPage(overlay);
         await overlayPage.goto(`${server.url}/banner?token=${server.token}${query}`);
         await follow(overlayPage, "#row");
         await untilFull(overlayPage, "Overlay");
@@ -436,13 +450,14 @@ try {
     }
 
     const clear = await browser.newContext({ viewport: { width: 800, height: 200 } });
-    const clearPage = await clear.newPage();
+    const clearPage = await openPage(clear);
     await clearPage.goto(`${server.url}/banner?token=${server.token}&background=transparent`);
     const background = await clearPage.evaluate(() => getComputedStyle(document.body).backgroundColor);
     check(background === "rgba(0, 0, 0, 0)", "?background=transparent leaves the overlay see-through", background);
     check(!clearPage.url().includes("token") && clearPage.url().includes("background=transparent"),
         "the overlay hides its token and keeps its other settings", clearPage.url());
     await clear.close();
+    check(errors.length === 0, "the page and the overlay run without errors", errors.join("; "));
 } catch (error) {
     check(false, "the run", error.stack || String(error));
 } finally {

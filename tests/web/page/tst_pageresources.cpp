@@ -87,6 +87,12 @@ void TestPageResources::filesLoadOnlyFromTheBanner()
     if (name.endsWith(u".svg"))
         return;
     QVERIFY2(!text.contains(QRegularExpression(uR"re((https?:)?//[a-z0-9])re"_s)), "an address elsewhere");
+    // What the banner shows comes from feeds and other people's texts: it goes in as text only.
+    if (name.endsWith(u".js")) {
+        for (const char16_t *markup : {u"innerHTML", u"outerHTML", u"insertAdjacentHTML", u"document.write",
+                                       u"eval(", u"new Function"})
+            QVERIFY2(!text.contains(QString::fromUtf16(markup)), qPrintable(QString::fromUtf16(markup)));
+    }
     if (name.endsWith(u".html")) {
         QVERIFY2(!text.contains(QRegularExpression(uR"re(<script(?![^>]*\bsrc=))re"_s)), "an inline script");
         QVERIFY2(!text.contains(u"<style"), "an inline style sheet");
