@@ -64,12 +64,13 @@ export class Connection {
         } catch (_) {
             return { status: 0, reply: { ok: false, error: "the banner cannot be reached" } };
         }
+        // Refusals before a command (a bad token, too many requests) may be one line of text.
+        const body = (await response.text().catch(() => "")).trim();
         let reply;
         try {
-            reply = await response.json();
+            reply = JSON.parse(body);
         } catch (_) {
-            const text = (await response.text().catch(() => "")).trim();
-            reply = { ok: false, error: text || "the banner answered " + response.status };
+            reply = { ok: false, error: body || "the banner answered " + response.status };
         }
         if (typeof reply !== "object" || reply === null) reply = { ok: false, error: "an unreadable reply" };
         return { status: response.status, reply };

@@ -10,7 +10,6 @@ const SpeedMs = [1000, 700, 500, 300, 200, 100, 1];
 const $ = (id) => document.getElementById(id);
 const token = takeToken();
 const connection = new Connection(token);
-let status = null;
 let speedHeld = false;
 
 function fit(width, height) {
@@ -47,10 +46,10 @@ function runWords(s) {
 }
 
 function showStatus(s) {
-    status = s;
     $("state-run").textContent = runWords(s);
     document.title = "Vantrel: " + runWords(s);
-    $("state-source").textContent = s.source === "file" ? "A text file" : "Typed text";
+    $("state-source").textContent =
+        s.source === "file" ? "The file " + String(s.file || "").split("/").pop() : "Typed text";
     $("state-speed").textContent =
         s.motion === "smooth" && s.pixelsPerSecond > 0
             ? `${s.pixelsPerSecond} pixels a second`
