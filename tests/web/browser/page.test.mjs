@@ -297,6 +297,17 @@ try {
 
     // --- The page ----------------------------------------------------------------------------
     const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
+    // The page's own sockets, to cut one as a sleeping phone or a restarted banner would.
+    await context.addInitScript(() => {
+        const Native = window.WebSocket;
+        window.__sockets = [];
+        window.WebSocket = class extends Native {
+            constructor(...args) {
+                super(...args);
+                window.__sockets.push(this);
+            }
+        };
+    });
     const page = await openPage(context);
     recordCommands(page);
     await page.goto(`${server.url}/?token=${server.token}`);
@@ -394,6 +405,14 @@ try {
 
     await expectCommands(page, "Resume, marked off on a stopped banner",
         () => page.getByRole("button", { name: "Resume" }).click({ force: true }), []);
+
+    await page.evaluate(() => window.__sockets[0].close());
+    await page.waitForSelector('#connection[data-state="closed"]');
+    await page.waitForSelector('#connection[data-state="open"]', { timeout: 20000 });
+    await api({ command: "start" });
+    await page.waitForFunction(() => document.getElementById("state-run").textContent === "Running");
+    check(true, "the page comes back to a socket cut under it");
+    await api({ command: "stop" });
     await context.close();
 
     // --- The phone -------------------------------------------------------------------------------
