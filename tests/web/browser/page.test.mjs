@@ -407,11 +407,14 @@ try {
         () => page.getByRole("button", { name: "Resume" }).click({ force: true }), []);
 
     await page.evaluate(() => window.__sockets[0].close());
-    await page.waitForSelector('#connection[data-state="closed"]');
-    await page.waitForSelector('#connection[data-state="open"]', { timeout: 20000 });
-    await api({ command: "start" });
-    await page.waitForFunction(() => document.getElementById("state-run").textContent === "Running");
-    check(true, "the page comes back to a socket cut under it");
+    try {
+        await page.waitForSelector('#connection[data-state="closed"]');
+        await page.waitForSelector('#connection[data-state="open"]', { timeout: 20000 });
+        await api({ command: "start" });
+        await page.waitForFunction(() => document.getElementById("state-run").textContent === "Running");
+    } catch (error) {
+        check(false, "the page comes back to a socket cut under it", error.message);
+    }
     await api({ command: "stop" });
     await context.close();
 
