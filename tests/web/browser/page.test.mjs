@@ -390,10 +390,11 @@ try {
     await expectCommands(page, "At the next pass",
         () => page.getByRole("button", { name: "At the next pass" }).click(),
         [{ command: "next-text", text: "At the next one" }]);
-    const started = await page.evaluate((from) => window.__events.slice(from)
-        .find((e) => e.event === "pass-started" && e.prepared === "At the next one"), events);
-    check(started && started.prepared === "At the next one", "the next pass shows the handed-over text",
-        JSON.stringify(started));
+    // The reply and the pass's event travel apart: the one may come before the other.
+    const started = await page.waitForFunction((from) => window.__events.slice(from)
+        .some((e) => e.event === "pass-started" && e.prepared === "At the next one"), events, { timeout: 20000 })
+        .then(() => true, () => false);
+    check(started, "the next pass shows the handed-over text");
 
     await text.fill("Now");
     await expectCommands(page, "Enter in the text box on a running banner", () => text.press("Enter"),
