@@ -105,6 +105,7 @@ void Session::readLines()
                 return;
             }
             m_idle.start();
+            m_spoke = true;
             Q_EMIT request(this, std::get<Request>(parsed));
         }
     }
@@ -272,7 +273,7 @@ void Server::take(Session *session, const Request &asked)
         }
         move(session, Session::Place::Held);
     } else if (session->m_place == Session::Place::Unplaced) {
-        if (m_sessions >= MaxSessions) {
+        if (m_sessions >= MaxSessions && !freeShortPlace()) {
             session->finish(encodeFailure({Failure::Kind::Busy, QStringLiteral("too many connections")}));
             return;
         }
@@ -292,6 +293,20 @@ int &Server::count(Session::Place place)
         break;
     }
     return m_sessions;
+}
+
+bool Server::freeShortPlace()
+{
+    // Children in the order they were made: the first silent one has waited longest.
+    for (QObject *child : children()) {
+        auto *silent = qobject_cast<Session *>(child);
+        if (!silent || silent->m_place != Session::Place::Short || silent->m_spoke || silent->m_finishing)
+            continue;
+        move(silent, Session::Place::Unplaced);
+        silent->finish(encodeFailure({Failure::Kind::Busy, QStringLiteral("too many connections")}));
+        return true;
+    }
+    return false;
 }
 
 void Server::move(Session *session, Session::Place to)

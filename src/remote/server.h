@@ -58,6 +58,7 @@ private:
     int m_blankLines = 0;
     bool m_finishing = false;
     bool m_dropped = false;
+    bool m_spoke = false; // it sent a request
     // Which of the server's counts it is in: a session is taken among the short ones, or, beyond
     // their places, left unplaced until its first line says whether it waits or watches.
     enum class Place { Short, Held, Unplaced };
@@ -111,6 +112,9 @@ private:
     void take(Session *session, const Request &asked);
     int &count(Session::Place place);
     void move(Session *session, Session::Place to);
+    // Frees a short place held by a client that has said nothing, the one waiting longest, for one
+    // that has asked; false when every short place holds a client that asked.
+    bool freeShortPlace();
 
     QLocalServer *m_server;
     InstanceLock m_lock;

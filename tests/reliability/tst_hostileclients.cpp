@@ -679,14 +679,18 @@ void TestHostileClients::hundredsOfConnectionsAtOnce()
         const Attacker::Tally t = attacker->tally();
         return t.connected == Crowd && t.answers.value(tooMany) == Crowd - Served && t.open == Served;
     }));
-    // So is a well-behaved client now, at once.
-    QCOMPARE(failureIn(askStatus(b.instance)).message, tooMany);
+    // A well-behaved client is served at once, in the place of the silent one that waited longest.
+    QVERIFY(ok(askStatus(b.instance)));
+    QVERIFY(spinUntil([&] {
+        const Attacker::Tally t = attacker->tally();
+        return t.answers.value(tooMany) == Crowd - Served + 1 && t.open == Served - 1;
+    }));
     QVERIFY(
         spinUntil([&] { return clock.elapsed() >= MeasureMs && b.frames() - framesBefore >= TicksDuring; }));
     const double during = double(b.frames() - framesBefore) * 1000 / double(clock.elapsed());
     Attacker::Tally tally = attacker->finish();
     const qint64 grown = growth.bytes();
-    QCOMPARE(tally.answers, (QMap<QString, int>{{tooMany, Crowd - Served}}));
+    QCOMPARE(tally.answers, (QMap<QString, int>{{tooMany, Crowd - Served + 1}}));
     qInfo("hostile clients: %d at once: %.0f ticks/s before, %.0f during; peak memory %+.1f MB", Crowd,
           before, during, megabytes(grown));
     if (grown >= 0)

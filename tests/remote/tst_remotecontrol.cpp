@@ -929,7 +929,8 @@ void TestRemoteControl::aFirstLineBeyondTheShortPlaces_data()
     QTest::newRow("watch") << Remote::encodeRequest(req(Command::Watch)) << "";
     QTest::newRow("wait-pass") << Remote::encodeRequest(Request{.command = Command::WaitPass, .passes = 1})
                                << "";
-    QTest::newRow("a short request") << Remote::encodeRequest(req(Command::Status)) << "too many connections";
+    // It takes the place of the silent client that has waited longest.
+    QTest::newRow("a short request") << Remote::encodeRequest(req(Command::Status)) << "ok";
     QTest::newRow("nothing") << QByteArray() << "too many connections";
 }
 
@@ -959,6 +960,14 @@ void TestRemoteControl::aFirstLineBeyondTheShortPlaces()
             10'000));
         QVERIFY(late.isConnected());
         QVERIFY(std::all_of(silent.cbegin(), silent.cend(), [](const auto &c) { return c->isConnected(); }));
+    } else if (answer == u"ok") {
+        QVERIFY(late.waitForLines(1));
+        QVERIFY(ok(late.lines.constFirst()));
+        QVERIFY(silent.front()->waitForLines(1));
+        QCOMPARE(error(silent.front()->lines.constFirst()), QStringLiteral("too many connections"));
+        QVERIFY(silent.front()->waitForClose());
+        QVERIFY(
+            std::all_of(silent.cbegin() + 1, silent.cend(), [](const auto &c) { return c->isConnected(); }));
     } else {
         QVERIFY(late.waitForLines(1));
         QCOMPARE(error(late.lines.constFirst()), answer);
