@@ -253,6 +253,8 @@ void Sender::send(Output &output, const Picture &picture, bool keepAlive)
                                 : QStringLiteral("the socket is not connected");
         fail(output, QStringLiteral("cannot send to %1: %2").arg(target.host, why));
         output.sinceFailed.start();
+        QMutexLocker lock(&m_mutex);
+        ++m_counts[output.id].failed;
         return;
     }
     {

@@ -53,6 +53,7 @@ public:
         quint64 sent = 0;      // frames put on the wire, keep-alives among them
         quint64 keptAlive = 0; // of those, sent again unchanged after KeepAliveMs
         quint64 unchanged = 0; // drawn and found as the sign already had it
+        quint64 failed = 0;    // frames that could not be sent
     };
     Counts counts(int id) const;
 
