@@ -233,8 +233,8 @@ void Sender::send(Output &output, const Picture &picture, bool keepAlive)
         output.socket->connectToHost(output.address, target.port);
     }
     bool sent = true;
+    qint64 written = 0;
     for (qsizetype i = 0; i < datagrams.size() && sent; ++i) {
-        qint64 written = 0;
         if (target.multicast)
             written = output.socket->writeDatagram(
                 datagrams[i], QHostAddress(multicastGroup(target.universe + int(i))), target.port);
@@ -248,7 +248,9 @@ void Sender::send(Output &output, const Picture &picture, bool keepAlive)
     output.sinceSent.start();
     output.keepAlive.start();
     if (!sent) {
-        const QString why = output.socket->state() == QAbstractSocket::ConnectedState || target.multicast
+        // A datagram the system would not take at once is dropped, with the rest of its frame.
+        const QString why = written == 0 ? QStringLiteral("the socket's buffer is full; frames are dropped")
+                            : output.socket->state() == QAbstractSocket::ConnectedState || target.multicast
                                 ? output.socket->errorString()
                                 : QStringLiteral("the socket is not connected");
         fail(output, QStringLiteral("cannot send to %1: %2").arg(target.host, why));

@@ -166,8 +166,8 @@ void TestCommandLine::options_data()
     leds.ledGlyphs = folder;
     leds.verbose = true;
     QTest::newRow("two LED signs, their glyphs, verbose")
-        << QStringList{"--led", leds.leds[0], "--led-glyphs", QDir::current().relativeFilePath(folder), "--led",
-                       leds.leds[1], "--verbose"}
+        << QStringList{"--led", leds.leds[0], "--led-glyphs", QDir::current().relativeFilePath(folder),
+                       "--led", leds.leds[1], "--verbose"}
         << leds;
 }
 
@@ -282,13 +282,18 @@ void TestCommandLine::aBadLedSignIsOneLineNamingIt_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("names"); // what the line must name
-    QTest::newRow("no size") << "ddp://127.0.0.1" << "width";
-    QTest::newRow("0 pixels wide") << "ddp://127.0.0.1?width=0&height=8" << "width=0";
-    QTest::newRow("100,000 pixels wide") << "ddp://127.0.0.1?width=100000&height=8" << "width=100000";
+    QTest::newRow("no size") << "ddp://127.0.0.1"
+                             << "width";
+    QTest::newRow("0 pixels wide") << "ddp://127.0.0.1?width=0&height=8"
+                                   << "width=0";
+    QTest::newRow("100,000 pixels wide") << "ddp://127.0.0.1?width=100000&height=8"
+                                         << "width=100000";
     QTest::newRow("a universe out of range") << "sacn://127.0.0.1?universe=64000&width=8&height=8"
                                              << "universe=64000";
-    QTest::newRow("no such layout") << "artnet://127.0.0.1?width=8&height=8&layout=spiral" << "layout=spiral";
-    QTest::newRow("a scheme of none") << "http://127.0.0.1?width=8&height=8" << "http";
+    QTest::newRow("no such layout") << "artnet://127.0.0.1?width=8&height=8&layout=spiral"
+                                    << "layout=spiral";
+    QTest::newRow("a scheme of none") << "http://127.0.0.1?width=8&height=8"
+                                      << "http";
 }
 
 void TestCommandLine::aBadLedSignIsOneLineNamingIt()
@@ -298,7 +303,8 @@ void TestCommandLine::aBadLedSignIsOneLineNamingIt()
     const CommandLine result = parseCommandLine(withProgram({"--text", "x", "--led", url}));
     QVERIFY(!result.run);
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.error.startsWith(u"vantrel: --led: ") && result.error.contains(names), qPrintable(result.error));
+    QVERIFY2(result.error.startsWith(u"vantrel: --led: ") && result.error.contains(names),
+             qPrintable(result.error));
     QVERIFY(!result.error.contains(u'\n'));
 }
 

@@ -44,7 +44,10 @@ public:
 
     QString url() const
     {
-        return QStringLiteral("ddp://127.0.0.1:%1?width=%2&height=%3").arg(m_socket.localPort()).arg(m_width).arg(m_height);
+        return QStringLiteral("ddp://127.0.0.1:%1?width=%2&height=%3")
+            .arg(m_socket.localPort())
+            .arg(m_width)
+            .arg(m_height);
     }
     const QList<Picture> &frames() const { return m_frames; }
     Picture last() const { return m_frames.isEmpty() ? Picture() : m_frames.constLast(); }
@@ -116,7 +119,10 @@ QString describe(const Picture &picture)
     QString text;
     for (int x = 0; x < picture.width; ++x) {
         const std::uint8_t *p = picture.pixel(x, 0);
-        text += QStringLiteral("%1%2%3 ").arg(p[0], 2, 16, QChar(u'0')).arg(p[1], 2, 16, QChar(u'0')).arg(p[2], 2, 16, QChar(u'0'));
+        text += QStringLiteral("%1%2%3 ")
+                    .arg(p[0], 2, 16, QChar(u'0'))
+                    .arg(p[1], 2, 16, QChar(u'0'))
+                    .arg(p[2], 2, 16, QChar(u'0'));
     }
     return text;
 }
@@ -184,14 +190,16 @@ void TestLedOutputs::aPassMapsOntoTheSignByItsRightEdge_data()
 
     const QStringList abcd{"A.bmp", "B.bmp", "C.bmp", "D.bmp"};
     QTest::newRow("as wide as the row") << abcd << 4 << 0.0 << 16 << LedHeight << true << "AAAABBBBCCCCDDDD";
-    QTest::newRow("narrower: the row's right end") << abcd << 4 << 0.0 << 10 << LedHeight << true << "BBCCCCDDDD";
-    QTest::newRow("wider: the row at the right") << abcd << 4 << 0.0 << 20 << LedHeight << true << "....AAAABBBBCCCCDDDD";
+    QTest::newRow("narrower: the row's right end")
+        << abcd << 4 << 0.0 << 10 << LedHeight << true << "BBCCCCDDDD";
+    QTest::newRow("wider: the row at the right")
+        << abcd << 4 << 0.0 << 20 << LedHeight << true << "....AAAABBBBCCCCDDDD";
     QTest::newRow("smooth, half a cell on, the next coming in")
         << abcd << 3 << 0.5 << 12 << LedHeight << true << "AABBBBCCCCDD";
     QTest::newRow("wider and smooth: nothing left of the row")
         << abcd << 3 << 0.5 << 14 << LedHeight << true << "..AABBBBCCCCDD";
-    QTest::newRow("a cell never drawn") << QStringList{"A.bmp", "", "C.bmp"} << 3 << 0.0 << 12 << LedHeight << true
-                                        << "AAAA....CCCC";
+    QTest::newRow("a cell never drawn")
+        << QStringList{"A.bmp", "", "C.bmp"} << 3 << 0.0 << 12 << LedHeight << true << "AAAA....CCCC";
     // The banner's 20 x 26 glyphs, made 13 high: 10 wide.
     QTest::newRow("no set for the sign: the banner's own, made as high")
         << abcd << 4 << 0.0 << 25 << 13 << false << "BBBBBCCCCCCCCCCDDDDDDDDDD";
@@ -255,11 +263,12 @@ void TestLedOutputs::theSignFollowsThePasses()
         const QStringList shown = fixture.row.cells();
         texts.append(fixture.row.shownText(cells));
         const Picture expected = expectedSign(shown, cells, width);
-        QTRY_VERIFY2_WITH_TIMEOUT(sign.last() == expected,
-                                  qPrintable(QStringLiteral("frame %1 (%2): %3 instead of %4")
-                                                 .arg(frame)
-                                                 .arg(texts.constLast(), describe(sign.last()), describe(expected))),
-                                  ArrivesMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            sign.last() == expected,
+            qPrintable(QStringLiteral("frame %1 (%2): %3 instead of %4")
+                           .arg(frame)
+                           .arg(texts.constLast(), describe(sign.last()), describe(expected))),
+            ArrivesMs);
     }
     // The pass went through, and the next began with the text handed over.
     QVERIFY2(texts.join(u'|').contains(u"X"), qPrintable(texts.join(u'|')));
@@ -310,8 +319,9 @@ void TestLedOutputs::aHeldSignIsSentItsFrameOnceASecond()
     const Led::Sender::Counts counts = fixture.leds.counts(sign.url());
     QCOMPARE(counts.sent - counts.keptAlive, quint64(1));
     // A second between them at least, however late the machine is: never more than that allows.
-    QVERIFY2(qint64(counts.keptAlive) <= elapsed.elapsed() / Led::Sender::KeepAliveMs,
-             qPrintable(QStringLiteral("%1 keep-alives in %2 ms").arg(counts.keptAlive).arg(elapsed.elapsed())));
+    QVERIFY2(
+        qint64(counts.keptAlive) <= elapsed.elapsed() / Led::Sender::KeepAliveMs,
+        qPrintable(QStringLiteral("%1 keep-alives in %2 ms").arg(counts.keptAlive).arg(elapsed.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(sign.frames().size(), int(fixture.leds.counts(sign.url()).sent), ArrivesMs);
     for (const Picture &frame : sign.frames())
         QVERIFY(frame == sign.frames().constFirst());
@@ -340,7 +350,8 @@ void TestLedOutputs::anUnreachableSignIsToldOnceAndTheRowIsUnchanged()
     QVERIFY(!fixture.leds.outputs().at(0).problem.isEmpty());
     QCOMPARE(fixture.leds.outputs().at(1).state, State::Sending);
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told.at(0).at(0).toString().startsWith(QStringLiteral("LED %1: ").arg(nowhere)), qPrintable(told.at(0).at(0).toString()));
+    QVERIFY2(told.at(0).at(0).toString().startsWith(QStringLiteral("LED %1: ").arg(nowhere)),
+             qPrintable(told.at(0).at(0).toString()));
     // The banner drew the same frames as one that sends to no sign.
     QCOMPARE(fixture.row.calls, alone.row.calls);
     QCOMPARE(fixture.row.frames, alone.row.frames);
@@ -385,7 +396,8 @@ void TestLedOutputs::remoteCommandsAddListAndRemoveSigns()
 
     const std::optional<Remote::Failure> twice = Remote::failureOf(led(Remote::LedAdd, sign.url()));
     QVERIFY(twice && twice->kind == Remote::Failure::Kind::Request);
-    const std::optional<Remote::Failure> bad = Remote::failureOf(led(Remote::LedAdd, u"ddp://127.0.0.1?width=0&height=8"_s));
+    const std::optional<Remote::Failure> bad =
+        Remote::failureOf(led(Remote::LedAdd, u"ddp://127.0.0.1?width=0&height=8"_s));
     QVERIFY(bad && bad->kind == Remote::Failure::Kind::Request && bad->message.contains(u"width"));
     const std::optional<Remote::Failure> noFolder =
         Remote::failureOf(led(Remote::LedAdd, u"ddp://127.0.0.1?width=8&height=8"_s, u"/no/such/folder"_s));
@@ -414,7 +426,8 @@ void TestLedOutputs::ctlSendsTheTestPattern()
     QVERIFY(sign.frames().constFirst() == Led::testPattern(64, 32));
 
     QProcess refused;
-    refused.start(QStringLiteral(VANTREL_CTL), {QStringLiteral("led"), QStringLiteral("test"), QStringLiteral("ddp://127.0.0.1")});
+    refused.start(QStringLiteral(VANTREL_CTL),
+                  {QStringLiteral("led"), QStringLiteral("test"), QStringLiteral("ddp://127.0.0.1")});
     const Finished bad = finish(refused);
     QCOMPARE(bad.exitCode, 2);
     QVERIFY2(bad.err.startsWith(u"vantrel-ctl: width") && bad.err.count(u'\n') == 1, qPrintable(bad.err));
