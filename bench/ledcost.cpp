@@ -120,7 +120,7 @@ std::string fpsList(const std::vector<double> &fps)
 
 bool runLedCost()
 {
-    std::printf("10. LED signs: the banner's CPU at 100 ms over %d s with no sign, one 64x32 DDP sign and\n"
+    std::printf("11. LED signs: the banner's CPU at 100 ms over %d s with no sign, one 64x32 DDP sign and\n"
                 "    four (DDP, E1.31, Art-Net, and WLED at %s, which drops everything), and its ticks a\n"
                 "    second at 1 ms over %d s with the four capped at 60 fps; offscreen, in this process.\n",
                 SlowRunMs / 1000, Nowhere, FastRunMs / 1000);

@@ -16,6 +16,9 @@ constexpr int SacnHeader = 126;
 constexpr int ArtNetHeader = 18;
 constexpr int WledHeader = 4;
 constexpr int UniverseBytes = PixelsPerUniverse * 3;
+// Every universe goes out whole, its channels past the pixels dark: receivers and analysers that
+// read a fixed stretch of a universe never run off a short one.
+constexpr int UniverseChannels = 512;
 constexpr int WledBytes = WledPixelsPerPacket * 3;
 
 void put16(char *at, int value)
@@ -204,7 +207,18 @@ QList<QByteArray> Encoder::encodeDdp(const std::uint8_t *data, int size)
     return datagrams;
 }
 
-QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size)
+QList<QByteArray> Encoder::farewell()
+{
+    constexpr std::uint8_t StreamTerminated = 0x40;
+    QList<QByteArray> datagrams;
+    if (m_target.protocol != Protocol::Sacn)
+        return datagrams;
+    for (int copy = 0; copy < 3; ++copy)
+        datagrams += encodeUniverses(m_wire.data(), int(m_wire.size()), StreamTerminated);
+    return datagrams;
+}
+
+QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size, std::uint8_t sacnOptions)
 {
     const bool sacn = m_target.protocol == Protocol::Sacn;
     // E1.31 counts 0 to 255; Art-Net 1 to 255, as 0 tells the receiver to ignore the order.
@@ -215,7 +229,7 @@ QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size)
     for (int offset = 0; offset < size; offset += UniverseBytes, ++universe) {
         const int length = std::min(UniverseBytes, size - offset);
         if (sacn) {
-            const int total = SacnHeader + length;
+            const int total = SacnHeader + UniverseChannels;
             QByteArray datagram(total, '\0');
             char *d = datagram.data();
             // Root layer
@@ -230,18 +244,18 @@ QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size)
             std::memcpy(d + 44, m_sourceName.constData(), 64);
             d[108] = char(m_target.priority);
             d[111] = char(m_sequence);
+            d[112] = char(sacnOptions);
             put16(d + 113, universe);
             // DMP layer: set property, one byte a slot from address 0, the start code, then the slots
             putPduLength(d, 115, total);
             d[117] = char(0x02);
             d[118] = char(0xa1);
             put16(d + 121, 0x0001);
-            put16(d + 123, length + 1);
+            put16(d + 123, UniverseChannels + 1);
             std::memcpy(d + SacnHeader, data + offset, std::size_t(length));
             datagrams.append(datagram);
         } else {
-            const int channels = length + (length % 2); // ArtDmx carries an even number of channels
-            QByteArray datagram(ArtNetHeader + channels, '\0');
+            QByteArray datagram(ArtNetHeader + UniverseChannels, '\0');
             char *d = datagram.data();
             std::memcpy(d, "Art-Net\0", 8);
             d[8] = 0x00; // OpDmx 0x5000, low byte first
@@ -250,7 +264,7 @@ QList<QByteArray> Encoder::encodeUniverses(const std::uint8_t *data, int size)
             d[12] = char(m_sequence);
             d[14] = char(universe & 0xff);        // sub-net and universe
             d[15] = char((universe >> 8) & 0x7f); // net
-            put16(d + 16, channels);
+            put16(d + 16, UniverseChannels);
             std::memcpy(d + ArtNetHeader, data + offset, std::size_t(length));
             datagrams.append(datagram);
         }

@@ -61,7 +61,7 @@ struct Target
 
 // Each protocol's datagram limits and defaults.
 constexpr int DdpDataBytes = 1440;       // data bytes in one DDP datagram
-constexpr int PixelsPerUniverse = 170;   // E1.31 and Art-Net: whole pixels in 512 channels
+constexpr int PixelsPerUniverse = 170;   // E1.31 and Art-Net: whole pixels in 512 channels, sent whole
 constexpr int WledPixelsPerPacket = 489; // DNRGB
 constexpr int MaxSide = 4096;
 constexpr int MaxPixels = 65536;
@@ -91,6 +91,10 @@ public:
     // picture is width x height of the target (as seen, before rotation); a picture of another
     // size is cut at the right and bottom, and padded with black.
     QList<QByteArray> encode(const Picture &picture);
+    // What tells the sign that this source stops: for E1.31, the last frame three times over with
+    // the stream marked terminated, so that receivers let go of it at once rather than after
+    // their timeout; nothing for the other protocols.
+    QList<QByteArray> farewell();
     const Target &target() const { return m_target; }
     // The E1.31 source's identifier: the same for a target's URL throughout the process, another
     // for each URL and each process.
@@ -98,7 +102,7 @@ public:
 
 private:
     QList<QByteArray> encodeDdp(const std::uint8_t *data, int size);
-    QList<QByteArray> encodeUniverses(const std::uint8_t *data, int size);
+    QList<QByteArray> encodeUniverses(const std::uint8_t *data, int size, std::uint8_t sacnOptions = 0);
     QList<QByteArray> encodeWled(const std::uint8_t *data, int size);
 
     Target m_target;
