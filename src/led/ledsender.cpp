@@ -49,6 +49,7 @@ Sender::~Sender()
     for (const auto &output : m_outputs) {
         if (output->lookup >= 0)
             QHostInfo::abortHostLookup(output->lookup);
+        farewell(*output);
     }
 }
 
@@ -115,6 +116,7 @@ void Sender::removeOutput(int id)
         return;
     if ((*at)->lookup >= 0)
         QHostInfo::abortHostLookup((*at)->lookup);
+    farewell(**at);
     if ((*at)->socket)
         (*at)->socket->deleteLater();
     m_outputs.erase(at);
@@ -223,6 +225,31 @@ void Sender::draw(Output &output)
     send(output, picture, false);
 }
 
+qint64 Sender::write(Output &output, const QList<QByteArray> &datagrams)
+{
+    const Target &target = output.target();
+    const int perFrame = std::max(1, datagramsPerFrame(target));
+    qint64 written = 1;
+    for (qsizetype i = 0; i < datagrams.size() && written > 0; ++i) {
+        if (target.multicast)
+            written = output.socket->writeDatagram(
+                datagrams[i], QHostAddress(multicastGroup(target.universe + int(i % perFrame))), target.port);
+        else if (output.socket->state() == QAbstractSocket::ConnectedState)
+            written = output.socket->write(datagrams[i]);
+        else
+            written = -1;
+        if (written >= 0 && written != datagrams[i].size())
+            written = 0;
+    }
+    return written;
+}
+
+void Sender::farewell(Output &output)
+{
+    if (output.ready && output.socket)
+        write(output, output.encoder.farewell());
+}
+
 void Sender::send(Output &output, const Picture &picture, bool keepAlive)
 {
     const QList<QByteArray> datagrams = output.encoder.encode(picture);
@@ -232,18 +259,8 @@ void Sender::send(Output &output, const Picture &picture, bool keepAlive)
         output.socket->abort();
         output.socket->connectToHost(output.address, target.port);
     }
-    bool sent = true;
-    qint64 written = 0;
-    for (qsizetype i = 0; i < datagrams.size() && sent; ++i) {
-        if (target.multicast)
-            written = output.socket->writeDatagram(
-                datagrams[i], QHostAddress(multicastGroup(target.universe + int(i))), target.port);
-        else if (output.socket->state() == QAbstractSocket::ConnectedState)
-            written = output.socket->write(datagrams[i]);
-        else
-            written = -1;
-        sent = written == datagrams[i].size();
-    }
+    const qint64 written = write(output, datagrams);
+    const bool sent = written > 0;
     output.shown = picture;
     output.sinceSent.start();
     output.keepAlive.start();

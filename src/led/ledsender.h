@@ -72,6 +72,11 @@ private:
     void offer(Output &output);
     void draw(Output &output);
     void send(Output &output, const Picture &picture, bool keepAlive);
+    // Each datagram to its address: the bytes of the last one written, 0 when the system would not
+    // take one at once, -1 when it failed.
+    qint64 write(Output &output, const QList<QByteArray> &datagrams);
+    // Tells the sign this source is gone, where its protocol can.
+    void farewell(Output &output);
     void fail(Output &output, const QString &problem);
     void setState(Output &output, Remote::LedOutput::State state, const QString &problem = {});
     Output *find(int id) const;

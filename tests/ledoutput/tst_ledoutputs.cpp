@@ -9,6 +9,7 @@
 #include "support/fakerow.h"
 #include "support/fixedclock.h"
 #include "support/glyphfolder.h"
+#include "support/leddecoder.h"
 #include "support/testprocess.h"
 
 #include <QElapsedTimer>
@@ -27,31 +28,35 @@ namespace {
 // Generous bounds on what must happen: a healthy program does it at once, a busy machine later.
 constexpr int ArrivesMs = 10'000;
 
-// A DDP sign on 127.0.0.1: the frames it was sent, each put together from its datagrams up to the
-// one with the push flag, read as rows of RGB from the top-left.
-class DdpSign : public QObject
+// A sign on 127.0.0.1: the frames it was sent, each read from its datagrams by the tests' own
+// decoder (a frame is as many datagrams as the protocol takes for the sign).
+class Sign : public QObject
 {
 public:
-    DdpSign(int width, int height)
-        : m_width(width)
-        , m_height(height)
-        , m_building(width, height)
+    // settings: the URL's after its host and port, "?width=..." and all; scheme ddp unless told.
+    explicit Sign(int width, int height, const QString &scheme = QStringLiteral("ddp"),
+                  const QString &more = {})
     {
         if (!m_socket.bind(QHostAddress::LocalHost, 0))
             qFatal("cannot bind a UDP socket on 127.0.0.1");
-        connect(&m_socket, &QUdpSocket::readyRead, this, &DdpSign::read);
+        m_url = QStringLiteral("%1://127.0.0.1:%2?width=%3&height=%4%5")
+                    .arg(scheme)
+                    .arg(m_socket.localPort())
+                    .arg(width)
+                    .arg(height)
+                    .arg(more);
+        const auto target = Led::parseTarget(m_url);
+        if (!std::holds_alternative<Led::Target>(target))
+            qFatal("%s: %s", qPrintable(m_url), qPrintable(std::get<QString>(target)));
+        m_target = std::get<Led::Target>(target);
+        connect(&m_socket, &QUdpSocket::readyRead, this, &Sign::read);
     }
 
-    QString url() const
-    {
-        return QStringLiteral("ddp://127.0.0.1:%1?width=%2&height=%3")
-            .arg(m_socket.localPort())
-            .arg(m_width)
-            .arg(m_height);
-    }
+    const QString &url() const { return m_url; }
     const QList<Picture> &frames() const { return m_frames; }
     Picture last() const { return m_frames.isEmpty() ? Picture() : m_frames.constLast(); }
-    int malformed = 0;
+    QStringList faults;
+    int terminated = 0; // E1.31 frames that mark the stream terminated
 
 private:
     void read()
@@ -59,27 +64,31 @@ private:
         while (m_socket.hasPendingDatagrams()) {
             QByteArray d(int(m_socket.pendingDatagramSize()), Qt::Uninitialized);
             m_socket.readDatagram(d.data(), d.size());
-            if (d.size() < 10 || (uchar(d[0]) & 0xc0) != 0x40) {
-                ++malformed;
+            m_pending.append(d);
+            if (m_pending.size() < Led::datagramsPerFrame(m_target))
+                continue;
+            if (m_target.protocol == Led::Protocol::Sacn &&
+                LedDecoder::decodeFrame(m_target.protocol, m_pending, m_target.width * m_target.height,
+                                        m_target.universe)
+                    .terminated) {
+                ++terminated;
+                m_pending.clear();
                 continue;
             }
-            const auto byte = [&d](int i) { return quint32(uchar(d[i])); };
-            const quint32 offset = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
-            const quint32 length = byte(8) << 8 | byte(9);
-            if (length != quint32(d.size() - 10) || offset + length > m_building.rgb.size()) {
-                ++malformed;
-                continue;
-            }
-            std::copy_n(d.constData() + 10, length, m_building.rgb.begin() + offset);
-            if (uchar(d[0]) & 0x01)
-                m_frames.append(m_building);
+            QString error;
+            const Picture picture = LedDecoder::decodePicture(m_target, m_pending, &error);
+            m_pending.clear();
+            if (error.isEmpty())
+                m_frames.append(picture);
+            else
+                faults.append(error);
         }
     }
 
-    int m_width;
-    int m_height;
     QUdpSocket m_socket;
-    Picture m_building;
+    QString m_url;
+    Led::Target m_target;
+    QList<QByteArray> m_pending;
     QList<Picture> m_frames;
 };
 
@@ -241,17 +250,31 @@ void TestLedOutputs::theSignFollowsThePasses_data()
 {
     QTest::addColumn<int>("cells");
     QTest::addColumn<int>("width");
-    QTest::newRow("narrower than the row") << 5 << 12;
-    QTest::newRow("as wide") << 5 << 20;
-    QTest::newRow("wider") << 5 << 28;
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("settings");
+    QTest::newRow("narrower than the row") << 5 << 12 << "ddp"
+                                           << "";
+    QTest::newRow("as wide") << 5 << 20 << "ddp"
+                             << "";
+    QTest::newRow("wider") << 5 << 28 << "ddp"
+                           << "";
+    QTest::newRow("E1.31, serpentine columns from the bottom right")
+        << 5 << 12 << "sacn"
+        << "&universe=7&layout=serpentine-columns&origin=bottom-right";
+    QTest::newRow("Art-Net over two universes, turned and GRB") << 5 << 40 << "artnet"
+                                                                << "&universe=3&rotate=90&order=GRB";
+    QTest::newRow("WLED, flipped") << 5 << 20 << "wled"
+                                   << "&flip=xy";
 }
 
 void TestLedOutputs::theSignFollowsThePasses()
 {
     QFETCH(int, cells);
     QFETCH(int, width);
+    QFETCH(QString, scheme);
+    QFETCH(QString, settings);
     SignedRun fixture;
-    DdpSign sign(width, LedHeight);
+    Sign sign(width, LedHeight, scheme, settings);
     QCOMPARE(fixture.leds.add(sign.url(), fixture.signGlyphs.path()), QString());
     fixture.startHeld(QStringLiteral("AB"), cells);
     QStringList texts;
@@ -272,13 +295,13 @@ void TestLedOutputs::theSignFollowsThePasses()
     }
     // The pass went through, and the next began with the text handed over.
     QVERIFY2(texts.join(u'|').contains(u"X"), qPrintable(texts.join(u'|')));
-    QCOMPARE(sign.malformed, 0);
+    QCOMPARE(sign.faults, QStringList());
 }
 
 void TestLedOutputs::pauseAndStopHoldTheSign()
 {
     SignedRun fixture;
-    DdpSign sign(20, LedHeight);
+    Sign sign(20, LedHeight);
     QCOMPARE(fixture.leds.add(sign.url(), fixture.signGlyphs.path()), QString());
     fixture.startHeld(QStringLiteral("HELLO"), 5);
     for (int i = 0; i < 3; ++i)
@@ -310,7 +333,7 @@ void TestLedOutputs::pauseAndStopHoldTheSign()
 void TestLedOutputs::aHeldSignIsSentItsFrameOnceASecond()
 {
     SignedRun fixture;
-    DdpSign sign(8, LedHeight);
+    Sign sign(8, LedHeight);
     QElapsedTimer elapsed;
     elapsed.start();
     QCOMPARE(fixture.leds.add(sign.url(), fixture.signGlyphs.path()), QString());
@@ -331,7 +354,7 @@ void TestLedOutputs::anUnreachableSignIsToldOnceAndTheRowIsUnchanged()
 {
     SignedRun fixture;
     SignedRun alone;
-    DdpSign sign(12, LedHeight);
+    Sign sign(12, LedHeight);
     const QString nowhere = QStringLiteral("ddp://127.0.0.1:%1?width=12&height=6").arg(closedPort());
     QSignalSpy told(&fixture.leds, &Led::Outputs::told);
     QCOMPARE(fixture.leds.add(nowhere, fixture.signGlyphs.path()), QString());
@@ -387,7 +410,7 @@ void TestLedOutputs::remoteCommandsAddListAndRemoveSigns()
     QCOMPARE(Remote::failureOf(led(Remote::LedList, {}))->kind, Remote::Failure::Kind::Other);
     control.setLeds(&fixture.leds);
 
-    DdpSign sign(8, LedHeight);
+    Sign sign(8, LedHeight);
     const auto status = Remote::parseStatus(led(Remote::LedAdd, sign.url(), fixture.signGlyphs.path()));
     QVERIFY(std::holds_alternative<Remote::Status>(status));
     QCOMPARE(std::get<Remote::Status>(status).leds.size(), 1);
@@ -405,6 +428,14 @@ void TestLedOutputs::remoteCommandsAddListAndRemoveSigns()
     const std::optional<Remote::Failure> noUrl = Remote::failureOf(led(Remote::LedRemove, {}));
     QVERIFY(noUrl && noUrl->kind == Remote::Failure::Kind::Request);
 
+    // An E1.31 sign is told when its source goes, so that it lets go at once.
+    Sign sacn(8, LedHeight, QStringLiteral("sacn"));
+    QVERIFY(!Remote::failureOf(led(Remote::LedAdd, sacn.url())));
+    QTRY_VERIFY_WITH_TIMEOUT(!sacn.frames().isEmpty(), ArrivesMs);
+    QVERIFY(!Remote::failureOf(led(Remote::LedRemove, sacn.url())));
+    QTRY_COMPARE_WITH_TIMEOUT(sacn.terminated, 3, ArrivesMs);
+    QCOMPARE(sacn.faults, QStringList());
+
     const auto listed = Remote::parseStatus(led(Remote::LedList, {}));
     QCOMPARE(std::get<Remote::Status>(listed).leds,
              (QList<Remote::LedOutput>{{sign.url(), State::Sending, {}}}));
@@ -416,7 +447,7 @@ void TestLedOutputs::remoteCommandsAddListAndRemoveSigns()
 
 void TestLedOutputs::ctlSendsTheTestPattern()
 {
-    DdpSign sign(64, 32);
+    Sign sign(64, 32);
     QProcess ctl;
     ctl.start(QStringLiteral(VANTREL_CTL), {QStringLiteral("led"), QStringLiteral("test"), sign.url()});
     const Finished done = finish(ctl);
