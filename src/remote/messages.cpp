@@ -194,11 +194,7 @@ QJsonArray encodeLeds(const QList<LedOutput> &leds)
 {
     QJsonArray outputs;
     for (const LedOutput &led : leds)
-        outputs.append(QJsonObject{
-            {u"url"_s, led.url},
-            {u"state"_s, QString::fromUtf16(LedStateNames[int(led.state)])},
-            {u"problem"_s, led.problem.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(led.problem)},
-        });
+        outputs.append(encodeLedOutput(led));
     return outputs;
 }
 
@@ -225,6 +221,15 @@ std::optional<QList<LedOutput>> parseLeds(const QJsonValue &value)
 }
 
 } // namespace
+
+QJsonObject encodeLedOutput(const LedOutput &led)
+{
+    return {
+        {u"url"_s, led.url},
+        {u"state"_s, QString::fromUtf16(LedStateNames[int(led.state)])},
+        {u"problem"_s, led.problem.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(led.problem)},
+    };
+}
 
 QJsonObject encodeStatus(const Status &status)
 {

@@ -91,6 +91,9 @@ struct LedOutput
     bool operator==(const LedOutput &) const = default;
 };
 
+// An output as the status lists it, and as vantrel-ctl led list prints it.
+QJsonObject encodeLedOutput(const LedOutput &led);
+
 // A banner's status, the reply to most commands.
 struct Status
 {

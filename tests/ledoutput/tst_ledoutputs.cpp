@@ -5,11 +5,13 @@
 #include "led/signpainter.h"
 #include "remote/leds.h"
 #include "remote/remotecontrol.h"
+#include "remote/server.h"
 #include "run/runcontroller.h"
 #include "support/fakerow.h"
 #include "support/fixedclock.h"
 #include "support/glyphfolder.h"
 #include "support/leddecoder.h"
+#include "support/remoteclient.h"
 #include "support/testprocess.h"
 
 #include <QElapsedTimer>
@@ -184,6 +186,7 @@ private Q_SLOTS:
     void anUnreachableSignIsToldOnceAndTheRowIsUnchanged();
     void aHostThatDoesNotResolveIsToldOnce();
     void remoteCommandsAddListAndRemoveSigns();
+    void ctlAddsListsAndRemovesSigns();
     void ctlSendsTheTestPattern();
 };
 
@@ -443,6 +446,46 @@ void TestLedOutputs::remoteCommandsAddListAndRemoveSigns()
     QVERIFY(fixture.leds.outputs().isEmpty());
     const std::optional<Remote::Failure> gone = Remote::failureOf(led(Remote::LedRemove, sign.url()));
     QVERIFY(gone && gone->kind == Remote::Failure::Kind::Missing);
+}
+
+void TestLedOutputs::ctlAddsListsAndRemovesSigns()
+{
+    const RuntimeDir runtime;
+    const QString instance = uniqueInstance(QStringLiteral("leds"));
+    SignedRun fixture;
+    Remote::Control control(fixture.run, nullptr, instance);
+    control.setLeds(&fixture.leds);
+    Remote::Server server;
+    QCOMPARE(server.listen(instance), Remote::Server::Listen::Listening);
+    control.serve(server);
+    const auto ctl = [&instance](const QStringList &words) {
+        QProcess process;
+        process.start(QStringLiteral(VANTREL_CTL),
+                      QStringList{QStringLiteral("--instance"), instance} + words);
+        return finish(process);
+    };
+
+    Sign sign(8, LedHeight);
+    const Finished added = ctl({"led", "add", "--glyphs", fixture.signGlyphs.path(), sign.url()});
+    QCOMPARE(added.err, QString());
+    QCOMPARE(added.exitCode, 0);
+    QCOMPARE(added.out, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!sign.frames().isEmpty(), ArrivesMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.leds.outputs().at(0).state, State::Sending, ArrivesMs);
+    const Finished listed = ctl({"led", "list"});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out,
+             QStringLiteral(R"({"problem":null,"state":"sending","url":"%1"})").arg(sign.url()) + u'\n');
+
+    const Finished refused = ctl({"led", "add", "artnet://127.0.0.1?universe=40000&width=8&height=8"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.startsWith(u"vantrel-ctl: universe=40000") && refused.err.count(u'\n') == 1,
+             qPrintable(refused.err));
+
+    QCOMPARE(ctl({"led", "remove", sign.url()}).exitCode, 0);
+    const Finished none = ctl({"led", "list"});
+    QCOMPARE(none.exitCode, 0);
+    QCOMPARE(none.out, QString());
 }
 
 void TestLedOutputs::ctlSendsTheTestPattern()

@@ -10,7 +10,6 @@
 #include "text/filenames.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -113,11 +112,8 @@ int main(int argc, char *argv[])
     case Remote::Prints::Leds:
         if (command.request.ledAction == Remote::LedList) {
             const auto status = Remote::parseStatus(*reply);
-            for (const Remote::LedOutput &led : std::get<Remote::Status>(status).leds) {
-                const QJsonObject all = Remote::encodeStatus({.leds = {led}});
-                printLine(stdout, QJsonDocument(all.value(QStringLiteral("leds")).toArray().at(0).toObject())
-                                      .toJson(QJsonDocument::Compact));
-            }
+            for (const Remote::LedOutput &led : std::get<Remote::Status>(status).leds)
+                printLine(stdout, QJsonDocument(Remote::encodeLedOutput(led)).toJson(QJsonDocument::Compact));
         }
         break;
     case Remote::Prints::Nothing:
