@@ -16,6 +16,7 @@
 #include "common.h"
 #include "display.h"
 #include "feedcost.h"
+#include "ledcost.h"
 #include "ledencoders.h"
 #include "processes.h"
 #include "realtime.h"
@@ -41,7 +42,7 @@ namespace {
 
 constexpr int GoalsMissed = 1;
 constexpr int CannotRun = 2;
-constexpr int Parts = 10;
+constexpr int Parts = 11;
 
 struct Options
 {
@@ -67,7 +68,8 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
         QStringLiteral("only"),
         QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
                        "4 start-up and memory, 5 remote control, 6 on a real display, 7 the feeder, "
-                       "8 glyph sets from bitmap fonts, 9 smooth motion, 10 LED sign encoders (e.g. 1,3)."),
+                       "8 glyph sets from bitmap fonts, 9 smooth motion, 10 LED sign encoders, "
+                       "11 LED signs on the banner (e.g. 1,3)."),
         QStringLiteral("parts"));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Run the ticks of one step alone, for a profiler."),
@@ -258,6 +260,8 @@ int main(int argc, char *argv[])
         missed += !bench::runSmoothMotion(probes);
     if (wanted(10))
         missed += !bench::runLedEncoders();
+    if (wanted(11))
+        missed += !bench::runLedCost();
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 
+#include "led/led.h"
 #include "text/filenames.h"
 
 #include <QCommandLineParser>
@@ -157,8 +158,25 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("FORMAT"));
     const QCommandLineOption localeTokens(QStringLiteral("locale-tokens"),
                                           QStringLiteral("Write /d and /t in the desktop's short formats."));
-    parser.addOptions({text, file, speed, cells, zoom, motion, pixelsPerSecond, folder, start, shrink,
-                       instance, position, at, screen, dock, onTop, dateFormat, timeFormat, localeTokens});
+    const QCommandLineOption led(
+        QStringLiteral("led"),
+        QStringLiteral("Send the row to the LED sign at URL as well: ddp://HOST, sacn://HOST?universe=N, "
+                       "artnet://HOST?universe=N or wled://HOST, each with ?width=W&height=H and more "
+                       "settings (see the manual). Give it again for more signs."),
+        QStringLiteral("URL"));
+    const QCommandLineOption ledGlyphs(
+        QStringLiteral("led-glyphs"),
+        QStringLiteral("Draw the LED signs from the glyphs in DIR (a set as high as the sign, such as a "
+                       "5x7 one), by the same file names; without it, the banner's own, made as high as "
+                       "the sign."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Say where each LED sign's frames go and when a failing one sends again."));
+    parser.addOptions({text,   file,  speed,      cells,      zoom,         motion, pixelsPerSecond,
+                       folder, start, shrink,     instance,   position,     at,     screen,
+                       dock,   onTop, dateFormat, timeFormat, localeTokens, led,    ledGlyphs,
+                       verbose});
     for (const QtOption &option : QtOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(option.name));
         if (option.value)
@@ -278,6 +296,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
         *options.at != Place::Right)
         return usageError(QStringLiteral("--at with --dock: left, centre or right along the edge, not \"%1\"")
                               .arg(parser.value(at)));
+    for (const QString &url : parser.values(led)) {
+        const std::variant<Led::Target, QString> target = Led::parseTarget(url);
+        if (const QString *problem = std::get_if<QString>(&target))
+            return usageError(QStringLiteral("--led: ") + *problem);
+        if (options.leds.contains(url))
+            return usageError(QStringLiteral("--led: %1 is given twice").arg(url));
+        options.leds.append(url);
+    }
+    if (parser.isSet(ledGlyphs)) {
+        const QString path = parser.value(ledGlyphs);
+        if (!IsDirectory(path))
+            return usageError(QStringLiteral("--led-glyphs: no such folder: ") + path);
+        options.ledGlyphs = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    }
+    options.verbose = parser.isSet(verbose);
     QString instanceMistake;
     const std::optional<QString> name = Cli::instanceName(parser, instance, &instanceMistake);
     if (!name)
@@ -339,6 +372,14 @@ QList<Remote::Request> handOverRequests(const Options &options)
         onTop.command = Command::OnTop;
         onTop.onTop = true;
         requests.append(onTop);
+    }
+    for (const QString &url : options.leds) {
+        Remote::Request led;
+        led.command = Command::Led;
+        led.ledAction = Remote::LedAdd;
+        led.url = url;
+        led.path = options.ledGlyphs;
+        requests.append(led);
     }
     if (options.start)
         requests.append({.command = Command::Start});

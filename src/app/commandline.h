@@ -33,6 +33,9 @@ struct Options
     std::optional<WindowGeometry::Edge> dock;
     bool onTop = false;
     StampFormats stamps; // how /d and /t are written
+    QStringList leds;    // LED signs' URLs, each checked
+    QString ledGlyphs;   // the glyphs (an absolute folder) the signs draw from; empty: the banner's
+    bool verbose = false;
     QString instance = QString::fromUtf16(Remote::DefaultInstance);
 
     bool operator==(const Options &) const = default;

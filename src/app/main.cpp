@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/form1window.h"
 #include "app/startup.h"
+#include "led/ledoutputs.h"
 #include "remote/client.h"
 #include "remote/commands.h"
 #include "remote/localaccess.h"
@@ -268,6 +269,14 @@ int main(int argc, char *argv[])
         return Cli::Done;
     Form1Window window(form);
     Remote::Control remote(form.run(), &window, options.instance);
+    Led::Outputs leds(form.rowTap(), [&form] {
+        const RunController &run = form.run();
+        return form.rowTap().cellCount() - (run.shownMotion() == RunController::Motion::Smooth ? 1 : 0);
+    });
+    leds.setVerbose(options.verbose);
+    QObject::connect(&leds, &Led::Outputs::told, &leds,
+                     [](const QString &line) { printLine(stderr, QStringLiteral("vantrel: ") + line); });
+    remote.setLeds(&leds);
     for (const Remote::Request &request : launch.beforeShow)
         runOption(remote, request);
     // Centred again at the size the options gave it: Load centred it at its first.

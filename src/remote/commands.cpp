@@ -12,7 +12,7 @@ using A = Argument;
 // Where along its edge a docked strip stands, centre in either spelling.
 constexpr const char16_t *AlongWords = u"left|centre|center|right";
 
-const std::array<CommandRow, 25> Table = {{
+const std::array<CommandRow, 26> Table = {{
     {.command = Command::Status,
      .name = u"status",
      .syntax = u"status",
@@ -227,6 +227,28 @@ const std::array<CommandRow, 25> Table = {{
              u"pass-started, pass-ended) until the banner closes.",
      .answer = Answer::Events,
      .prints = Prints::Events},
+    {.command = Command::Led,
+     .name = u"led",
+     .syntax = u"led add [--glyphs DIR] URL | led remove URL | led list",
+     .help = u"Send the row to the LED sign at URL as well (ddp://, sacn://, artnet://,\n"
+             u"wled://), drawn from the glyphs in DIR; stop sending to it; or print one\n"
+             u"JSON line for each sign, with its state.",
+     // In the order of LedAdd, LedRemove and LedList.
+     .arguments = {A{.key = u"action",
+                     .value = Value::Choice,
+                     .words = u"add|remove|list",
+                     .number = &Request::ledAction},
+                   A{.key = u"glyphs",
+                     .value = Value::Path,
+                     .form = Form::Option,
+                     .optional = true,
+                     .string = &Request::path,
+                     .mistake = u"led's \"glyphs\" is an absolute path",
+                     .usage = u"led add --glyphs takes a folder"},
+                   A{.key = u"url", .value = Value::Text, .optional = true, .string = &Request::url}},
+     .mistake = u"led needs \"action\": \"add\", \"remove\" or \"list\", and a \"url\" to add or remove",
+     .usage = u"led takes add or remove and a URL, or list",
+     .prints = Prints::Leds},
     {.command = Command::Quit,
      .name = u"quit",
      .syntax = u"quit",

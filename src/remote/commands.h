@@ -44,7 +44,12 @@ enum class Answer {
 };
 
 // What vantrel-ctl prints of a good reply.
-enum class Prints { Nothing, Reply, Events };
+enum class Prints {
+    Nothing,
+    Reply,
+    Events,
+    Leds, // one line for each LED output of the status, where it lists them
+};
 
 // Coordinates a desktop could have, and more.
 constexpr int MaxCoordinate = 1'000'000;

@@ -3,8 +3,10 @@
 
 #include "remote/protocol.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -184,6 +186,51 @@ std::variant<Reached, Failure> parseReached(const QJsonObject &reply)
     return reached;
 }
 
+namespace {
+
+constexpr const char16_t *LedStateNames[] = {u"resolving", u"sending", u"failing"};
+
+QJsonArray encodeLeds(const QList<LedOutput> &leds)
+{
+    QJsonArray outputs;
+    for (const LedOutput &led : leds)
+        outputs.append(encodeLedOutput(led));
+    return outputs;
+}
+
+// A banner from before LED signs writes none; what is there must be well formed.
+std::optional<QList<LedOutput>> parseLeds(const QJsonValue &value)
+{
+    QList<LedOutput> leds;
+    if (value.isUndefined())
+        return leds;
+    if (!value.isArray())
+        return std::nullopt;
+    for (const QJsonValue &entry : value.toArray()) {
+        const QJsonObject object = entry.toObject();
+        const QJsonValue url = object.value(u"url"_s);
+        const QJsonValue problem = object.value(u"problem"_s);
+        const auto state = std::find(std::begin(LedStateNames), std::end(LedStateNames),
+                                     object.value(u"state"_s).toString());
+        if (!url.isString() || state == std::end(LedStateNames) || !(problem.isString() || problem.isNull()))
+            return std::nullopt;
+        leds.append(
+            {url.toString(), LedOutput::State(state - std::begin(LedStateNames)), problem.toString()});
+    }
+    return leds;
+}
+
+} // namespace
+
+QJsonObject encodeLedOutput(const LedOutput &led)
+{
+    return {
+        {u"url"_s, led.url},
+        {u"state"_s, QString::fromUtf16(LedStateNames[int(led.state)])},
+        {u"problem"_s, led.problem.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(led.problem)},
+    };
+}
+
 QJsonObject encodeStatus(const Status &status)
 {
     QJsonValue window = QJsonValue::Null;
@@ -229,6 +276,7 @@ QJsonObject encodeStatus(const Status &status)
         {u"remainingMs"_s, status.remainingMs},
         {u"failure"_s, nullable(status.failure)},
         {u"missing"_s, status.missing},
+        {u"leds"_s, encodeLeds(status.leds)},
     };
 }
 
@@ -288,6 +336,11 @@ std::variant<Status, Failure> parseStatus(const QJsonObject &reply)
     status.missing = read.string(u"missing");
     if (read.failure())
         return *read.failure();
+    const std::optional<QList<LedOutput>> leds = parseLeds(reply.value(u"leds"_s));
+    if (!leds)
+        return Failure{Failure::Kind::Malformed,
+                       QStringLiteral("a status's leds are no list of LED outputs")};
+    status.leds = *leds;
     return status;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -75,6 +76,24 @@ struct WindowPlace
     bool operator==(const WindowPlace &) const = default;
 };
 
+// One LED sign the banner sends its row to, and how that goes.
+struct LedOutput
+{
+    enum class State {
+        Resolving, // its host's address is being looked up
+        Sending,   // frames go out
+        Failing,   // the last lookup or send failed; tried again quietly
+    };
+    QString url{};
+    State state = State::Resolving;
+    QString problem{}; // Failing: what went wrong
+
+    bool operator==(const LedOutput &) const = default;
+};
+
+// An output as the status lists it, and as vantrel-ctl led list prints it.
+QJsonObject encodeLedOutput(const LedOutput &led);
+
 // A banner's status, the reply to most commands.
 struct Status
 {
@@ -107,6 +126,7 @@ struct Status
     // Why the last Start failed or the run stopped by itself, until a Start succeeds.
     std::optional<QString> failure{};
     QString missing{};
+    QList<LedOutput> leds{};
 
     bool operator==(const Status &) const = default;
 };

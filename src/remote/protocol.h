@@ -46,6 +46,7 @@ enum class Command {
     Cells,
     Zoom,
     Motion,
+    Led,             // LED signs: add, remove or list them
     PixelsPerSecond, // the last: a new command goes before it, or CommandCount follows it
 };
 constexpr int CommandCount = int(Command::PixelsPerSecond) + 1;
@@ -80,6 +81,8 @@ struct Request
     QString dateFormat{};
     QString timeFormat{};
     bool desktopFormats = false;
+    int ledAction = 0; // led: LedAdd, LedRemove or LedList
+    QString url{};     // led add and remove: the sign's URL; add's glyphs are in path
 
     bool operator==(const Request &) const = default;
 };
@@ -94,6 +97,10 @@ constexpr int MaxPixelsPerSecond = 2000;
 constexpr int FillCells = 0;
 constexpr int MaxPasses = 1'000'000;
 constexpr int MaxNoticeMs = 3'600'000;
+// led: in the order of its words.
+constexpr int LedAdd = 0;
+constexpr int LedRemove = 1;
+constexpr int LedList = 2;
 
 // A path on disk from the file system's root, with no NUL in it.
 bool isAbsoluteFilePath(const QString &path);

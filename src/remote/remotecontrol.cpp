@@ -2,6 +2,7 @@
 #include "remote/remotecontrol.h"
 
 #include "banner/glyphname.h"
+#include "remote/leds.h"
 #include "remote/window.h"
 #include "run/runcontroller.h"
 #include "settings/settings.h"
@@ -176,6 +177,8 @@ QJsonObject Control::run(const Request &request)
     case Command::Stamps:
         m_run.setStampFormats({request.dateFormat, request.timeFormat, request.desktopFormats});
         return status();
+    case Command::Led:
+        return led(request);
     case Command::Shrink:
         return inWindow(false, [this] {
             m_window->shrink();
@@ -214,6 +217,25 @@ QJsonObject Control::run(const Request &request)
         break;
     }
     return {};
+}
+
+QJsonObject Control::led(const Request &request)
+{
+    if (!m_leds)
+        return failure(Failure::Kind::Other, QStringLiteral("this banner sends to no LED signs"));
+    if (request.ledAction == LedList)
+        return status();
+    if (request.url.isEmpty())
+        return failure(Failure::Kind::Request, QStringLiteral("led add and led remove need a \"url\""));
+    if (request.ledAction == LedRemove)
+        return m_leds->remove(request.url)
+                   ? status()
+                   : failure(Failure::Kind::Missing, QStringLiteral("no LED output ") + request.url);
+    if (!request.path.isEmpty() && !IsDirectory(request.path))
+        return failure(Failure::Kind::Missing, QStringLiteral("no such folder: ") + request.path);
+    if (const QString problem = m_leds->add(request.url, request.path); !problem.isEmpty())
+        return failure(Failure::Kind::Request, problem);
+    return status();
 }
 
 QJsonObject Control::inWindow(bool placing, const std::function<QString()> &command)
@@ -261,6 +283,8 @@ QJsonObject Control::status() const
     if (!m_run.startFailure().isEmpty())
         status.failure = m_run.startFailure();
     status.missing = m_run.missingGlyphs();
+    if (m_leds)
+        status.leds = m_leds->outputs();
     return encodeStatus(status);
 }
 

@@ -16,6 +16,7 @@ class RunController;
 
 namespace Remote {
 
+class Leds;
 class Window;
 
 // Runs a banner's remote requests: the run's commands through its controller, so every rule of the
@@ -27,6 +28,9 @@ class Control : public QObject
 
 public:
     Control(RunController &run, Window *window, QString instance, QObject *parent = nullptr);
+
+    // The LED signs that led adds to and removes from; none until set.
+    void setLeds(Leds *leds) { m_leds = leds; }
 
     // Serves requests that reach server.
     void serve(Server &server);
@@ -53,6 +57,7 @@ private:
     QJsonObject inWindow(bool placing, const std::function<QString()> &command);
     // Where the window stands, for the status; none without a window.
     std::optional<WindowPlace> windowPlace() const;
+    QJsonObject led(const Request &request);
 
     struct Waiter
     {
@@ -63,6 +68,7 @@ private:
 
     RunController &m_run;
     Window *m_window;
+    Leds *m_leds = nullptr;
     QString m_instance;
     int m_passesEnded = 0;
     QList<Waiter> m_waiters;

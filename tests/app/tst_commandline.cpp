@@ -43,6 +43,8 @@ private Q_SLOTS:
     void options();
     void refusals_data();
     void refusals();
+    void aBadLedSignIsOneLineNamingIt_data();
+    void aBadLedSignIsOneLineNamingIt();
     void helpAndVersion_data();
     void helpAndVersion();
     void handOverAppliesOptionsInOrder();
@@ -159,6 +161,14 @@ void TestCommandLine::options_data()
         << QStringList{"--date-format", "dd.MM.", "--time-format", "HH:mm", "--locale-tokens"} << stamps;
     QTest::newRow("docked along the left of an edge")
         << QStringList{"--dock", "bottom", "--at", "left", "--screen", "2"} << docked;
+    Options leds;
+    leds.leds = QStringList{"ddp://127.0.0.1?width=32&height=8", "wled://sign.local?width=16&height=16"};
+    leds.ledGlyphs = folder;
+    leds.verbose = true;
+    QTest::newRow("two LED signs, their glyphs, verbose")
+        << QStringList{"--led", leds.leds[0], "--led-glyphs", QDir::current().relativeFilePath(folder),
+                       "--led", leds.leds[1], "--verbose"}
+        << leds;
 }
 
 void TestCommandLine::options()
@@ -204,6 +214,11 @@ void TestCommandLine::refusals_data()
         QTest::addRow("cells \"%s\"", cells)
             << QStringList{"--cells", cells}
             << QStringLiteral("vantrel: --cells: expected 1 to 1000 or fill, not \"%1\"").arg(cells);
+    QTest::newRow("the same LED sign twice")
+        << QStringList{"--led", "ddp://h?width=8&height=8", "--led", "ddp://h?width=8&height=8"}
+        << "vantrel: --led: ddp://h?width=8&height=8 is given twice";
+    QTest::newRow("LED glyphs from nowhere") << QStringList{"--led-glyphs", "/no/such/folder"}
+                                             << "vantrel: --led-glyphs: no such folder: /no/such/folder";
     QTest::newRow("text and file") << QStringList{"--text", "a", "--file", m_file}
                                    << "vantrel: --text and --file cannot be used together";
     QTest::newRow("position not a point")
@@ -261,6 +276,36 @@ void TestCommandLine::refusals()
     QCOMPARE(result.error, error);
     QVERIFY(!result.error.contains(u'\n'));
     QVERIFY(result.output.isEmpty());
+}
+
+void TestCommandLine::aBadLedSignIsOneLineNamingIt_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("names"); // what the line must name
+    QTest::newRow("no size") << "ddp://127.0.0.1"
+                             << "width";
+    QTest::newRow("0 pixels wide") << "ddp://127.0.0.1?width=0&height=8"
+                                   << "width=0";
+    QTest::newRow("100,000 pixels wide") << "ddp://127.0.0.1?width=100000&height=8"
+                                         << "width=100000";
+    QTest::newRow("a universe out of range") << "sacn://127.0.0.1?universe=64000&width=8&height=8"
+                                             << "universe=64000";
+    QTest::newRow("no such layout") << "artnet://127.0.0.1?width=8&height=8&layout=spiral"
+                                    << "layout=spiral";
+    QTest::newRow("a scheme of none") << "http://127.0.0.1?width=8&height=8"
+                                      << "http";
+}
+
+void TestCommandLine::aBadLedSignIsOneLineNamingIt()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, names);
+    const CommandLine result = parseCommandLine(withProgram({"--text", "x", "--led", url}));
+    QVERIFY(!result.run);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.error.startsWith(u"vantrel: --led: ") && result.error.contains(names),
+             qPrintable(result.error));
+    QVERIFY(!result.error.contains(u'\n'));
 }
 
 void TestCommandLine::helpAndVersion_data()

@@ -68,6 +68,19 @@ QList<CtlRow> ctlRows()
         {"resume", {"resume"}, {.command = Command::Resume}},
         {"watch", {"watch"}, {.command = Command::Watch}},
         {"quit", {"quit"}, {.command = Command::Quit}},
+        {"led add",
+         {"led", "add", "ddp://sign?width=32&height=8"},
+         {.command = Command::Led, .ledAction = Remote::LedAdd, .url = "ddp://sign?width=32&height=8"}},
+        {"led add --glyphs, made absolute",
+         {"led", "add", "wled://10.0.0.9?width=8&height=8", "--glyphs", "g"},
+         {.command = Command::Led,
+          .path = here + "/g",
+          .ledAction = Remote::LedAdd,
+          .url = "wled://10.0.0.9?width=8&height=8"}},
+        {"led remove",
+         {"led", "remove", "ddp://sign"},
+         {.command = Command::Led, .ledAction = Remote::LedRemove, .url = "ddp://sign"}},
+        {"led list", {"led", "list"}, {.command = Command::Led, .ledAction = Remote::LedList}},
     };
 }
 
@@ -187,6 +200,13 @@ void TestCommandTable::ctlRefusesInTheCommandsWords_data()
         << QStringList{"next-text", "a", "b"}
         << "next-text takes one argument, the text, after --literal if given";
     QTest::newRow("unknown") << QStringList{"reboot"} << "unknown command: reboot";
+    QTest::newRow("led, no action") << QStringList{"led"} << "led takes add or remove and a URL, or list";
+    QTest::newRow("led switch") << QStringList{"led", "switch", "ddp://x"}
+                                << "led takes add or remove and a URL, or list";
+    QTest::newRow("led --glyphs, no folder")
+        << QStringList{"led", "add", "ddp://x", "--glyphs"} << "led add --glyphs takes a folder";
+    QTest::newRow("led test, no URL")
+        << QStringList{"led", "test"} << "led test takes one argument, the sign's URL";
 }
 
 void TestCommandTable::ctlRefusesInTheCommandsWords()

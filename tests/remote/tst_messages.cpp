@@ -51,7 +51,10 @@ Status aStatus()
             .shown = 4,
             .remainingMs = 8'589'934'592,
             .failure = "the text file is gone: /texts/news.txt",
-            .missing = "é"};
+            .missing = "é",
+            .leds = {{"ddp://sign?width=32&height=8", Remote::LedOutput::State::Sending, {}},
+                     {"wled://nowhere.invalid?width=8&height=8", Remote::LedOutput::State::Failing,
+                      "cannot find the host nowhere.invalid: Host not found"}}};
 }
 
 } // namespace
@@ -166,16 +169,18 @@ void TestMessages::theStatusKeepsItsMembers()
     // Scripts read these by name: a member may be added, never renamed or dropped.
     QStringList keys = Remote::encodeStatus(aStatus()).keys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{"cells",    "compact",       "failure",  "file",
-                                "frames",   "instance",      "literal",  "missing",
-                                "mode",     "motion",        "ok",       "pass",
-                                "paused",   "pictureFolder", "pid",      "pixelsPerSecond",
-                                "position", "prepared",      "protocol", "remainingMs",
-                                "running",  "shown",         "source",   "speed",
-                                "text",     "window",        "zoom"}));
+    QCOMPARE(keys,
+             (QStringList{"cells",    "compact",  "failure",       "file",    "frames",          "instance",
+                          "leds",     "literal",  "missing",       "mode",    "motion",          "ok",
+                          "pass",     "paused",   "pictureFolder", "pid",     "pixelsPerSecond", "position",
+                          "prepared", "protocol", "remainingMs",   "running", "shown",           "source",
+                          "speed",    "text",     "window",        "zoom"}));
     QStringList window = Remote::encodeStatus(aStatus()).value("window").toObject().keys();
     window.sort();
     QCOMPARE(window, (QStringList{"docked", "height", "onTop", "screen", "width", "x", "y"}));
+    QCOMPARE(Remote::encodeStatus(aStatus()).value("leds").toArray().at(1).toObject(),
+             json(R"({"url":"wled://nowhere.invalid?width=8&height=8","state":"failing",)"
+                  R"("problem":"cannot find the host nowhere.invalid: Host not found"})"));
     QCOMPARE(Remote::encodeEvent({.kind = Event::Kind::PassStarted, .pass = 1, .prepared = "A", .frames = 3}),
              json(R"({"event":"pass-started","pass":1,"prepared":"A","frames":3})"));
 }
@@ -198,6 +203,9 @@ void TestMessages::malformedRepliesAreFailures_data()
     QTest::newRow("a motion of no kind") << with("motion", "sideways") << "\"motion\"";
     QTest::newRow("a window of no frame") << with("window", QJsonObject{{"x", 1}}) << "\"y\"";
     QTest::newRow("a window as a list") << with("window", QJsonArray{1, 2}) << "\"window\"";
+    QTest::newRow("leds as an object") << with("leds", QJsonObject{}) << "leds";
+    QTest::newRow("a LED output of no state")
+        << with("leds", QJsonArray{QJsonObject{{"url", "ddp://x"}, {"state", "glowing"}}}) << "leds";
     status.remove("instance");
     QTest::newRow("no instance") << QJsonDocument(status).toJson(QJsonDocument::Compact) << "\"instance\"";
     status = Remote::encodeStatus(aStatus());

@@ -55,6 +55,12 @@ QList<Request> sampleRequests()
          .dateFormat = QStringLiteral("d.M."),
          .timeFormat = QStringLiteral("HH:mm")},
         {.command = Command::Stamps, .desktopFormats = true},
+        {.command = Command::Led,
+         .path = QStringLiteral("/leds/5x7"),
+         .ledAction = Remote::LedAdd,
+         .url = QStringLiteral("sacn://239.255.0.1?universe=1&width=64&height=32")},
+        {.command = Command::Led, .ledAction = Remote::LedRemove, .url = QStringLiteral("ddp://sign")},
+        {.command = Command::Led, .ledAction = Remote::LedList},
     };
 }
 
@@ -212,6 +218,10 @@ void TestProtocol::refusesBadRequests_data()
         << QByteArray(R"({"command":"at","place":")") + QByteArray(65, 'x') + QByteArray(R"("})");
     QTest::newRow("on-top as a word") << QByteArray(R"({"command":"on-top","on":"yes"})");
     QTest::newRow("dock without an edge") << QByteArray(R"({"command":"dock"})");
+    QTest::newRow("led without an action") << QByteArray(R"({"command":"led","url":"ddp://x"})");
+    QTest::newRow("led toggle") << QByteArray(R"({"command":"led","action":"toggle"})");
+    QTest::newRow("led glyphs relative")
+        << QByteArray(R"({"command":"led","action":"add","url":"ddp://x","glyphs":"g"})");
     QTest::newRow("force not true or false")
         << QByteArray(R"({"command":"picture-folder","path":"/g","force":1})");
     QTest::newRow("too long") << QByteArray(R"({"command":"text","text":")") +

@@ -16,6 +16,9 @@ QString description()
     for (const Remote::CommandRow &command : Remote::commands())
         text += Remote::helpEntry(command.syntax, command.help) + u'\n';
     return text +
+           Remote::helpEntry(u"led test URL", u"Send the test pattern (corners, colour bars, the origin\n"
+                                              u"marked) straight to the LED sign at URL; no banner needed.") +
+           u'\n' +
            Remote::helpEntry(u"list", u"Print one JSON line for each banner of this user that is running.");
 }
 
@@ -178,6 +181,15 @@ CtlCommand parseCtlCommand(const QStringList &arguments)
             return usage(QStringLiteral("list takes no argument"));
         result.send = true;
         result.list = true;
+        return result;
+    }
+    // Not a request to a banner: straight to the sign.
+    if (words.constFirst() == u"led" && words.size() >= 2 && words.at(1) == u"test") {
+        if (words.size() != 3)
+            return usage(QStringLiteral("led test takes one argument, the sign's URL"));
+        result.send = true;
+        result.ledTest = true;
+        result.ledTestUrl = words.at(2);
         return result;
     }
     const Remote::CommandRow *command = Remote::rowNamed(words.constFirst());

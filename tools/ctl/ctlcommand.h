@@ -11,8 +11,10 @@
 // What vantrel-ctl was asked to send, or what it answers at once instead.
 struct CtlCommand : Cli::Answer
 {
-    bool send = false; // talk to a banner: request, or list
-    bool list = false; // ask every banner of this user for its status instead
+    bool send = false;    // talk to a banner: request, or list
+    bool list = false;    // ask every banner of this user for its status instead
+    bool ledTest = false; // send the test pattern to the sign at ledTestUrl instead
+    QString ledTestUrl;
     QString instance = QString::fromUtf16(Remote::DefaultInstance);
     Remote::Request request;
 };

@@ -2,6 +2,8 @@
 // vantrel-ctl: sends one command to a running banner and reports its answer, for scripts.
 
 #include "ctl/ctlcommand.h"
+#include "led/led.h"
+#include "led/sendonce.h"
 #include "remote/client.h"
 #include "remote/commands.h"
 #include "remote/localaccess.h"
@@ -54,6 +56,17 @@ int listBanners()
     return Done;
 }
 
+// Sends the test pattern straight to a sign, no banner needed: to check its wiring and colour order.
+int testSign(const QString &url)
+{
+    const std::variant<Led::Target, QString> parsed = Led::parseTarget(url);
+    if (const QString *problem = std::get_if<QString>(&parsed))
+        return fail(*problem, Usage);
+    const Led::Target &target = std::get<Led::Target>(parsed);
+    const QString problem = Led::sendOnce(target, Led::testPattern(target.width, target.height));
+    return problem.isEmpty() ? Done : fail(problem, Failed);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -67,6 +80,8 @@ int main(int argc, char *argv[])
 
     if (command.list)
         return listBanners();
+    if (command.ledTest)
+        return testSign(command.ledTestUrl);
 
     Remote::Connection connection;
     switch (connection.open(command.instance)) {
@@ -93,6 +108,13 @@ int main(int argc, char *argv[])
         // Until the banner closes; an interrupted watch simply ends.
         while (const std::optional<QJsonObject> event = connection.readLine())
             printLine(stdout, QJsonDocument(*event).toJson(QJsonDocument::Compact));
+        break;
+    case Remote::Prints::Leds:
+        if (command.request.ledAction == Remote::LedList) {
+            const auto status = Remote::parseStatus(*reply);
+            for (const Remote::LedOutput &led : std::get<Remote::Status>(status).leds)
+                printLine(stdout, QJsonDocument(Remote::encodeLedOutput(led)).toJson(QJsonDocument::Compact));
+        }
         break;
     case Remote::Prints::Nothing:
         break;
