@@ -12,7 +12,7 @@ using A = Argument;
 // Where along its edge a docked strip stands, centre in either spelling.
 constexpr const char16_t *AlongWords = u"left|centre|center|right";
 
-const std::array<CommandRow, 25> Table = {{
+const std::array<CommandRow, 26> Table = {{
     {.command = Command::Status,
      .name = u"status",
      .syntax = u"status",
@@ -120,6 +120,15 @@ const std::array<CommandRow, 25> Table = {{
                      .number = &Request::pixelsPerSecond}},
      .mistake = u"pixels-per-second needs \"pixels\" from 0 (as the speed says) to %1",
      .usage = u"pixels-per-second takes one argument, 0 to %1"},
+    {.command = Command::Web,
+     .name = u"web",
+     .syntax = u"web on [[ADDRESS:]PORT] | web off",
+     .help = u"Serve the banner's web page and API, at 127.0.0.1 unless ADDRESS is\n"
+             u"given (where it served last, or port 8765, unless PORT is), or stop.",
+     .arguments = {A{.key = u"on", .value = Value::Switch, .flag = &Request::webOn},
+                   A{.key = u"listen", .value = Value::Name, .optional = true, .string = &Request::listen}},
+     .mistake = u"web needs \"on\", true or false, and may give \"listen\", [ADDRESS:]PORT",
+     .usage = u"web takes on or off, and after on an [ADDRESS:]PORT where given"},
     {.command = Command::Shrink, .name = u"shrink", .syntax = u"shrink", .help = u"Show the compact strip."},
     {.command = Command::Restore,
      .name = u"restore",

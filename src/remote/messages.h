@@ -75,6 +75,17 @@ struct WindowPlace
     bool operator==(const WindowPlace &) const = default;
 };
 
+// The web server inside the banner, where it serves: its page's address (without the token) and
+// how many pages follow the banner live.
+struct WebPlace
+{
+    QString url{};
+    int clients = 0;
+    bool allowPaths = false; // whether file and picture-folder are taken over the web
+
+    bool operator==(const WebPlace &) const = default;
+};
+
 // A banner's status, the reply to most commands.
 struct Status
 {
@@ -107,6 +118,7 @@ struct Status
     // Why the last Start failed or the run stopped by itself, until a Start succeeds.
     std::optional<QString> failure{};
     QString missing{};
+    std::optional<WebPlace> web{}; // none while the web server is off
 
     bool operator==(const Status &) const = default;
 };

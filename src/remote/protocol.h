@@ -46,6 +46,7 @@ enum class Command {
     Cells,
     Zoom,
     Motion,
+    Web,             // the web server inside the banner, on or off
     PixelsPerSecond, // the last: a new command goes before it, or CommandCount follows it
 };
 constexpr int CommandCount = int(Command::PixelsPerSecond) + 1;
@@ -80,6 +81,9 @@ struct Request
     QString dateFormat{};
     QString timeFormat{};
     bool desktopFormats = false;
+    // web: on or off, and where it listens ("[ADDRESS:]PORT"); empty: where it listened last.
+    bool webOn = false;
+    QString listen{};
 
     bool operator==(const Request &) const = default;
 };

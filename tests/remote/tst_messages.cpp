@@ -51,7 +51,8 @@ Status aStatus()
             .shown = 4,
             .remainingMs = 8'589'934'592,
             .failure = "the text file is gone: /texts/news.txt",
-            .missing = "é"};
+            .missing = "é",
+            .web = Remote::WebPlace{.url = "http://127.0.0.1:8765/", .clients = 2, .allowPaths = true}};
 }
 
 } // namespace
@@ -172,7 +173,7 @@ void TestMessages::theStatusKeepsItsMembers()
                                 "paused",   "pictureFolder", "pid",      "pixelsPerSecond",
                                 "position", "prepared",      "protocol", "remainingMs",
                                 "running",  "shown",         "source",   "speed",
-                                "text",     "window",        "zoom"}));
+                                "text",     "web",           "window",   "zoom"}));
     QStringList window = Remote::encodeStatus(aStatus()).value("window").toObject().keys();
     window.sort();
     QCOMPARE(window, (QStringList{"docked", "height", "onTop", "screen", "width", "x", "y"}));
