@@ -32,7 +32,10 @@ struct Options
     std::optional<QString> screen; // a monitor's number or name, checked once there is a display
     std::optional<WindowGeometry::Edge> dock;
     bool onTop = false;
-    StampFormats stamps; // how /d and /t are written
+    StampFormats stamps;        // how /d and /t are written
+    std::optional<QString> web; // the web server's [ADDRESS:]PORT
+    bool webAllowPaths = false; // the web may name the user's files (file, picture-folder)
+    bool webNewToken = false;   // the web server starts with a new token
     QString instance = QString::fromUtf16(Remote::DefaultInstance);
 
     bool operator==(const Options &) const = default;
