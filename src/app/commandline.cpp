@@ -173,10 +173,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption verbose(
         QStringLiteral("verbose"),
         QStringLiteral("Say where each LED sign's frames go and when a failing one sends again."));
-    parser.addOptions({text,   file,  speed,      cells,      zoom,         motion, pixelsPerSecond,
-                       folder, start, shrink,     instance,   position,     at,     screen,
-                       dock,   onTop, dateFormat, timeFormat, localeTokens, led,    ledGlyphs,
-                       verbose});
+    const QCommandLineOption web(
+        QStringLiteral("web"),
+        QStringLiteral("Serve the banner's web page and API at PORT of 127.0.0.1, or of ADDRESS (0.0.0.0: "
+                       "every network); prints its address with the token."),
+        QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption webAllowPaths(
+        QStringLiteral("web-allow-paths"),
+        QStringLiteral("Let the web page and API name your files (file, picture-folder)."));
+    const QCommandLineOption webNewToken(QStringLiteral("web-new-token"),
+                                         QStringLiteral("Give the web server a new token, so that "
+                                                        "addresses with the old one no longer open it."));
+    parser.addOptions({text, file, speed, cells, zoom, motion, pixelsPerSecond, folder, start, shrink, instance,
+                       position, at, screen, dock, onTop, dateFormat, timeFormat, localeTokens, led, ledGlyphs,
+                       verbose, web, webAllowPaths, webNewToken});
     for (const QtOption &option : QtOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(option.name));
         if (option.value)
@@ -311,6 +321,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.ledGlyphs = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     }
     options.verbose = parser.isSet(verbose);
+    if (parser.isSet(web)) {
+        // The address is the server's to judge, once it has the network; the port is plain.
+        const QString value = parser.value(web);
+        bool ok = false;
+        const uint port = value.mid(value.lastIndexOf(u':') + 1).toUInt(&ok);
+        if (!ok || port > 65535)
+            return usageError(
+                QStringLiteral("--web: expected [ADDRESS:]PORT, PORT 0 to 65535, not \"%1\"").arg(value));
+        options.web = value;
+    }
+    options.webAllowPaths = parser.isSet(webAllowPaths);
+    options.webNewToken = parser.isSet(webNewToken);
     QString instanceMistake;
     const std::optional<QString> name = Cli::instanceName(parser, instance, &instanceMistake);
     if (!name)
@@ -380,6 +402,13 @@ QList<Remote::Request> handOverRequests(const Options &options)
         led.url = url;
         led.path = options.ledGlyphs;
         requests.append(led);
+    }
+    if (options.web) {
+        Remote::Request web;
+        web.command = Command::Web;
+        web.webOn = true;
+        web.listen = *options.web;
+        requests.append(web);
     }
     if (options.start)
         requests.append({.command = Command::Start});

@@ -15,6 +15,8 @@
 #include "text/filenames.h"
 #include "ui/geometry/screens.h"
 #include "ui/main/form1.h"
+#include "web/terminalqr.h"
+#include "web/webswitch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -277,6 +279,20 @@ int main(int argc, char *argv[])
     QObject::connect(&leds, &Led::Outputs::told, &leds,
                      [](const QString &line) { printLine(stderr, QStringLiteral("vantrel: ") + line); });
     remote.setLeds(&leds);
+    Web::Switch web(remote, form.run(), form.rowTap(), options.instance);
+    web.setAllowPaths(options.webAllowPaths);
+    if (options.webNewToken)
+        web.renewToken();
+    QObject::connect(&web, &Web::Switch::serving, &web, [](const QString &url, const QString &note) {
+        if (!note.isEmpty())
+            printLine(stderr, QStringLiteral("vantrel: ") + note);
+        // The address alone on its line, for a script to read; a phone reads the code.
+        printLine(stdout, url);
+        if (::isatty(STDOUT_FILENO) == 1) {
+            for (const QString &line : Web::terminalQr(url))
+                printLine(stdout, line);
+        }
+    });
     for (const Remote::Request &request : launch.beforeShow)
         runOption(remote, request);
     // Centred again at the size the options gave it: Load centred it at its first.

@@ -248,6 +248,11 @@ QJsonObject encodeStatus(const Status &status)
             {u"docked"_s, place->docked.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(place->docked)},
         };
     }
+    QJsonValue web = QJsonValue::Null;
+    if (status.web)
+        web = QJsonObject{{u"url"_s, status.web->url},
+                          {u"clients"_s, status.web->clients},
+                          {u"allowPaths"_s, status.web->allowPaths}};
     return {
         {u"ok"_s, true},
         {u"protocol"_s, status.protocol},
@@ -277,6 +282,7 @@ QJsonObject encodeStatus(const Status &status)
         {u"failure"_s, nullable(status.failure)},
         {u"missing"_s, status.missing},
         {u"leds"_s, encodeLeds(status.leds)},
+        {u"web"_s, web},
     };
 }
 
@@ -334,6 +340,16 @@ std::variant<Status, Failure> parseStatus(const QJsonObject &reply)
     status.remainingMs = read.number(u"remainingMs");
     status.failure = read.nullableString(u"failure");
     status.missing = read.string(u"missing");
+    // A banner from before the web server writes none.
+    if (read.has(u"web") && !reply.value(u"web"_s).isNull()) {
+        const QJsonObject web = read.object(u"web");
+        Reader place(web, u"a status's web"_s);
+        status.web = WebPlace{.url = place.string(u"url"),
+                              .clients = place.whole(u"clients"),
+                              .allowPaths = place.boolean(u"allowPaths")};
+        if (!read.failure() && place.failure())
+            return *place.failure();
+    }
     if (read.failure())
         return *read.failure();
     const std::optional<QList<LedOutput>> leds = parseLeds(reply.value(u"leds"_s));

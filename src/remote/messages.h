@@ -94,6 +94,17 @@ struct LedOutput
 // An output as the status lists it, and as vantrel-ctl led list prints it.
 QJsonObject encodeLedOutput(const LedOutput &led);
 
+// The web server inside the banner, where it serves: its page's address (without the token) and
+// how many pages follow the banner live.
+struct WebPlace
+{
+    QString url{};
+    int clients = 0;
+    bool allowPaths = false; // whether file and picture-folder are taken over the web
+
+    bool operator==(const WebPlace &) const = default;
+};
+
 // A banner's status, the reply to most commands.
 struct Status
 {
@@ -127,6 +138,7 @@ struct Status
     std::optional<QString> failure{};
     QString missing{};
     QList<LedOutput> leds{};
+    std::optional<WebPlace> web{}; // none while the web server is off
 
     bool operator==(const Status &) const = default;
 };

@@ -47,6 +47,7 @@ enum class Command {
     Zoom,
     Motion,
     Led,             // LED signs: add, remove or list them
+    Web,             // the web server inside the banner, on or off
     PixelsPerSecond, // the last: a new command goes before it, or CommandCount follows it
 };
 constexpr int CommandCount = int(Command::PixelsPerSecond) + 1;
@@ -83,6 +84,9 @@ struct Request
     bool desktopFormats = false;
     int ledAction = 0; // led: LedAdd, LedRemove or LedList
     QString url{};     // led add and remove: the sign's URL; add's glyphs are in path
+    // web: on or off, and where it listens ("[ADDRESS:]PORT"); empty: where it listened last.
+    bool webOn = false;
+    QString listen{};
 
     bool operator==(const Request &) const = default;
 };

@@ -57,29 +57,26 @@ Control::Control(RunController &run, Window *window, QString instance, QObject *
 
 void Control::serve(Server &server)
 {
-    connect(&server, &Server::request, this, &Control::handle);
+    connect(&server, &Server::request, this, qOverload<Session *, const Request &>(&Control::handle));
 }
+
+namespace {
+
+Reply replyTo(Session *session)
+{
+    return {session, [session](const QJsonObject &line) { session->finish(line); }};
+}
+
+} // namespace
 
 void Control::handle(Session *session, const Request &request)
 {
     switch (request.command) {
     case Command::WaitPass:
-        if (!m_run.isRunning()) {
-            session->finish(notRunning());
-            return;
-        }
-        session->hold();
-        // A pass already within its notice has had its moment: the wait counts from the next.
-        m_waiters.append({session, m_passesEnded + request.passes + (withinNotice(request.before) ? 1 : 0),
-                          request.before});
-        noticeWaiters();
-        return;
     case Command::NextText:
-        if (m_handOver)
-            m_handOver->finish(failure(Failure::Kind::Replaced, QStringLiteral("replaced by a later text")));
-        m_handOver = session;
-        session->hold();
-        m_run.handOver(request.text, request.literal);
+        if (request.command == Command::NextText || m_run.isRunning())
+            session->hold();
+        answerLater(replyTo(session), request);
         return;
     case Command::Watch:
         session->hold();
@@ -100,6 +97,50 @@ void Control::handle(Session *session, const Request &request)
         session->finish(run(request));
         return;
     }
+}
+
+void Control::handle(const Reply &reply, const Request &request)
+{
+    switch (request.command) {
+    case Command::WaitPass:
+    case Command::NextText:
+        answerLater(reply, request);
+        return;
+    case Command::Watch:
+        reply(failure(Failure::Kind::Request, QStringLiteral("watch is the control socket's; here the events "
+                                                             "come as they happen")));
+        return;
+    case Command::Quit:
+        if (!m_window) {
+            reply(noWindow(QStringLiteral("this banner has no window to close")));
+            return;
+        }
+        reply(encodeDone());
+        QMetaObject::invokeMethod(
+            this, [this] { m_window->close(); }, Qt::QueuedConnection);
+        return;
+    default:
+        reply(run(request));
+        return;
+    }
+}
+
+void Control::answerLater(const Reply &reply, const Request &request)
+{
+    if (request.command == Command::NextText) {
+        m_handOver(failure(Failure::Kind::Replaced, QStringLiteral("replaced by a later text")));
+        m_handOver = reply;
+        m_run.handOver(request.text, request.literal);
+        return;
+    }
+    if (!m_run.isRunning()) {
+        reply(notRunning());
+        return;
+    }
+    // A pass already within its notice has had its moment: the wait counts from the next.
+    m_waiters.append(
+        {reply, m_passesEnded + request.passes + (withinNotice(request.before) ? 1 : 0), request.before});
+    noticeWaiters();
 }
 
 QJsonObject Control::statusUnlessStopped(bool startedAgain)
@@ -210,6 +251,12 @@ QJsonObject Control::run(const Request &request)
         return inWindow(request.edge != u"off", [this, &request] {
             return m_window->dock(request.edge, request.along, request.screen);
         });
+    case Command::Web:
+        if (!m_web)
+            return failure(Failure::Kind::Other, QStringLiteral("this banner has no web server"));
+        if (const std::optional<Failure> problem = m_web->turn(request.webOn, request.listen))
+            return encodeFailure(*problem);
+        return status();
     case Command::WaitPass:
     case Command::Watch:
     case Command::Quit:
@@ -285,6 +332,8 @@ QJsonObject Control::status() const
     status.missing = m_run.missingGlyphs();
     if (m_leds)
         status.leds = m_leds->outputs();
+    if (m_web)
+        status.web = m_web->place();
     return encodeStatus(status);
 }
 
@@ -327,10 +376,10 @@ void Control::noticeWaiters()
     const qint64 remaining = remainingMs();
     for (qsizetype i = 0; i < m_waiters.size();) {
         Waiter &waiter = m_waiters[i];
-        if (!waiter.session) {
+        if (!waiter.reply) {
             m_waiters.removeAt(i);
         } else if (m_passesEnded + 1 >= waiter.untilPass && withinNotice(waiter.before)) {
-            waiter.session->finish(encodeReached({m_run.banner().pass(), remaining}));
+            waiter.reply(encodeReached({m_run.banner().pass(), remaining}));
             m_waiters.removeAt(i);
         } else {
             ++i;
@@ -340,9 +389,8 @@ void Control::noticeWaiters()
 
 void Control::handOverTaken(int pass)
 {
-    if (m_handOver)
-        m_handOver->finish(encodeReached({pass, std::nullopt}));
-    m_handOver.clear();
+    m_handOver(encodeReached({pass, std::nullopt}));
+    m_handOver = {};
 }
 
 void Control::passEnded(int pass)
@@ -351,14 +399,14 @@ void Control::passEnded(int pass)
     broadcast({.kind = Event::Kind::PassEnded, .pass = pass});
     for (qsizetype i = 0; i < m_waiters.size();) {
         Waiter &waiter = m_waiters[i];
-        if (!waiter.session) {
+        if (!waiter.reply) {
             m_waiters.removeAt(i);
         } else if (m_passesEnded >= waiter.untilPass) {
             // A notice that no frame gave comes with the end: the pass had no frame left to give.
             Reached reached{pass, std::nullopt};
             if (waiter.before > 0)
                 reached.remainingMs = 0;
-            waiter.session->finish(encodeReached(reached));
+            waiter.reply(encodeReached(reached));
             m_waiters.removeAt(i);
         } else {
             ++i;
@@ -369,8 +417,7 @@ void Control::passEnded(int pass)
 void Control::stopped()
 {
     for (const Waiter &waiter : std::as_const(m_waiters)) {
-        if (waiter.session)
-            waiter.session->finish(failure(Failure::Kind::Stopped, QStringLiteral("the banner stopped")));
+        waiter.reply(failure(Failure::Kind::Stopped, QStringLiteral("the banner stopped")));
     }
     m_waiters.clear();
     // A banner that stopped by itself says why: the next pass could not be prepared.
@@ -383,6 +430,7 @@ void Control::stopped()
 void Control::broadcast(const Event &event)
 {
     const QJsonObject line = encodeEvent(event);
+    Q_EMIT this->event(line);
     m_watchers.removeIf([](const QPointer<Session> &s) { return s.isNull(); });
     for (const QPointer<Session> &watcher : std::as_const(m_watchers))
         watcher->send(line);

@@ -19,6 +19,33 @@ namespace Remote {
 class Leds;
 class Window;
 
+// A reply given later, when the run has news: to a session of the socket or to another server's
+// client, and to nobody once client is gone.
+struct Reply
+{
+    QPointer<QObject> client;
+    std::function<void(const QJsonObject &)> give;
+
+    explicit operator bool() const { return !client.isNull(); }
+    void operator()(const QJsonObject &line) const
+    {
+        if (client)
+            give(line);
+    }
+};
+
+// The web server inside a banner, as its remote control reaches it.
+class WebSwitch
+{
+public:
+    virtual ~WebSwitch() = default;
+    // Where it serves; nothing while it is off.
+    virtual std::optional<WebPlace> place() const = 0;
+    // Serves at listen ("[ADDRESS:]PORT"; empty: where it served last), or stops; why it could
+    // not, or nothing.
+    virtual std::optional<Failure> turn(bool on, const QString &listen) = 0;
+};
+
 // Runs a banner's remote requests: the run's commands through its controller, so every rule of the
 // run holds for them as for the user at the window, and the window's few commands through window
 // (none without one). It also tells waiting and watching clients about the run.
@@ -36,12 +63,23 @@ public:
     void serve(Server &server);
     // Runs one request now; the reply goes to session (later, for wait-pass and watch).
     void handle(Session *session, const Request &request);
+    // The same for a client of another server, which has no watch: its events are the event signal's.
+    void handle(const Reply &reply, const Request &request);
     // The reply a request gets, for those answered at once.
     QJsonObject run(const Request &request);
 
     QJsonObject status() const;
 
+    // The banner's web server, which the web command switches and the status shows; none by default.
+    void setWeb(WebSwitch *web) { m_web = web; }
+
+Q_SIGNALS:
+    // Each event as a watch hears it.
+    void event(const QJsonObject &line);
+
 private:
+    // wait-pass and next-text: answered once the run gets there.
+    void answerLater(const Reply &reply, const Request &request);
     void passEnded(int pass);
     void stopped();
     // Answers the waiters whose last pass has no more than their notice left to run.
@@ -61,7 +99,7 @@ private:
 
     struct Waiter
     {
-        QPointer<Session> session;
+        Reply reply;
         int untilPass;  // replies once this many passes have ended since Start
         int before = 0; // or at least this many milliseconds before that, within the last pass
     };
@@ -73,7 +111,8 @@ private:
     int m_passesEnded = 0;
     QList<Waiter> m_waiters;
     QList<QPointer<Session>> m_watchers;
-    QPointer<Session> m_handOver; // waits for its next-text to be taken
+    Reply m_handOver; // waits for its next-text to be taken
+    WebSwitch *m_web = nullptr;
 };
 
 } // namespace Remote

@@ -54,7 +54,8 @@ Status aStatus()
             .missing = "é",
             .leds = {{"ddp://sign?width=32&height=8", Remote::LedOutput::State::Sending, {}},
                      {"wled://nowhere.invalid?width=8&height=8", Remote::LedOutput::State::Failing,
-                      "cannot find the host nowhere.invalid: Host not found"}}};
+                      "cannot find the host nowhere.invalid: Host not found"}},
+            .web = Remote::WebPlace{.url = "http://127.0.0.1:8765/", .clients = 2, .allowPaths = true}};
 }
 
 } // namespace
@@ -169,12 +170,10 @@ void TestMessages::theStatusKeepsItsMembers()
     // Scripts read these by name: a member may be added, never renamed or dropped.
     QStringList keys = Remote::encodeStatus(aStatus()).keys();
     keys.sort();
-    QCOMPARE(keys,
-             (QStringList{"cells",    "compact",  "failure",       "file",    "frames",          "instance",
-                          "leds",     "literal",  "missing",       "mode",    "motion",          "ok",
-                          "pass",     "paused",   "pictureFolder", "pid",     "pixelsPerSecond", "position",
-                          "prepared", "protocol", "remainingMs",   "running", "shown",           "source",
-                          "speed",    "text",     "window",        "zoom"}));
+    QCOMPARE(keys, (QStringList{"cells", "compact", "failure", "file", "frames", "instance", "leds", "literal",
+                                "missing", "mode", "motion", "ok", "pass", "paused", "pictureFolder", "pid",
+                                "pixelsPerSecond", "position", "prepared", "protocol", "remainingMs", "running",
+                                "shown", "source", "speed", "text", "web", "window", "zoom"}));
     QStringList window = Remote::encodeStatus(aStatus()).value("window").toObject().keys();
     window.sort();
     QCOMPARE(window, (QStringList{"docked", "height", "onTop", "screen", "width", "x", "y"}));

@@ -37,6 +37,8 @@ QList<Request> sampleRequests()
         {.command = Command::Motion, .motion = Remote::SmoothMotion},
         {.command = Command::Motion, .motion = Remote::StepMotion},
         {.command = Command::PixelsPerSecond},
+        {.command = Command::Web, .webOn = true, .listen = QStringLiteral("0.0.0.0:8765")},
+        {.command = Command::Web},
         {.command = Command::WaitPass, .passes = 1'000'000},
         {.command = Command::WaitPass, .passes = 3, .before = Remote::MaxNoticeMs},
         {.command = Command::NextText, .text = QStringLiteral("/n/d/t"), .literal = true},
