@@ -184,9 +184,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption webNewToken(QStringLiteral("web-new-token"),
                                          QStringLiteral("Give the web server a new token, so that "
                                                         "addresses with the old one no longer open it."));
-    parser.addOptions({text, file, speed, cells, zoom, motion, pixelsPerSecond, folder, start, shrink, instance,
-                       position, at, screen, dock, onTop, dateFormat, timeFormat, localeTokens, led, ledGlyphs,
-                       verbose, web, webAllowPaths, webNewToken});
+    parser.addOptions({text,    file,  speed,         cells,      zoom,         motion, pixelsPerSecond,
+                       folder,  start, shrink,        instance,   position,     at,     screen,
+                       dock,    onTop, dateFormat,    timeFormat, localeTokens, led,    ledGlyphs,
+                       verbose, web,   webAllowPaths, webNewToken});
     for (const QtOption &option : QtOptions) {
         QCommandLineOption passThrough(QString::fromLatin1(option.name));
         if (option.value)

@@ -36,7 +36,6 @@ struct Options
     QStringList leds;    // LED signs' URLs, each checked
     QString ledGlyphs;   // the glyphs (an absolute folder) the signs draw from; empty: the banner's
     bool verbose = false;
-    StampFormats stamps;        // how /d and /t are written
     std::optional<QString> web; // the web server's [ADDRESS:]PORT
     bool webAllowPaths = false; // the web may name the user's files (file, picture-folder)
     bool webNewToken = false;   // the web server starts with a new token

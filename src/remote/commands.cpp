@@ -12,7 +12,7 @@ using A = Argument;
 // Where along its edge a docked strip stands, centre in either spelling.
 constexpr const char16_t *AlongWords = u"left|centre|center|right";
 
-const std::array<CommandRow, 26> Table = {{
+const std::array<CommandRow, CommandCount> Table = {{
     {.command = Command::Status,
      .name = u"status",
      .syntax = u"status",

@@ -488,8 +488,9 @@ void Connection::api(const QByteArray &body)
         return;
     }
     const Remote::Request &request = std::get<Remote::Request>(parsed);
-    const bool names =
-        request.command == Remote::Command::File || request.command == Remote::Command::PictureFolder;
+    // A folder of glyphs for a sign is a path of the user's too.
+    const bool names = request.command == Remote::Command::File ||
+                       request.command == Remote::Command::PictureFolder || !request.path.isEmpty();
     if (names && !m_server.m_allowPaths) {
         refuse(
             403,

@@ -170,10 +170,35 @@ void TestMessages::theStatusKeepsItsMembers()
     // Scripts read these by name: a member may be added, never renamed or dropped.
     QStringList keys = Remote::encodeStatus(aStatus()).keys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{"cells", "compact", "failure", "file", "frames", "instance", "leds", "literal",
-                                "missing", "mode", "motion", "ok", "pass", "paused", "pictureFolder", "pid",
-                                "pixelsPerSecond", "position", "prepared", "protocol", "remainingMs", "running",
-                                "shown", "source", "speed", "text", "web", "window", "zoom"}));
+    QCOMPARE(keys, (QStringList{"cells",
+                                "compact",
+                                "failure",
+                                "file",
+                                "frames",
+                                "instance",
+                                "leds",
+                                "literal",
+                                "missing",
+                                "mode",
+                                "motion",
+                                "ok",
+                                "pass",
+                                "paused",
+                                "pictureFolder",
+                                "pid",
+                                "pixelsPerSecond",
+                                "position",
+                                "prepared",
+                                "protocol",
+                                "remainingMs",
+                                "running",
+                                "shown",
+                                "source",
+                                "speed",
+                                "text",
+                                "web",
+                                "window",
+                                "zoom"}));
     QStringList window = Remote::encodeStatus(aStatus()).value("window").toObject().keys();
     window.sort();
     QCOMPARE(window, (QStringList{"docked", "height", "onTop", "screen", "width", "x", "y"}));

@@ -267,6 +267,9 @@ void TestWebServer::everyCommandAnswersAsTheSocket_data()
         {u"pause"_s, R"({"command":"pause"})", 409, u"not-running"_s},
         {u"resume"_s, R"({"command":"resume"})", 409, u"not-running"_s},
         {u"watch"_s, R"({"command":"watch"})", 400, u"request"_s},
+        {u"led"_s,
+         R"({"command":"led","action":"add","url":"ddp://127.0.0.1?width=8&height=8","glyphs":"/tmp"})", 403,
+         u"request"_s},
         {u"quit"_s, R"({"command":"quit"})", 200, {}},
     };
     for (const auto &[name, body, status, kind] : rows)
