@@ -3,6 +3,7 @@
 
 #include <QHostInfo>
 #include <QMutexLocker>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -185,6 +186,8 @@ void Sender::connectSocket(Output &output)
     if (output.socket)
         output.socket->deleteLater();
     output.socket = new QUdpSocket(this);
+    // Signs are reached directly; asking the system's proxy settings would read files for nothing.
+    output.socket->setProxy(QNetworkProxy::NoProxy);
     if (!output.target().multicast) {
         // Connected, so that the system tells of a port nobody listens on, or a host it cannot reach.
         output.socket->connectToHost(output.address, output.target().port);
@@ -301,8 +304,11 @@ void Sender::setState(Output &output, State state, const QString &problem)
         return;
     output.state = state;
     output.problem = problem;
-    const QString address =
-        output.target().multicast ? multicastGroup(output.target().universe) : output.address.toString();
+    const Target &target = output.target();
+    const QHostAddress to = target.multicast ? QHostAddress(multicastGroup(target.universe)) : output.address;
+    const QString host =
+        to.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + to.toString() + u']' : to.toString();
+    const QString address = QStringLiteral("%1:%2").arg(host).arg(target.port);
     Q_EMIT stateChanged(output.id, state, problem, address);
 }
 
