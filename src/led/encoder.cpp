@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "led/led.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -21,8 +21,9 @@ struct Picture
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
     Picture() = default;
-    Picture(int w, int h);                                                                      // black
-    std::uint8_t *pixel(int x, int y) { return rgb.data() + (std::size_t(y) * width + x) * 3; } // unchecked
+    Picture(int w, int h); // black
+    // Unchecked.
+    std::uint8_t *pixel(int x, int y) { return rgb.data() + (std::size_t(y) * width + x) * 3; }
     const std::uint8_t *pixel(int x, int y) const { return rgb.data() + (std::size_t(y) * width + x) * 3; }
     bool operator==(const Picture &) const = default;
 };
@@ -39,10 +40,10 @@ enum class Origin { TopLeft, TopRight, BottomLeft, BottomRight };
 // top-right, and the panel is height x width. Layout and origin then count the panel's pixels.
 struct Target
 {
-    QString url;               // as given
-    Protocol protocol;         // sacn:// (also e131://), ddp://, artnet://, wled://
-    QString host;              // a name or address, not yet resolved
-    quint16 port;              // the protocol's default when the URL names none
+    QString url;                       // as given
+    Protocol protocol = Protocol::Ddp; // sacn:// (also e131://), ddp://, artnet://, wled://
+    QString host;                      // a name or address, not yet resolved
+    quint16 port = 0;                  // the protocol's default when the URL names none
     int universe = 1;          // E1.31 1..63999, Art-Net 0..32767 (the first of consecutive universes)
     int width = 0, height = 0; // required for a sign (1..4096 each, at most 65,536 pixels)
     Layout layout = Layout::Rows;
@@ -75,7 +76,8 @@ quint16 defaultPort(Protocol protocol);
 int panelWidth(const Target &target);
 int panelHeight(const Target &target);
 // How many datagrams each frame takes. For E1.31 and Art-Net, datagram i of a frame carries
-// universe target.universe + i.
+// universe target.universe + i, and goes to multicastGroup(target.universe + i) when the target
+// is multicast.
 int datagramsPerFrame(const Target &target);
 // The E1.31 multicast group of a universe, 239.255.hi.lo.
 QString multicastGroup(int universe);

@@ -83,7 +83,7 @@ QString checkSacn(const QByteArray &d)
     const int total = int(d.size());
     if (get16(d, 0) != 0x10 || get16(d, 2) != 0)
         return QStringLiteral("E1.31 preamble or postamble wrong");
-    if (std::memcmp(d.constData() + 4, "ASC-E1.17\0\0\0", 12) != 0)
+    if (d.mid(4, 12) != QByteArray("ASC-E1.17\0\0\0", 12))
         return QStringLiteral("E1.31 packet identifier wrong");
     const std::pair<int, const char *> pdus[] = {{16, "root"}, {38, "framing"}, {115, "DMP"}};
     for (const auto &[at, name] : pdus) {
@@ -117,7 +117,7 @@ QString checkArtNet(const QByteArray &d)
 {
     if (d.size() < 18)
         return QStringLiteral("Art-Net datagram of %1 bytes, shorter than its header").arg(d.size());
-    if (std::memcmp(d.constData(), "Art-Net\0", 8) != 0)
+    if (d.left(8) != QByteArray("Art-Net\0", 8))
         return QStringLiteral("Art-Net identifier wrong");
     if (std::uint8_t(d[8]) != 0x00 || std::uint8_t(d[9]) != 0x50)
         return QStringLiteral("Art-Net opcode not OpDmx");
@@ -215,8 +215,9 @@ Frame decodeFrame(Led::Protocol protocol, const QList<QByteArray> &datagrams, in
                 frame.universes.append(universe);
                 frame.sequences.append(std::uint8_t(d[111]));
                 const int priority = std::uint8_t(d[108]);
-                const QString name = QString::fromUtf8(d.constData() + 44);
-                const QUuid cid = QUuid::fromRfc4122(QByteArrayView(d.constData() + 22, 16));
+                const QByteArray nameField = d.mid(44, 64);
+                const QString name = QString::fromUtf8(nameField.left(nameField.indexOf('\0')));
+                const QUuid cid = QUuid::fromRfc4122(d.mid(22, 16));
                 if (i > 0 && (priority != frame.priority || name != frame.sourceName || cid != frame.cid))
                     fault = QStringLiteral("E1.31 priority, source name or CID changes within a frame");
                 const bool terminated = (std::uint8_t(d[112]) & 0x40) != 0;
