@@ -184,6 +184,7 @@ private Q_SLOTS:
     void theSignFollowsThePasses();
     void pauseAndStopHoldTheSign();
     void aHeldSignIsSentItsFrameOnceASecond();
+    void theFpsCapHoldsAndTheLatestFrameFollows();
     void anUnreachableSignIsToldOnceAndTheRowIsUnchanged();
     void aHostThatDoesNotResolveIsToldOnce();
     void remoteCommandsAddListAndRemoveSigns();
@@ -353,6 +354,28 @@ void TestLedOutputs::aHeldSignIsSentItsFrameOnceASecond()
     QTRY_COMPARE_WITH_TIMEOUT(sign.frames().size(), int(fixture.leds.counts(sign.url()).sent), ArrivesMs);
     for (const Picture &frame : sign.frames())
         QVERIFY(frame == sign.frames().constFirst());
+}
+
+void TestLedOutputs::theFpsCapHoldsAndTheLatestFrameFollows()
+{
+    SignedRun fixture;
+    Sign sign(20, LedHeight, QStringLiteral("ddp"), QStringLiteral("&fps=5"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(fixture.leds.add(sign.url(), fixture.signGlyphs.path()), QString());
+    fixture.startHeld(QStringLiteral("ABCDEFGHIJKL"), 5);
+    // Every frame changes the sign, as fast as the test can make them.
+    for (int frame = 0; frame < 40; ++frame) {
+        fixture.run.tick();
+        QTest::qWait(5);
+    }
+    // The last frame goes out once the cap lets it, however many came before.
+    const Picture last = expectedSign(fixture.row.cells(), 5, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(sign.last() == last, ArrivesMs);
+    // At most one frame each 200 ms from the first, whatever the machine did meanwhile.
+    const Led::Sender::Counts counts = fixture.leds.counts(sign.url());
+    QVERIFY2(qint64(counts.sent) <= elapsed.elapsed() / 200 + 1,
+             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(counts.sent).arg(elapsed.elapsed())));
 }
 
 void TestLedOutputs::anUnreachableSignIsToldOnceAndTheRowIsUnchanged()
