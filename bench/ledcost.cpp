@@ -22,6 +22,7 @@ namespace {
 
 constexpr int SlowRunMs = 10'000;
 constexpr int FastRunMs = 5000;
+constexpr int WarmUpMs = 1500;
 constexpr double GoalCpuRatio = 1.1;
 constexpr double GoalTickShare = 0.97;
 constexpr int SlowSpeed = 5; // 100 ms
@@ -77,15 +78,23 @@ Run measure(Form1 &form, int speed, int runMs, const QStringList &urls, const QS
     Led::Outputs leds(form.rowTap(), [&form] { return form.run().cellCount(); });
     for (const QString &url : urls)
         leds.add(url, glyphs);
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // The steady state: the text through at the fastest speed a few times first, so that the row and
+    // each sign have read every glyph of it, as a banner that has run a while has.
+    form.selectSpeed(FastSpeed);
+    form.cmdStart_Click();
+    runFor(WarmUpMs);
+    form.cmdStop_Click();
     long long ticks = 0;
     const QMetaObject::Connection counting =
         QObject::connect(form.Timer1, &QTimer::timeout, &form, [&ticks] { ++ticks; });
     form.selectSpeed(speed);
     form.cmdStart_Click();
-    // The signs' hosts found and their first frames out before the count begins.
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
+    runFor(500);
     std::vector<quint64> sent0;
     for (const QString &url : urls)
         sent0.push_back(leds.counts(url).sent);
@@ -120,10 +129,12 @@ std::string fpsList(const std::vector<double> &fps)
 
 bool runLedCost()
 {
-    std::printf("11. LED signs: the banner's CPU at 100 ms over %d s with no sign, one 64x32 DDP sign and\n"
-                "    four (DDP, E1.31, Art-Net, and WLED at %s, which drops everything), and its ticks a\n"
-                "    second at 1 ms over %d s with the four capped at 60 fps; offscreen, in this process.\n",
-                SlowRunMs / 1000, Nowhere, FastRunMs / 1000);
+    std::printf(
+        "11. LED signs: the banner's CPU at 100 ms over %d s with no sign, one 64x32 DDP sign and\n"
+        "    four (DDP, E1.31, Art-Net, and WLED at %s, which drops everything), and its ticks a\n"
+        "    second at 1 ms over %d s with the four capped at 60 fps; offscreen, in this process, each\n"
+        "    after the text has gone through at 1 ms for %.1f s.\n",
+        SlowRunMs / 1000, Nowhere, FastRunMs / 1000, WarmUpMs / 1000.0);
     std::fflush(stdout);
     Settings settings;
     Form1 form(settings);
@@ -138,6 +149,11 @@ bool runLedCost()
     Signs signs;
     const Run none = measure(form, SlowSpeed, SlowRunMs, {}, glyphs);
     const Run one = measure(form, SlowSpeed, SlowRunMs, signUrls(signs, 1, {}), glyphs);
+    // The same sign off this machine: what a sign on the network costs, without the system's
+    // delivery to a receiver in this process.
+    const Run away =
+        measure(form, SlowSpeed, SlowRunMs,
+                {QStringLiteral("ddp://%1?width=64&height=32").arg(QLatin1String(Nowhere))}, glyphs);
     const Run four = measure(form, SlowSpeed, SlowRunMs, signUrls(signs, 4, {}), glyphs);
     const Run fastNone = measure(form, FastSpeed, FastRunMs, {}, glyphs);
     const Run fastFour =
@@ -151,6 +167,7 @@ bool runLedCost()
     };
     line("100 ms, no sign", none, none);
     line("100 ms, one 64x32 sign", one, none);
+    line("100 ms, the sign off this machine", away, none);
     line("100 ms, four signs", four, none);
     line("1 ms, no sign", fastNone, fastNone);
     line("1 ms, four signs at 60 fps", fastFour, fastNone);
@@ -163,8 +180,9 @@ bool runLedCost()
         return fps > 0 ? (run.processShare - against.processShare) * 1e6 / fps : 0;
     };
     std::printf(
-        "    Each frame sent to a sign: %.0f us of CPU with one sign, %.0f us with four; at 1 ms, %.0f us.\n",
-        perFrame(one, none), perFrame(four, none), perFrame(fastFour, fastNone));
+        "    Each frame sent to a sign: %.0f us of CPU with one sign (%.0f us off this machine), %.0f us\n"
+        "    with four; at 1 ms, %.0f us.\n",
+        perFrame(one, none), perFrame(away, none), perFrame(four, none), perFrame(fastFour, fastNone));
     const double ratio = none.processShare > 0 ? one.processShare / none.processShare : 0;
     const double share = fastNone.ticksPerSecond > 0 ? fastFour.ticksPerSecond / fastNone.ticksPerSecond : 0;
     const bool cpuMet = ratio <= GoalCpuRatio;

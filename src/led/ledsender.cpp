@@ -3,9 +3,11 @@
 
 #include <QHostInfo>
 #include <QMutexLocker>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace Led {
 
@@ -34,6 +36,7 @@ struct Sender::Output
     bool waiting = false;         // a changed row waits for the cap
     State state = State::Resolving;
     QString problem;
+    QString sendError;  // why the last datagram that failed did
     bool ready = false; // it knows where to send
 
     const Target &target() const { return encoder.target(); }
@@ -185,6 +188,8 @@ void Sender::connectSocket(Output &output)
     if (output.socket)
         output.socket->deleteLater();
     output.socket = new QUdpSocket(this);
+    // Signs are reached directly; asking the system's proxy settings would read files for nothing.
+    output.socket->setProxy(QNetworkProxy::NoProxy);
     if (!output.target().multicast) {
         // Connected, so that the system tells of a port nobody listens on, or a host it cannot reach.
         output.socket->connectToHost(output.address, output.target().port);
@@ -240,6 +245,12 @@ qint64 Sender::write(Output &output, const QList<QByteArray> &datagrams)
             written = -1;
         if (written >= 0 && written != datagrams[i].size())
             written = 0;
+        // Qt names only the failures it knows (a refused port); the system's own words for the
+        // rest (no route to the host, say), taken before anything else can change errno.
+        if (written < 0)
+            output.sendError = output.socket->error() == QAbstractSocket::UnknownSocketError
+                                   ? qt_error_string(errno)
+                                   : output.socket->errorString();
     }
     return written;
 }
@@ -268,7 +279,7 @@ void Sender::send(Output &output, const Picture &picture, bool keepAlive)
         // A datagram the system would not take at once is dropped, with the rest of its frame.
         const QString why = written == 0 ? QStringLiteral("the socket's buffer is full; frames are dropped")
                             : output.socket->state() == QAbstractSocket::ConnectedState || target.multicast
-                                ? output.socket->errorString()
+                                ? output.sendError
                                 : QStringLiteral("the socket is not connected");
         fail(output, QStringLiteral("cannot send to %1: %2").arg(target.host, why));
         output.sinceFailed.start();
@@ -301,8 +312,11 @@ void Sender::setState(Output &output, State state, const QString &problem)
         return;
     output.state = state;
     output.problem = problem;
-    const QString address =
-        output.target().multicast ? multicastGroup(output.target().universe) : output.address.toString();
+    const Target &target = output.target();
+    const QHostAddress to = target.multicast ? QHostAddress(multicastGroup(target.universe)) : output.address;
+    const QString host =
+        to.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + to.toString() + u']' : to.toString();
+    const QString address = QStringLiteral("%1:%2").arg(host).arg(target.port);
     Q_EMIT stateChanged(output.id, state, problem, address);
 }
 

@@ -43,12 +43,12 @@ const QImage &SignPainter::glyph(const QString &path)
     QImage picture;
     if (!m_folder.isEmpty())
         picture = readPicture(m_folder + QFileInfo(path).fileName());
-    if (picture.isNull()) {
+    if (picture.isNull())
         picture = readPicture(path);
-        // The banner's own glyphs are drawn for a screen; a sign gets them as high as it is.
-        if (!picture.isNull() && picture.height() > m_height)
-            picture = picture.scaledToHeight(m_height, Qt::SmoothTransformation);
-    }
+    // The banner's own glyphs are drawn for a screen (and a set may be taller than the sign): the
+    // sign gets them as high as it is.
+    if (!picture.isNull() && picture.height() > m_height)
+        picture = picture.scaledToHeight(m_height, Qt::SmoothTransformation);
     if (!picture.isNull())
         picture = picture.convertToFormat(QImage::Format_RGB888);
     return *m_glyphs.insert(path, picture);

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QImage>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -183,11 +184,13 @@ private Q_SLOTS:
     void theSignFollowsThePasses();
     void pauseAndStopHoldTheSign();
     void aHeldSignIsSentItsFrameOnceASecond();
+    void theFpsCapHoldsAndTheLatestFrameFollows();
     void anUnreachableSignIsToldOnceAndTheRowIsUnchanged();
     void aHostThatDoesNotResolveIsToldOnce();
     void remoteCommandsAddListAndRemoveSigns();
     void ctlAddsListsAndRemovesSigns();
     void ctlSendsTheTestPattern();
+    void theBannerDrivesTheSignsOfItsCommandLine();
 };
 
 void TestLedOutputs::aPassMapsOntoTheSignByItsRightEdge_data()
@@ -353,6 +356,28 @@ void TestLedOutputs::aHeldSignIsSentItsFrameOnceASecond()
         QVERIFY(frame == sign.frames().constFirst());
 }
 
+void TestLedOutputs::theFpsCapHoldsAndTheLatestFrameFollows()
+{
+    SignedRun fixture;
+    Sign sign(20, LedHeight, QStringLiteral("ddp"), QStringLiteral("&fps=5"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(fixture.leds.add(sign.url(), fixture.signGlyphs.path()), QString());
+    fixture.startHeld(QStringLiteral("ABCDEFGHIJKL"), 5);
+    // Every frame changes the sign, as fast as the test can make them.
+    for (int frame = 0; frame < 40; ++frame) {
+        fixture.run.tick();
+        QTest::qWait(5);
+    }
+    // The last frame goes out once the cap lets it, however many came before.
+    const Picture last = expectedSign(fixture.row.cells(), 5, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(sign.last() == last, ArrivesMs);
+    // At most one frame each 200 ms from the first, whatever the machine did meanwhile.
+    const Led::Sender::Counts counts = fixture.leds.counts(sign.url());
+    QVERIFY2(qint64(counts.sent) <= elapsed.elapsed() / 200 + 1,
+             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(counts.sent).arg(elapsed.elapsed())));
+}
+
 void TestLedOutputs::anUnreachableSignIsToldOnceAndTheRowIsUnchanged()
 {
     SignedRun fixture;
@@ -505,6 +530,70 @@ void TestLedOutputs::ctlSendsTheTestPattern()
     const Finished bad = finish(refused);
     QCOMPARE(bad.exitCode, 2);
     QVERIFY2(bad.err.startsWith(u"vantrel-ctl: width") && bad.err.count(u'\n') == 1, qPrintable(bad.err));
+}
+
+void TestLedOutputs::theBannerDrivesTheSignsOfItsCommandLine()
+{
+    const RuntimeDir runtime;
+    QTemporaryDir config;
+    const QString instance = uniqueInstance(QStringLiteral("ledbanner"));
+    SignedRun glyphs; // only its folders
+    Sign sign(20, LedHeight);
+    const QString nowhere = QStringLiteral("ddp://127.0.0.1:%1?width=8&height=6").arg(closedPort());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess banner;
+    banner.setProcessEnvironment(environment);
+    banner.start(QStringLiteral(VANTREL_PROGRAM),
+                 {"--instance", instance, "--picture-folder", glyphs.glyphs.path(), "--text", "HELLO",
+                  "--speed", "6", "--cells", "5", "--start", "--led", sign.url(), "--led", nowhere,
+                  "--led-glyphs", glyphs.signGlyphs.path(), "--verbose"});
+    const auto ctl = [&](const QStringList &words) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VANTREL_CTL),
+                      QStringList{QStringLiteral("--instance"), instance} + words);
+        return finish(process);
+    };
+    // The sign shows the row's glyphs: some column of it lights in the colour of H, E, L or O.
+    const auto showsText = [&sign] {
+        const Picture last = sign.last();
+        for (int x = 0; x < last.width; ++x) {
+            const std::uint8_t *p = last.pixel(x, 0);
+            for (const QString &name : {u"H.bmp"_s, u"E.bmp"_s, u"L.bmp"_s, u"O.bmp"_s}) {
+                const QRgb colour = GlyphFolder::colourOf(name);
+                if (p[0] == qRed(colour) && p[1] == qGreen(colour) && p[2] == qBlue(colour))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsText(), 30'000);
+    QList<Remote::LedOutput> leds;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const Finished status = ctl({"status"});
+            const auto parsed = Remote::parseStatus(QJsonDocument::fromJson(status.out.toUtf8()).object());
+            leds = std::holds_alternative<Remote::Status>(parsed) ? std::get<Remote::Status>(parsed).leds
+                                                                  : QList<Remote::LedOutput>();
+            return leds.size() == 2 && leds.at(1).state == State::Failing;
+        }(),
+        30'000);
+    QCOMPARE(leds.at(0).url, sign.url());
+    QCOMPARE(leds.at(0).state, State::Sending);
+    QCOMPARE(ctl({"quit"}).exitCode, 0);
+    const Finished ended = finish(banner);
+    QCOMPARE(ended.exitCode, 0);
+    const QStringList lines = ended.err.split(u'\n', Qt::SkipEmptyParts);
+    const auto count = [&lines](const QString &part) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&part](const QString &line) { return line.contains(part); });
+    };
+    QVERIFY2(count(QStringLiteral("vantrel: LED %1: sending to 127.0.0.1:").arg(sign.url())) == 1,
+             qPrintable(ended.err));
+    QVERIFY2(count(QStringLiteral("vantrel: LED %1: ").arg(nowhere)) >= 1, qPrintable(ended.err));
+    QVERIFY2(count(QStringLiteral("; trying again")) == 1, qPrintable(ended.err));
 }
 
 QTEST_GUILESS_MAIN(TestLedOutputs)
