@@ -5,10 +5,9 @@
 // three sizes.
 //
 // Inputs (environment):
-//   VANTREL_WEB_URL, VANTREL_WEB_TOKEN  the server to test (http://127.0.0.1:PORT and its token)
-//   VANTREL_PROGRAM                     or a banner to start with --web on a free port, drawing
-//                                       from VANTREL_GLYPH_DIR, with settings of its own
-//   VANTREL_PAGE_DIR, VANTREL_GLYPH_DIR otherwise the stand-in server serves these
+//   VANTREL_PROGRAM                     the banner to start with --web on a free port, drawing
+//                                       from VANTREL_GLYPH_DIR, with settings and a token of its own
+//   VANTREL_WEB_URL, VANTREL_WEB_TOKEN  or a banner already serving (http://127.0.0.1:PORT, token)
 //   CHROMIUM                            the browser (default /usr/bin/chromium)
 //   SHOT_DIR                            where to keep screenshots of the page and the overlay
 import { spawn } from "node:child_process";
@@ -16,10 +15,8 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const failures = [];
 let checks = 0;
 
@@ -89,13 +86,13 @@ async function startBanner() {
     return banner;
 }
 
+if (!process.env.VANTREL_WEB_URL && !(process.env.VANTREL_PROGRAM && process.env.VANTREL_GLYPH_DIR)) {
+    console.error("browser test: set VANTREL_PROGRAM and VANTREL_GLYPH_DIR, or VANTREL_WEB_URL and VANTREL_WEB_TOKEN");
+    process.exit(2);
+}
 const server = process.env.VANTREL_WEB_URL
     ? { url: process.env.VANTREL_WEB_URL.replace(/\/$/, ""), token: process.env.VANTREL_WEB_TOKEN || "", stop() {} }
-    : process.env.VANTREL_PROGRAM
-      ? await startBanner()
-      : await startServer("the stand-in server", process.execPath,
-          [path.join(here, "standin.mjs"), process.env.VANTREL_PAGE_DIR, process.env.VANTREL_GLYPH_DIR], {},
-          /listening (\S+) (\S+)\n/);
+    : await startBanner();
 
 async function api(request) {
     const response = await fetch(server.url + "/api", {
@@ -210,10 +207,19 @@ async function comparePixels(page, canvasSelector, what) {
                 }
             }
         });
-        return { wrong, first, factor, serial: frame.serial, shift: frame.shift };
+        return { wrong, first, factor, serial: frame.serial, shift: frame.shift, cells: frame.cells,
+            row: frame.glyphs.length };
     }, { canvasSelector, token: server.token });
     check(!result.problem && result.wrong === 0, what + ": every pixel is its glyph's",
         result.problem || `${result.wrong} wrong, first ${result.first}`);
+    // The frames against the banner's own word, through the control's status rather than the
+    // frames' path: as many cells as it shows, and one more coming in while it moves smoothly.
+    const { reply: status } = await api({ command: "status" });
+    if (!result.problem) {
+        check(result.cells === status.cells && result.row === status.cells + (status.motion === "smooth" ? 1 : 0),
+            what + ": the frame holds the banner's cells",
+            `${result.cells} shown of ${result.row}, status: ${status.cells} cells, ${status.motion}`);
+    }
     return result;
 }
 
@@ -369,8 +375,10 @@ try {
     await page.waitForFunction(() => document.getElementById("state-speed").textContent.startsWith("6 "));
     check(commands[commands.length - 1].speed === 6, "Speed, End key", JSON.stringify(commands.at(-1)));
 
-    // Smooth motion at the fastest speed: frames come faster than the display; whatever the mirror
-    // draws is still a frame as sent.
+    // Smooth motion a cell in 100 ms: the banner paints frames faster than the browser shows them,
+    // each a share of a cell on; whatever the mirror draws is still a frame as sent. (At the
+    // fastest speed a cell passes within a frame and the row moves whole cells, shift 0.)
+    await api({ command: "speed", speed: 5 });
     await expectCommands(page, "Smooth motion", () => page.getByRole("radio", { name: "Smooth" }).check(),
         [{ command: "motion", motion: "smooth" }]);
     events = await page.evaluate(() => window.__events.length);
