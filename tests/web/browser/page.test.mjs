@@ -112,7 +112,10 @@ const browser = await chromium.launch(launch);
 const shotDir = process.env.SHOT_DIR;
 
 // Follows, inside the page, every frame the server sends (on a socket of its own) and every frame
-// the mirror draws, so that the two can be held side by side by serial.
+// the mirror draws, so that the two can be held side by side by serial. The server's frames are
+// the banner's: it writes them from the tap on the window's own row, and the control socket has no
+// view of the cells. A socket of the test's, not the page's, so a frame the page lost, mangled or
+// drew stale still shows.
 async function follow(page, canvasSelector) {
     await page.evaluate(
         ({ canvasSelector, token }) => {
