@@ -12,7 +12,6 @@
 //   SHOT_DIR                            where to keep screenshots of the page and the overlay
 import { spawn } from "node:child_process";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -43,6 +42,7 @@ async function within(what, promise, ms = 20000) {
 // Starts a server and reads its address and token from what it prints.
 async function startServer(what, command, args, env, pattern) {
     const child = spawn(command, args, { stdio: ["pipe", "pipe", "pipe"], env: Object.assign({}, process.env, env) });
+    // One that never says where it serves is not left behind.
     const line = await within(what, new Promise((resolve, reject) => {
         let out = "";
         const read = (data) => {
@@ -56,28 +56,26 @@ async function startServer(what, command, args, env, pattern) {
             read(data);
         });
         child.on("exit", (code) => reject(new Error(`${what} ended (${code}): ${out.trim()}`)));
-    }));
+    })).catch((error) => {
+        child.kill("SIGTERM");
+        throw error;
+    });
     return { url: line[1], token: line[2], stop: () => child.kill("SIGTERM") };
-}
-
-async function freePort() {
-    const probe = net.createServer();
-    await new Promise((resolve) => probe.listen(0, "127.0.0.1", resolve));
-    const port = probe.address().port;
-    await new Promise((resolve) => probe.close(resolve));
-    return port;
 }
 
 async function startBanner() {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-web-"));
     const runtime = path.join(home, "runtime");
     fs.mkdirSync(runtime, { mode: 0o700 });
-    const port = await freePort();
+    // Port 0: the banner takes a free one and prints it, so tests at once never race for one.
     const banner = await startServer("the banner", process.env.VANTREL_PROGRAM,
-        ["--web", `127.0.0.1:${port}`, "--picture-folder", process.env.VANTREL_GLYPH_DIR, "--cells", "12",
+        ["--web", "127.0.0.1:0", "--picture-folder", process.env.VANTREL_GLYPH_DIR, "--cells", "12",
             "--instance", `web-test-${process.pid}`],
         { QT_QPA_PLATFORM: "offscreen", XDG_CONFIG_HOME: home, XDG_RUNTIME_DIR: runtime, HOME: home },
-        /(http:\/\/[^/\s]+)\/\?token=([A-Za-z0-9_-]+)/);
+        /(http:\/\/[^/\s]+)\/\?token=([A-Za-z0-9_-]+)/).catch((error) => {
+        fs.rmSync(home, { recursive: true, force: true });
+        throw error;
+    });
     const stop = banner.stop;
     banner.stop = () => {
         stop();
@@ -108,7 +106,10 @@ const launch = {
     headless: true,
     args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [],
 };
-const browser = await chromium.launch(launch);
+const browser = await chromium.launch(launch).catch((error) => {
+    server.stop();
+    throw error;
+});
 const shotDir = process.env.SHOT_DIR;
 
 // Follows, inside the page, every frame the server sends (on a socket of its own) and every frame
