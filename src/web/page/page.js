@@ -4,8 +4,10 @@
 import { Connection, takeToken } from "/static/connection.js";
 import { Mirror, wholeFactor } from "/static/mirror.js";
 
-// The run's frame intervals, slowest first, as the speed numbers select them.
+// The run's frame intervals, slowest first, as the speed numbers select them. The status gives
+// the interval; the speed command takes its number.
 const SpeedMs = [1000, 700, 500, 300, 200, 100, 1];
+const speedOf = (ms) => SpeedMs.indexOf(ms);
 
 const $ = (id) => document.getElementById(id);
 const token = takeToken();
@@ -46,6 +48,7 @@ function runWords(s) {
 }
 
 function showStatus(s) {
+    const speed = speedOf(s.speed);
     $("state-run").textContent = runWords(s);
     document.title = "Vantrel: " + runWords(s);
     $("state-source").textContent =
@@ -53,7 +56,9 @@ function showStatus(s) {
     $("state-speed").textContent =
         s.motion === "smooth" && s.pixelsPerSecond > 0
             ? `${s.pixelsPerSecond} pixels a second`
-            : speedWords(s.speed);
+            : speed >= 0
+              ? speedWords(speed)
+              : `${s.speed} ms a frame`;
     $("state-motion").textContent = s.motion === "smooth" ? "Smooth" : "A cell a frame";
     $("state-pass").textContent = s.running || s.pass > 0 ? String(s.pass) : "–";
 
@@ -61,9 +66,9 @@ function showStatus(s) {
     missing.hidden = !s.missing;
     missing.textContent = s.missing ? "The glyph set has no picture for: " + [...s.missing].join(" ") : "";
 
-    if (!speedHeld && Number.isInteger(s.speed)) {
-        $("speed").value = String(s.speed);
-        showSpeed(s.speed);
+    if (!speedHeld && speed >= 0) {
+        $("speed").value = String(speed);
+        showSpeed(speed);
     }
     $("motion-step").checked = s.motion !== "smooth";
     $("motion-smooth").checked = s.motion === "smooth";

@@ -5,21 +5,17 @@
 // three sizes.
 //
 // Inputs (environment):
-//   VANTREL_WEB_URL, VANTREL_WEB_TOKEN  the server to test (http://127.0.0.1:PORT and its token)
-//   VANTREL_PROGRAM                     or a banner to start with --web on a free port, drawing
-//                                       from VANTREL_GLYPH_DIR, with settings of its own
-//   VANTREL_PAGE_DIR, VANTREL_GLYPH_DIR otherwise the stand-in server serves these
+//   VANTREL_PROGRAM                     the banner to start with --web on a free port, drawing
+//                                       from VANTREL_GLYPH_DIR, with settings and a token of its own
+//   VANTREL_WEB_URL, VANTREL_WEB_TOKEN  or a banner already serving (http://127.0.0.1:PORT, token)
 //   CHROMIUM                            the browser (default /usr/bin/chromium)
 //   SHOT_DIR                            where to keep screenshots of the page and the overlay
 import { spawn } from "node:child_process";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const failures = [];
 let checks = 0;
 
@@ -46,6 +42,7 @@ async function within(what, promise, ms = 20000) {
 // Starts a server and reads its address and token from what it prints.
 async function startServer(what, command, args, env, pattern) {
     const child = spawn(command, args, { stdio: ["pipe", "pipe", "pipe"], env: Object.assign({}, process.env, env) });
+    // One that never says where it serves is not left behind.
     const line = await within(what, new Promise((resolve, reject) => {
         let out = "";
         const read = (data) => {
@@ -59,28 +56,26 @@ async function startServer(what, command, args, env, pattern) {
             read(data);
         });
         child.on("exit", (code) => reject(new Error(`${what} ended (${code}): ${out.trim()}`)));
-    }));
+    })).catch((error) => {
+        child.kill("SIGTERM");
+        throw error;
+    });
     return { url: line[1], token: line[2], stop: () => child.kill("SIGTERM") };
-}
-
-async function freePort() {
-    const probe = net.createServer();
-    await new Promise((resolve) => probe.listen(0, "127.0.0.1", resolve));
-    const port = probe.address().port;
-    await new Promise((resolve) => probe.close(resolve));
-    return port;
 }
 
 async function startBanner() {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-web-"));
     const runtime = path.join(home, "runtime");
     fs.mkdirSync(runtime, { mode: 0o700 });
-    const port = await freePort();
+    // Port 0: the banner takes a free one and prints it, so tests at once never race for one.
     const banner = await startServer("the banner", process.env.VANTREL_PROGRAM,
-        ["--web", `127.0.0.1:${port}`, "--picture-folder", process.env.VANTREL_GLYPH_DIR, "--cells", "12",
+        ["--web", "127.0.0.1:0", "--picture-folder", process.env.VANTREL_GLYPH_DIR, "--cells", "12",
             "--instance", `web-test-${process.pid}`],
         { QT_QPA_PLATFORM: "offscreen", XDG_CONFIG_HOME: home, XDG_RUNTIME_DIR: runtime, HOME: home },
-        /(http:\/\/[^/\s]+)\/\?token=([A-Za-z0-9_-]+)/);
+        /(http:\/\/[^/\s]+)\/\?token=([A-Za-z0-9_-]+)/).catch((error) => {
+        fs.rmSync(home, { recursive: true, force: true });
+        throw error;
+    });
     const stop = banner.stop;
     banner.stop = () => {
         stop();
@@ -89,13 +84,13 @@ async function startBanner() {
     return banner;
 }
 
+if (!process.env.VANTREL_WEB_URL && !(process.env.VANTREL_PROGRAM && process.env.VANTREL_GLYPH_DIR)) {
+    console.error("browser test: set VANTREL_PROGRAM and VANTREL_GLYPH_DIR, or VANTREL_WEB_URL and VANTREL_WEB_TOKEN");
+    process.exit(2);
+}
 const server = process.env.VANTREL_WEB_URL
     ? { url: process.env.VANTREL_WEB_URL.replace(/\/$/, ""), token: process.env.VANTREL_WEB_TOKEN || "", stop() {} }
-    : process.env.VANTREL_PROGRAM
-      ? await startBanner()
-      : await startServer("the stand-in server", process.execPath,
-          [path.join(here, "standin.mjs"), process.env.VANTREL_PAGE_DIR, process.env.VANTREL_GLYPH_DIR], {},
-          /listening (\S+) (\S+)\n/);
+    : await startBanner();
 
 async function api(request) {
     const response = await fetch(server.url + "/api", {
@@ -111,11 +106,17 @@ const launch = {
     headless: true,
     args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [],
 };
-const browser = await chromium.launch(launch);
+const browser = await chromium.launch(launch).catch((error) => {
+    server.stop();
+    throw error;
+});
 const shotDir = process.env.SHOT_DIR;
 
 // Follows, inside the page, every frame the server sends (on a socket of its own) and every frame
-// the mirror draws, so that the two can be held side by side by serial.
+// the mirror draws, so that the two can be held side by side by serial. The server's frames are
+// the banner's: it writes them from the tap on the window's own row, and the control socket has no
+// view of the cells. A socket of the test's, not the page's, so a frame the page lost, mangled or
+// drew stale still shows.
 async function follow(page, canvasSelector) {
     await page.evaluate(
         ({ canvasSelector, token }) => {
@@ -210,10 +211,19 @@ async function comparePixels(page, canvasSelector, what) {
                 }
             }
         });
-        return { wrong, first, factor, serial: frame.serial, shift: frame.shift };
+        return { wrong, first, factor, serial: frame.serial, shift: frame.shift, cells: frame.cells,
+            row: frame.glyphs.length };
     }, { canvasSelector, token: server.token });
     check(!result.problem && result.wrong === 0, what + ": every pixel is its glyph's",
         result.problem || `${result.wrong} wrong, first ${result.first}`);
+    // The frames against the banner's own word, through the control's status rather than the
+    // frames' path: as many cells as it shows, and one more coming in while it moves smoothly.
+    const { reply: status } = await api({ command: "status" });
+    if (!result.problem) {
+        check(result.cells === status.cells && result.row === status.cells + (status.motion === "smooth" ? 1 : 0),
+            what + ": the frame holds the banner's cells",
+            `${result.cells} shown of ${result.row}, status: ${status.cells} cells, ${status.motion}`);
+    }
     return result;
 }
 
@@ -369,8 +379,10 @@ try {
     await page.waitForFunction(() => document.getElementById("state-speed").textContent.startsWith("6 "));
     check(commands[commands.length - 1].speed === 6, "Speed, End key", JSON.stringify(commands.at(-1)));
 
-    // Smooth motion at the fastest speed: frames come faster than the display; whatever the mirror
-    // draws is still a frame as sent.
+    // Smooth motion a cell in 100 ms: the banner paints frames faster than the browser shows them,
+    // each a share of a cell on; whatever the mirror draws is still a frame as sent. (At the
+    // fastest speed a cell passes within a frame and the row moves whole cells, shift 0.)
+    await api({ command: "speed", speed: 5 });
     await expectCommands(page, "Smooth motion", () => page.getByRole("radio", { name: "Smooth" }).check(),
         [{ command: "motion", motion: "smooth" }]);
     events = await page.evaluate(() => window.__events.length);

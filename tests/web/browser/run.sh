@@ -3,8 +3,8 @@
 # The browser test: Debian's chromium, headless, driven by playwright-core from npm. Installs the
 # browser and node where they are missing, and playwright-core with npm ci where node_modules is.
 # Exits 77 (skipped) only where no browser can be installed.
-# Environment: VANTREL_WEB_URL and VANTREL_WEB_TOKEN name the server to test (the stand-in server
-# otherwise, serving VANTREL_PAGE_DIR and VANTREL_GLYPH_DIR); CHROMIUM, SHOT_DIR (page.test.mjs).
+# Environment: VANTREL_PROGRAM and VANTREL_GLYPH_DIR, the banner to start and its glyphs, or
+# VANTREL_WEB_URL and VANTREL_WEB_TOKEN, a banner already serving; CHROMIUM, SHOT_DIR (page.test.mjs).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 chromium=${CHROMIUM:-/usr/bin/chromium}
