@@ -22,6 +22,7 @@
 #include "settings/settings.h"
 #include "smoothmotion.h"
 #include "tickcost.h"
+#include "webcost.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -40,7 +41,7 @@ namespace {
 
 constexpr int GoalsMissed = 1;
 constexpr int CannotRun = 2;
-constexpr int Parts = 9;
+constexpr int Parts = 10;
 
 struct Options
 {
@@ -66,7 +67,7 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
         QStringLiteral("only"),
         QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
                        "4 start-up and memory, 5 remote control, 6 on a real display, 7 the feeder, "
-                       "8 glyph sets from bitmap fonts, 9 smooth motion (e.g. 1,3)."),
+                       "8 glyph sets from bitmap fonts, 9 smooth motion, 10 the web server (e.g. 1,3)."),
         QStringLiteral("parts"));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Run the ticks of one step alone, for a profiler."),
@@ -255,6 +256,8 @@ int main(int argc, char *argv[])
         missed += !bench::runBitmapFonts(probes);
     if (wanted(9))
         missed += !bench::runSmoothMotion(probes);
+    if (wanted(10))
+        missed += !bench::runWebCost(probes);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);

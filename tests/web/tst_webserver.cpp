@@ -177,10 +177,7 @@ struct Follower
                          [this](const QString &message) { messages.append(objectOf(message.toUtf8())); });
         socket.open(url);
     }
-    bool waitConnected()
-    {
-        return connected.wait(AnswerMs) || socket.state() == QAbstractSocket::ConnectedState;
-    }
+    bool waitConnected() { return !connected.isEmpty() || connected.wait(AnswerMs); }
     // The messages of that type, waiting until there are at least count.
     QList<QJsonObject> ofType(const QString &type, int count = 1)
     {
@@ -227,6 +224,7 @@ private Q_SLOTS:
     void webSocketsThatAreRefused_data();
     void webSocketsThatAreRefused();
     void clientsBeyondTheBoundAreRefused();
+    void aCrowdOfPagesComesAndGoes();
     void aSlowRequestTimesOut();
     void requestsBeyondTheRateAreRefused();
     void twoHundredConnectionsAtOnce();
@@ -601,6 +599,26 @@ void TestWebServer::clientsBeyondTheBoundAreRefused()
     Follower again(url);
     QVERIFY(again.waitConnected());
     QTRY_COMPARE(web.server.clients(), 2);
+}
+
+void TestWebServer::aCrowdOfPagesComesAndGoes()
+{
+    WebRun web;
+    QVERIFY(web.listen());
+    web.run.setTypedText(u"AB"_s);
+    QVERIFY(web.run.start());
+    const QUrl url(u"ws://127.0.0.1:%1/events?token=%2"_s.arg(web.port()).arg(Token));
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<Follower>> pages;
+        for (int i = 0; i < 32; ++i)
+            pages.push_back(std::make_unique<Follower>(url));
+        for (const auto &page : pages)
+            QVERIFY(page->waitConnected());
+        QTRY_COMPARE(web.server.clients(), 32);
+        pages.clear();
+        QTRY_COMPARE(web.server.clients(), 0);
+    }
+    QCOMPARE(web.api(R"({"command":"status"})").first, 200);
 }
 
 void TestWebServer::aSlowRequestTimesOut()
