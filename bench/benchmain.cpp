@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "smoothmotion.h"
 #include "tickcost.h"
+#include "webcost.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int GoalsMissed = 1;
 constexpr int CannotRun = 2;
-constexpr int Parts = 11;
+constexpr int Parts = 12;
 
 struct Options
 {
@@ -69,7 +70,7 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error)
         QStringLiteral("Run only these parts: 1 tick cost, 2 real time, 3 idle cost, "
                        "4 start-up and memory, 5 remote control, 6 on a real display, 7 the feeder, "
                        "8 glyph sets from bitmap fonts, 9 smooth motion, 10 LED sign encoders, "
-                       "11 LED signs on the banner (e.g. 1,3)."),
+                       "11 LED signs on the banner, 12 the web server (e.g. 1,3)."),
         QStringLiteral("parts"));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Run the ticks of one step alone, for a profiler."),
@@ -262,6 +263,8 @@ int main(int argc, char *argv[])
         missed += !bench::runLedEncoders();
     if (wanted(11))
         missed += !bench::runLedCost();
+    if (wanted(12))
+        missed += !bench::runWebCost(probes);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d goal group(s) missed; %.0f s in all.\n", missed, seconds);

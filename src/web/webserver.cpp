@@ -112,6 +112,17 @@ QByteArray json(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// A JSON string of text, as QJsonDocument writes it.
+QByteArray jsonString(QStringView text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(),
+                                    [](QChar c) { return c == u'"' || c == u'\\' || c.unicode() < 0x20; });
+    if (plain)
+        return '"' + text.toUtf8() + '"';
+    const QByteArray array = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
 QString hostWithPort(const QHostAddress &address, quint16 port)
 {
     QString host = address.toString();
@@ -672,7 +683,10 @@ void Server::takeWebSockets()
         // Several whose upgrades were under way when the last place was taken.
         if (clients() >= m_bounds.clients) {
             socket->close(QWebSocketProtocol::CloseCodeTooMuchData, u"too many pages follow this banner"_s);
-            socket.release()->deleteLater();
+            // Still the server's until it goes, so that a server closed first takes it along.
+            QWebSocket *refused = socket.release();
+            refused->setParent(this);
+            refused->deleteLater();
             continue;
         }
         // A page says nothing here: commands go by POST /api.
@@ -685,7 +699,10 @@ void Server::takeWebSockets()
         connect(s, &QWebSocket::binaryMessageReceived, this, [s] {
             s->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, u"commands go by POST /api"_s);
         });
-        connect(s, &QWebSocket::disconnected, this, [this, s] { drop(s); });
+        // Later: a write to a page that is gone tells of it at once, while the pages are being
+        // gone through.
+        connect(
+            s, &QWebSocket::disconnected, this, [this, s] { drop(s); }, Qt::QueuedConnection);
         connect(s, &QWebSocket::bytesWritten, this, [this, s](qint64 bytes) {
             const qsizetype i = clientIndex(s);
             if (i < 0)
@@ -743,6 +760,8 @@ void Server::send(Client &client, const QByteArray &message, bool frame)
         return;
     }
     client.socket->sendTextMessage(QString::fromUtf8(message));
+    // Now, rather than at another turn of the event loop.
+    client.socket->flush();
 }
 
 void Server::sendToAll(const QByteArray &message)
@@ -768,23 +787,25 @@ QByteArray Server::frameMessage()
 {
     if (m_frameSerial == m_tap.serial() && !m_frame.isEmpty())
         return m_frame;
-    QJsonArray glyphs;
+    // Written by hand: a frame goes out many times a second, and glyph names need no escaping
+    // beyond what a JSON string of a file name can hold.
+    QByteArray glyphs;
     for (int i = 0; i < m_tap.cellCount(); ++i) {
         const QString &path = m_tap.cellPath(i);
-        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-        if (!name.isEmpty())
-            m_shown.insert(name, path);
-        glyphs.append(name);
+        const QStringView name = QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+        if (!name.isEmpty() && !m_shown.contains(name.toString()))
+            m_shown.insert(name.toString(), path);
+        if (i > 0)
+            glyphs += ',';
+        glyphs += jsonString(name);
     }
     const double shift = std::min(m_tap.shiftInCells(), std::nextafter(1.0, 0.0));
     m_frameSerial = m_tap.serial();
-    m_frame = json({{u"type"_s, u"frame"_s},
-                    {u"serial"_s, qint64(m_frameSerial)},
-                    {u"cells"_s, m_run.cellCount()},
-                    {u"glyphs"_s, glyphs},
-                    {u"shift"_s, shift},
-                    {u"pitch"_s, CellRow::DesignPitch},
-                    {u"height"_s, DesignHeight}});
+    m_frame = "{\"type\":\"frame\",\"serial\":" + QByteArray::number(m_frameSerial) +
+              ",\"cells\":" + QByteArray::number(m_run.cellCount()) + ",\"glyphs\":[" + glyphs +
+              "],\"shift\":" + QByteArray::number(shift, 'g', 6) +
+              ",\"pitch\":" + QByteArray::number(CellRow::DesignPitch) +
+              ",\"height\":" + QByteArray::number(DesignHeight) + '}';
     return m_frame;
 }
 

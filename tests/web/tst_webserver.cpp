@@ -177,10 +177,7 @@ struct Follower
                          [this](const QString &message) { messages.append(objectOf(message.toUtf8())); });
         socket.open(url);
     }
-    bool waitConnected()
-    {
-        return connected.wait(AnswerMs) || socket.state() == QAbstractSocket::ConnectedState;
-    }
+    bool waitConnected() { return !connected.isEmpty() || connected.wait(AnswerMs); }
     // The messages of that type, waiting until there are at least count.
     QList<QJsonObject> ofType(const QString &type, int count = 1)
     {
@@ -227,10 +224,12 @@ private Q_SLOTS:
     void webSocketsThatAreRefused_data();
     void webSocketsThatAreRefused();
     void clientsBeyondTheBoundAreRefused();
+    void aCrowdOfPagesComesAndGoes();
     void aSlowRequestTimesOut();
     void requestsBeyondTheRateAreRefused();
     void twoHundredConnectionsAtOnce();
     void aPageThatNeverReadsIsDropped();
+    void pagesThatResetWhileFramesGoOut();
     void theSwitchTurnsItOnAndOff();
 };
 
@@ -606,6 +605,26 @@ void TestWebServer::clientsBeyondTheBoundAreRefused()
     QTRY_COMPARE(web.server.clients(), 2);
 }
 
+void TestWebServer::aCrowdOfPagesComesAndGoes()
+{
+    WebRun web;
+    QVERIFY(web.listen());
+    web.run.setTypedText(u"AB"_s);
+    QVERIFY(web.run.start());
+    const QUrl url(u"ws://127.0.0.1:%1/events?token=%2"_s.arg(web.port()).arg(Token));
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<Follower>> pages;
+        for (int i = 0; i < 32; ++i)
+            pages.push_back(std::make_unique<Follower>(url));
+        for (const auto &page : pages)
+            QVERIFY(page->waitConnected());
+        QTRY_COMPARE(web.server.clients(), 32);
+        pages.clear();
+        QTRY_COMPARE(web.server.clients(), 0);
+    }
+    QCOMPARE(web.api(R"({"command":"status"})").first, 200);
+}
+
 void TestWebServer::aSlowRequestTimesOut()
 {
     WebRun web;
@@ -731,6 +750,45 @@ void TestWebServer::aPageThatNeverReadsIsDropped()
     QCOMPARE(web.server.clients(), 1);
     QCOMPARE(reader.socket.state(), QAbstractSocket::ConnectedState);
     // The page that reads is still followed, frame for frame.
+    web.run.tick();
+    QTRY_COMPARE(quint64(reader.ofType(u"frame"_s).last().value(u"serial"_s).toInteger()), web.tap.serial());
+}
+
+void TestWebServer::pagesThatResetWhileFramesGoOut()
+{
+    WebRun web;
+    QVERIFY(web.listen());
+    web.run.setTypedText(u"ABCDEFGH"_s);
+    QVERIFY(web.run.start());
+    web.run.timer()->stop();
+    Follower reader(QUrl(u"ws://127.0.0.1:%1/events?token=%2"_s.arg(web.port()).arg(Token)));
+    QVERIFY(reader.waitConnected());
+    // Pages that vanish with a reset: the next frame's write to each fails at once, within the
+    // round of the pages that the frame goes to.
+    std::vector<int> pages;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(web.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        const QByteArray handshake = web.fill("GET /events?token=TOKEN HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n"
+                                              "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                              "Sec-WebSocket-Version: 13\r\n\r\n");
+        QCOMPARE(::write(fd, handshake.constData(), size_t(handshake.size())), ssize_t(handshake.size()));
+        pages.push_back(fd);
+    }
+    QTRY_COMPARE(web.server.clients(), 9);
+    for (const int fd : pages) {
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+    }
+    for (int i = 0; i < 5; ++i)
+        web.run.tick();
+    QTRY_COMPARE(web.server.clients(), 1);
     web.run.tick();
     QTRY_COMPARE(quint64(reader.ofType(u"frame"_s).last().value(u"serial"_s).toInteger()), web.tap.serial());
 }
