@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "led/ledsender.h"
 
+#include "led/framewrite.h"
+
 #include <QHostInfo>
 #include <QMutexLocker>
 #include <QNetworkProxy>
@@ -233,20 +235,18 @@ void Sender::draw(Output &output)
 qint64 Sender::write(Output &output, const QList<QByteArray> &datagrams)
 {
     const Target &target = output.target();
+    if (!target.multicast)
+        return writeFrame(*output.socket, datagrams, &output.sendError);
+    // Each universe to its own group, so the socket is not connected to one.
     const int perFrame = std::max(1, datagramsPerFrame(target));
     qint64 written = 1;
     for (qsizetype i = 0; i < datagrams.size() && written > 0; ++i) {
-        if (target.multicast)
-            written = output.socket->writeDatagram(
-                datagrams[i], QHostAddress(multicastGroup(target.universe + int(i % perFrame))), target.port);
-        else if (output.socket->state() == QAbstractSocket::ConnectedState)
-            written = output.socket->write(datagrams[i]);
-        else
-            written = -1;
+        written = output.socket->writeDatagram(
+            datagrams[i], QHostAddress(multicastGroup(target.universe + int(i % perFrame))), target.port);
         if (written >= 0 && written != datagrams[i].size())
             written = 0;
-        // Qt names only the failures it knows (a refused port); the system's own words for the
-        // rest (no route to the host, say), taken before anything else can change errno.
+        // Qt names only the failures it knows; the system's own words for the rest, taken before
+        // anything else can change errno.
         if (written < 0)
             output.sendError = output.socket->error() == QAbstractSocket::UnknownSocketError
                                    ? qt_error_string(errno)
