@@ -8,7 +8,7 @@
 namespace Led {
 
 // No call that takes several datagrams at once here: each goes through the connected socket.
-qint64 writeFrame(QUdpSocket &socket, const QList<QByteArray> &datagrams, QString *error)
+qint64 FrameWriter::write(QUdpSocket &socket, const QList<QByteArray> &datagrams, QString *error)
 {
     qint64 written = 1;
     for (qsizetype i = 0; i < datagrams.size() && written > 0; ++i) {

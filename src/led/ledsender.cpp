@@ -38,7 +38,8 @@ struct Sender::Output
     bool waiting = false;         // a changed row waits for the cap
     State state = State::Resolving;
     QString problem;
-    QString sendError;  // why the last datagram that failed did
+    QString sendError; // why the last datagram that failed did
+    FrameWriter writer;
     bool ready = false; // it knows where to send
 
     const Target &target() const { return encoder.target(); }
@@ -190,6 +191,7 @@ void Sender::connectSocket(Output &output)
     if (output.socket)
         output.socket->deleteLater();
     output.socket = new QUdpSocket(this);
+    output.writer = {};
     // Signs are reached directly; asking the system's proxy settings would read files for nothing.
     output.socket->setProxy(QNetworkProxy::NoProxy);
     if (!output.target().multicast) {
@@ -236,7 +238,7 @@ qint64 Sender::write(Output &output, const QList<QByteArray> &datagrams)
 {
     const Target &target = output.target();
     if (!target.multicast)
-        return writeFrame(*output.socket, datagrams, &output.sendError);
+        return output.writer.write(*output.socket, datagrams, &output.sendError);
     // Each universe to its own group, so the socket is not connected to one.
     const int perFrame = std::max(1, datagramsPerFrame(target));
     qint64 written = 1;
