@@ -4,9 +4,12 @@
 #include "banner/rowtap.h"
 #include "common.h"
 #include "led/ledoutputs.h"
+#include "led/ledsender.h"
 #include "settings/settings.h"
 #include "ui/main/form1.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPlainTextEdit>
@@ -117,6 +120,36 @@ Run measure(Form1 &form, int speed, int runMs, const QStringList &urls, const QS
     return run;
 }
 
+// A frame's own cost to the sender, apart from its thread's wake-ups and the machine's noise at ten
+// frames a second: the sender on this thread, handed changed rows one after another for one 64x32 DDP
+// sign on 127.0.0.1, timed by this thread's CPU clock. Drawing, encoding and sending; 0 when the sign
+// did not get every frame.
+double senderFrameUs(Signs &signs, const QString &glyphs)
+{
+    constexpr int Frames = 20'000;
+    constexpr int Cells = 4;
+    const auto target =
+        Led::parseTarget(QStringLiteral("ddp://127.0.0.1:%1?width=64&height=32").arg(signs.open()));
+    const QStringList files = QDir(glyphs).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
+    if (!std::holds_alternative<Led::Target>(target) || files.size() < 2)
+        return 0;
+    Led::Sender sender;
+    sender.addOutput(1, std::get<Led::Target>(target), QString());
+    const quint64 sent0 = sender.counts(1).sent;
+    const long long cpu0 = threadCpuNs();
+    for (int frame = 0; frame < Frames; ++frame) {
+        Led::RowFrame row;
+        for (int cell = 0; cell < Cells; ++cell)
+            row.paths.push_back(glyphs + u'/' + files[(frame + cell) % files.size()]);
+        row.shown = Cells;
+        row.serial = quint64(frame) + 1;
+        sender.post(std::move(row));
+        QCoreApplication::processEvents();
+    }
+    const long long cpu = threadCpuNs() - cpu0;
+    return sender.counts(1).sent - sent0 == quint64(Frames) ? double(cpu) / 1000.0 / Frames : 0;
+}
+
 std::string fpsList(const std::vector<double> &fps)
 {
     std::string text;
@@ -158,6 +191,7 @@ bool runLedCost()
     const Run fastNone = measure(form, FastSpeed, FastRunMs, {}, glyphs);
     const Run fastFour =
         measure(form, FastSpeed, FastRunMs, signUrls(signs, 4, QStringLiteral("&fps=60")), glyphs);
+    const double alone = senderFrameUs(signs, glyphs);
 
     const auto line = [](const char *what, const Run &run, const Run &against) {
         std::printf(
@@ -183,6 +217,10 @@ bool runLedCost()
         "    Each frame sent to a sign: %.0f us of CPU with one sign (%.0f us off this machine), %.0f us\n"
         "    with four; at 1 ms, %.0f us.\n",
         perFrame(one, none), perFrame(away, none), perFrame(four, none), perFrame(fastFour, fastNone));
+    std::printf(
+        "    The sender alone on one thread, frame after frame to one 64x32 DDP sign: %.1f us of CPU a\n"
+        "    frame (drawing, encoding, sending; no wake-ups).\n",
+        alone);
     const double ratio = none.processShare > 0 ? one.processShare / none.processShare : 0;
     const double share = fastNone.ticksPerSecond > 0 ? fastFour.ticksPerSecond / fastNone.ticksPerSecond : 0;
     const bool cpuMet = ratio <= GoalCpuRatio;

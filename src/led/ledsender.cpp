@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "led/ledsender.h"
 
+#include "led/framewrite.h"
+
 #include <QHostInfo>
 #include <QMutexLocker>
 #include <QNetworkProxy>
@@ -36,7 +38,8 @@ struct Sender::Output
     bool waiting = false;         // a changed row waits for the cap
     State state = State::Resolving;
     QString problem;
-    QString sendError;  // why the last datagram that failed did
+    QString sendError; // why the last datagram that failed did
+    FrameWriter writer;
     bool ready = false; // it knows where to send
 
     const Target &target() const { return encoder.target(); }
@@ -188,6 +191,7 @@ void Sender::connectSocket(Output &output)
     if (output.socket)
         output.socket->deleteLater();
     output.socket = new QUdpSocket(this);
+    output.writer = {};
     // Signs are reached directly; asking the system's proxy settings would read files for nothing.
     output.socket->setProxy(QNetworkProxy::NoProxy);
     if (!output.target().multicast) {
@@ -233,20 +237,18 @@ void Sender::draw(Output &output)
 qint64 Sender::write(Output &output, const QList<QByteArray> &datagrams)
 {
     const Target &target = output.target();
+    if (!target.multicast)
+        return output.writer.write(*output.socket, datagrams, &output.sendError);
+    // Each universe to its own group, so the socket is not connected to one.
     const int perFrame = std::max(1, datagramsPerFrame(target));
     qint64 written = 1;
     for (qsizetype i = 0; i < datagrams.size() && written > 0; ++i) {
-        if (target.multicast)
-            written = output.socket->writeDatagram(
-                datagrams[i], QHostAddress(multicastGroup(target.universe + int(i % perFrame))), target.port);
-        else if (output.socket->state() == QAbstractSocket::ConnectedState)
-            written = output.socket->write(datagrams[i]);
-        else
-            written = -1;
+        written = output.socket->writeDatagram(
+            datagrams[i], QHostAddress(multicastGroup(target.universe + int(i % perFrame))), target.port);
         if (written >= 0 && written != datagrams[i].size())
             written = 0;
-        // Qt names only the failures it knows (a refused port); the system's own words for the
-        // rest (no route to the host, say), taken before anything else can change errno.
+        // Qt names only the failures it knows; the system's own words for the rest, taken before
+        // anything else can change errno.
         if (written < 0)
             output.sendError = output.socket->error() == QAbstractSocket::UnknownSocketError
                                    ? qt_error_string(errno)

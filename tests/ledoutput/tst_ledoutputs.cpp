@@ -264,6 +264,9 @@ void TestLedOutputs::theSignFollowsThePasses_data()
                              << "";
     QTest::newRow("wider") << 5 << 28 << "ddp"
                            << "";
+    // 600 pixels: two datagrams, the second shorter, as the system may be handed them in one write.
+    QTest::newRow("DDP over two datagrams") << 5 << 100 << "ddp"
+                                            << "";
     QTest::newRow("E1.31, serpentine columns from the bottom right")
         << 5 << 12 << "sacn"
         << "&universe=7&layout=serpentine-columns&origin=bottom-right";
