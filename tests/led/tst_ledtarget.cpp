@@ -132,6 +132,9 @@ void TestLedTarget::refusesWithOneLineNamingThePart_data()
     row("bad host", "ddp://sign$?width=32&height=8", "host 'sign$'");
     row("open v6", "ddp://[::1?width=32&height=8", "host '[::1'");
     row("space", "ddp://sign local?width=32", "the URL holds a space");
+    sized("a line break, percent-encoded", "ddp://sign?layout=%0Arows", "layout=%0Arows: a setting holds");
+    sized("a carriage return from a loose escape", "sacn://sign?layout=%`dwin",
+          "layout=%`dwin: a setting holds");
     row("port 0", "ddp://sign:0?width=32&height=8", "port '0'");
     row("port too high", "ddp://sign:65536?width=32&height=8", "port '65536'");
     row("port empty", "ddp://sign:?width=32&height=8", "port: ':'");
@@ -207,7 +210,7 @@ void TestLedTarget::refusesWithOneLineNamingThePart()
     QVERIFY2(std::holds_alternative<QString>(parsed), "taken as a sign");
     const QString line = std::get<QString>(parsed);
     QVERIFY2(line.startsWith(named), qPrintable(line));
-    QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
+    QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')), qPrintable(line));
 }
 
 void TestLedTarget::namesTheDefaultPortsAndGroups()
