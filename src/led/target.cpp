@@ -349,15 +349,16 @@ std::variant<Target, QString> parseTarget(const QString &url)
                 continue;
             const qsizetype equals = item.indexOf(QLatin1Char('='));
             const QString key = QUrl::fromPercentEncoding(item.left(equals).toUtf8());
-            if (equals < 0)
-                return QStringLiteral("%1: the setting has no value (%1=...)").arg(key);
-            const QString value = QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
+            const QString value =
+                equals < 0 ? QString() : QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
             // Percent-encoded, a line break would split the one line that names the setting (the
             // source name says so in words of its own).
             const auto control = [](QChar c) { return c.category() == QChar::Other_Control; };
             if (std::any_of(key.begin(), key.end(), control) ||
                 (key != QLatin1String("source") && std::any_of(value.begin(), value.end(), control)))
                 return QStringLiteral("%1: a setting holds a control character").arg(item);
+            if (equals < 0)
+                return QStringLiteral("%1: the setting has no value (%1=...)").arg(key);
             if (seen.contains(key))
                 return QStringLiteral("%1: the setting is given twice").arg(key);
             seen.insert(key);

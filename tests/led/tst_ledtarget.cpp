@@ -135,6 +135,8 @@ void TestLedTarget::refusesWithOneLineNamingThePart_data()
     sized("a line break, percent-encoded", "ddp://sign?layout=%0Arows", "layout=%0Arows: a setting holds");
     sized("a carriage return from a loose escape", "sacn://sign?layout=%`dwin",
           "layout=%`dwin: a setting holds");
+    sized("a setting's name with a loose escape and no value", "sacn://sign?layoutC%`dwin",
+          "layoutC%`dwin: a setting holds");
     row("port 0", "ddp://sign:0?width=32&height=8", "port '0'");
     row("port too high", "ddp://sign:65536?width=32&height=8", "port '65536'");
     row("port empty", "ddp://sign:?width=32&height=8", "port: ':'");
