@@ -78,7 +78,7 @@ QStringList signUrls(Signs &signs, int count, const QString &fps)
 
 Run measure(Form1 &form, int speed, int runMs, const QStringList &urls, const QString &glyphs)
 {
-    Led::Outputs leds(form.rowTap(), [&form] { return form.run().cellCount(); });
+    Led::Outputs leds(form.rowTap(), [&form] { return form.run().shownCellCount(); });
     for (const QString &url : urls)
         leds.add(url, glyphs);
     const auto runFor = [](int ms) {

@@ -259,12 +259,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return usageError(mistake);
     if (parser.isSet(zoom) && !(options.zoom = wholeIn(zoom, 1, Remote::MaxZoom)))
         return usageError(mistake);
-    if (parser.isSet(folder)) {
-        const QString path = parser.value(folder);
-        if (!IsDirectory(path))
-            return usageError(QStringLiteral("--picture-folder: no such folder: ") + path);
-        options.pictureFolder = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    }
+    // A folder option names a folder that is there, taken as an absolute path.
+    QString wrongFolder;
+    const auto folderOf = [&parser,
+                           &wrongFolder](const QCommandLineOption &option) -> std::optional<QString> {
+        const QString path = parser.value(option);
+        if (IsDirectory(path))
+            return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        wrongFolder = QStringLiteral("--%1: no such folder: %2").arg(option.names().constFirst(), path);
+        return std::nullopt;
+    };
+    if (parser.isSet(folder) && !(options.pictureFolder = folderOf(folder)))
+        return usageError(wrongFolder);
     options.start = parser.isSet(start);
     options.shrink = parser.isSet(shrink);
     options.onTop = parser.isSet(onTop);
@@ -316,10 +322,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.leds.append(url);
     }
     if (parser.isSet(ledGlyphs)) {
-        const QString path = parser.value(ledGlyphs);
-        if (!IsDirectory(path))
-            return usageError(QStringLiteral("--led-glyphs: no such folder: ") + path);
-        options.ledGlyphs = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        const std::optional<QString> glyphs = folderOf(ledGlyphs);
+        if (!glyphs)
+            return usageError(wrongFolder);
+        options.ledGlyphs = *glyphs;
     }
     options.verbose = parser.isSet(verbose);
     if (parser.isSet(web)) {

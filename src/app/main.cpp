@@ -271,10 +271,7 @@ int main(int argc, char *argv[])
         return Cli::Done;
     Form1Window window(form);
     Remote::Control remote(form.run(), &window, options.instance);
-    Led::Outputs leds(form.rowTap(), [&form] {
-        const RunController &run = form.run();
-        return form.rowTap().cellCount() - (run.shownMotion() == RunController::Motion::Smooth ? 1 : 0);
-    });
+    Led::Outputs leds(form.rowTap(), [&form] { return form.run().shownCellCount(); });
     leds.setVerbose(options.verbose);
     QObject::connect(&leds, &Led::Outputs::told, &leds,
                      [](const QString &line) { printLine(stderr, QStringLiteral("vantrel: ") + line); });

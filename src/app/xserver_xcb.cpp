@@ -5,8 +5,12 @@
 
 bool xServerAnswers()
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
+    // Asked once: start-up may ask twice, before Qt opens its own connection.
+    static const bool answers = [] {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        const bool connected = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        return connected;
+    }();
     return answers;
 }

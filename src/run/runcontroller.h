@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,11 @@ public:
     int speedIndex() const { return m_speedIndex; }
     // The row's cells, as last asked for: a running banner takes them when its next pass begins.
     int cellCount() const { return m_cellCount; }
+    // The cells the row shows now; in smooth motion it holds one more, coming in at the right.
+    int shownCellCount() const
+    {
+        return std::max(1, m_row.cellCount() - (m_motion == Motion::Smooth ? 1 : 0));
+    }
     // How many times its natural size the row is shown, as last asked for; a running banner takes
     // it when its next pass begins, as it does a new width.
     int zoom() const { return m_pendingZoom.value_or(m_zoom); }

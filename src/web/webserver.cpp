@@ -620,7 +620,6 @@ bool Server::listen(const Listen &where, QString *error)
     m_sockets = new QWebSocketServer(u"vantrel"_s, QWebSocketServer::NonSecureMode, this);
     m_sockets->setHandshakeTimeout(m_bounds.requestMs);
     connect(m_sockets, &QWebSocketServer::newConnection, this, &Server::takeWebSockets);
-    m_watch = m_tap.watch([this] { frameChanged(); });
     return true;
 }
 
@@ -714,6 +713,9 @@ void Server::takeWebSockets()
                 send(client, m_frame, true);
             }
         });
+        // The row is followed while a page follows it: a hidden window's row moves only then.
+        if (!m_watch)
+            m_watch = m_tap.watch([this] { frameChanged(); });
         m_clients.push_back({std::move(socket)});
         Client &client = m_clients.back();
         send(client, json({{u"type"_s, u"status"_s}, {u"status"_s, m_control.status()}}), false);
@@ -742,6 +744,8 @@ void Server::drop(QWebSocket *socket)
     gone->disconnect(this);
     gone->abort();
     gone.release()->deleteLater();
+    if (m_clients.empty() && m_watch)
+        m_tap.unwatch(std::exchange(m_watch, 0));
     Q_EMIT clientsChanged(clients());
     statusChanged();
 }
@@ -802,7 +806,7 @@ QByteArray Server::frameMessage()
     const double shift = std::min(m_tap.shiftInCells(), std::nextafter(1.0, 0.0));
     m_frameSerial = m_tap.serial();
     m_frame = "{\"type\":\"frame\",\"serial\":" + QByteArray::number(m_frameSerial) +
-              ",\"cells\":" + QByteArray::number(m_run.cellCount()) + ",\"glyphs\":[" + glyphs +
+              ",\"cells\":" + QByteArray::number(m_run.shownCellCount()) + ",\"glyphs\":[" + glyphs +
               "],\"shift\":" + QByteArray::number(shift, 'g', 6) +
               ",\"pitch\":" + QByteArray::number(CellRow::DesignPitch) +
               ",\"height\":" + QByteArray::number(DesignHeight) + '}';
@@ -811,8 +815,6 @@ QByteArray Server::frameMessage()
 
 void Server::frameChanged()
 {
-    if (m_clients.empty())
-        return;
     const QByteArray &message = frameMessage();
     for (Client &client : m_clients)
         send(client, message, true);

@@ -168,7 +168,7 @@ struct SignedRun
     RowTap tap{row};
     FixedClock clock;
     RunController run{tap};
-    Led::Outputs leds{tap, [this] { return run.cellCount(); }};
+    Led::Outputs leds{tap, [this] { return run.shownCellCount(); }};
 };
 
 } // namespace

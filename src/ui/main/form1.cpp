@@ -618,12 +618,6 @@ void Form1::setPixelsPerSecond(int pixels)
     m_run->setPixelsPerSecond(pixels);
 }
 
-int Form1::shownCells() const
-{
-    const int extra = m_run->shownMotion() == RunController::Motion::Smooth ? 1 : 0;
-    return std::max(1, picVantrel->cellCount() - extra);
-}
-
 void Form1::requestRowFrame()
 {
     QWindow *window = windowHandle();
@@ -690,7 +684,7 @@ void Form1::fitToRow()
 {
     const int zoom = picVantrel->zoom();
     const int pitch = Twips(CellWidth) * zoom;
-    int rowWidth = pitch * shownCells();
+    int rowWidth = pitch * m_run->shownCellCount();
     const int rowHeight = Twips(RowHeight) * zoom;
     // A docked strip that fills its edge spans it to the last pixel: its last cell, cut off at the
     // edge, shows what part of a glyph fits, as a sign's edge does.

@@ -232,8 +232,6 @@ private:
     // A new width of the row: the window fits it and a docked strip is placed again.
     void rowCellsChanged();
     int cellsToFill(int zoom) const;
-    // The row's cells as the window shows them: in smooth motion one more comes in at the right.
-    int shownCells() const;
     // Smooth motion's next frame, from the display where the row can be seen; where it cannot, none
     // until it can again.
     void requestRowFrame();
